@@ -1,0 +1,43 @@
+# One interface target carries the language standard, the warnings and the
+# project-wide defines; every target links it.
+add_library(posturion_options INTERFACE)
+target_compile_features(posturion_options INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(posturion_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+  -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wformat=2
+  $<$<BOOL:${POSTURION_WERROR}>:-Werror>)
+target_compile_definitions(posturion_options INTERFACE
+  POSTURION_VERSION="${PROJECT_VERSION}"
+  $<$<BOOL:${POSTURION_BUILD_GUI}>:QT_NO_KEYWORDS>)
+target_include_directories(posturion_options INTERFACE ${PROJECT_SOURCE_DIR})
+
+# Helpers for tests: GoogleTest for Qt-free code, Qt Test for windows under a
+# virtual X display (the 3D view needs OpenGL, which the offscreen platform lacks).
+find_program(XVFB_RUN xvfb-run)
+
+function(posturion_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE posturion_options GTest::gtest GTest::gtest_main ${T_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC OFF)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES LABELS "core" ENVIRONMENT "POSTURION_BIN_DIR=${POSTURION_BIN_DIR}"
+    DISCOVERY_TIMEOUT 30)
+endfunction()
+
+function(posturion_add_qtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE posturion_options Qt6::Test ${T_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  if(XVFB_RUN)
+    set(cmd ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
+  else()
+    set(cmd $<TARGET_FILE:${name}>)
+  endif()
+  add_test(NAME ${name} COMMAND ${cmd} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_tests_properties(${name} PROPERTIES LABELS "gui" TIMEOUT 300
+    ENVIRONMENT "POSTURION_BIN_DIR=${POSTURION_BIN_DIR};POSTURION_AUTO_ANSWER=yes;QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1")
+endfunction()

@@ -1,0 +1,50 @@
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+class SystemClock : public Clock {
+public:
+    std::int64_t monotonic_ms() const override {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+    double now_datetime() const override {
+        using namespace std::chrono;
+        const auto now = system_clock::now();
+        const std::time_t t = system_clock::to_time_t(now);
+        std::tm local{};
+        localtime_r(&t, &local);
+        const double ms = static_cast<double>(
+            duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+        // 25569 days lie between 1899-12-30 and 1970-01-01.
+        const double unix_local = static_cast<double>(t) + static_cast<double>(local.tm_gmtoff);
+        return 25569.0 + (unix_local + ms / 1000.0) / 86400.0;
+    }
+};
+
+std::shared_ptr<Clock>& slot() {
+    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    return clock;
+}
+
+}  // namespace
+
+const Clock& Clock::instance() {
+    return *std::atomic_load(&slot());
+}
+
+void Clock::set_instance(std::shared_ptr<Clock> clock) {
+    std::atomic_store(&slot(), clock ? std::move(clock) : std::shared_ptr<Clock>(std::make_shared<SystemClock>()));
+}
+
+std::int64_t datetime_diff_ms(double later, double earlier) {
+    return static_cast<std::int64_t>(std::llround((later - earlier) * 86'400'000.0));
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// Synthetic depth and colour images of the room and the people in it, as a
+// simulated sensor sees them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "runtimes/sim/worker/scene_geometry.h"
+
+namespace sim {
+
+struct RenderOptions {
+    bool near_mode = false;  // readings 0.4..3 m instead of 0.8..4 m
+};
+
+// Renders one sensor's images. Keeps per-sensor caches (the empty room only
+// changes when the sensor moves or tilts), so use one renderer per sensor.
+// Not thread-safe; one thread per renderer.
+class SensorRenderer {
+public:
+    SensorRenderer();
+    ~SensorRenderer();
+    SensorRenderer(const SensorRenderer&) = delete;
+    SensorRenderer& operator=(const SensorRenderer&) = delete;
+
+    // 640 x 480 depth, millimetres << 3 | player index on body pixels, 0 where
+    // there is no reading (out of range). pitch in bytes, >= 1280.
+    void render_depth(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies,
+                      const RenderOptions& options, std::uint16_t* out, int pitch);
+
+    // 640 x 480 colour, bytes blue, green, red, 0xFF; from the colour camera's
+    // viewpoint. pitch in bytes, >= 2560.
+    void render_color(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies,
+                      std::uint8_t* out, int pitch);
+
+    // Body-only depth at a reduced resolution (width x height, the same field of
+    // view): the distance z in metres in skeleton space of the nearest body
+    // surface at each pixel, +infinity where no body is. For deciding which
+    // joints a sensor sees; cheap enough to run every frame.
+    void render_body_depth(const Camera& camera, const std::vector<BodyShape>& bodies, int width,
+                           int height, std::vector<float>& out);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// World to a camera's skeleton space, and skeleton space to a depth pixel
+// (fractional column and row; z <= 0 gives no pixel).
+Vec3 world_to_skeleton(const Camera& camera, const Vec3& world);
+Vec3 skeleton_to_world(const Camera& camera, const Vec3& skeleton);
+bool project_to_depth_pixel(const Vec3& skeleton, float& column, float& row);
+
+}  // namespace sim

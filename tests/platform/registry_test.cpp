@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/registry.h"
+
+namespace {
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("posturion-registry-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        const auto path = (dir_ / name).string();
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(Registry, ReadsDefaultAndNamedValuesIgnoringCaseAndSlashes) {
+    const auto file = write("classes.ini",
+                            "; comment\n"
+                            "[Other\\Key]\n@=wrong\n"
+                            "[KinectStudio.exe\\shell\\open\\command]\n"
+                            "@=\"/opt/ks/KinectStudio\" \"%1\"\n"
+                            "Extra = some value \n");
+    const std::vector<std::string> files{file};
+    EXPECT_EQ(platform::read_reg_entry(files, "KinectStudio.exe\\shell\\open\\command", ""),
+              "\"/opt/ks/KinectStudio\" \"%1\"");
+    EXPECT_EQ(platform::read_reg_entry(files, "kinectstudio.exe/SHELL/open/command", "extra"), "some value");
+    EXPECT_EQ(platform::read_reg_entry(files, "Other\\Key", ""), "wrong");
+}
+
+TEST_F(Registry, AnyFailureGivesAnEmptyText) {
+    const auto file = write("classes.ini", "[A]\nname=1\n");
+    EXPECT_EQ(platform::read_reg_entry({file}, "B", ""), "");
+    EXPECT_EQ(platform::read_reg_entry({file}, "A", "other"), "");
+    EXPECT_EQ(platform::read_reg_entry({file}, "A", ""), "") << "no default value in key A";
+    EXPECT_EQ(platform::read_reg_entry({(dir_ / "missing.ini").string()}, "A", "name"), "");
+}
+
+TEST_F(Registry, UserFileWinsOverSystemFile) {
+    const auto user = write("user.ini", "[K]\n@=user\n");
+    const auto system = write("system.ini", "[K]\n@=system\n[Only]\n@=system only\n");
+    EXPECT_EQ(platform::read_reg_entry({user, system}, "K", ""), "user");
+    EXPECT_EQ(platform::read_reg_entry({user, system}, "Only", ""), "system only");
+}
+
+TEST_F(Registry, ValuesAreCutAt256Characters) {
+    const std::string long_value(300, 'x');
+    const auto file = write("classes.ini", "[K]\n@=" + long_value + "\n");
+    EXPECT_EQ(platform::read_reg_entry({file}, "K", ""), std::string(256, 'x'));
+}
+
+TEST(RegistrySearchPath, UserConfigFolderComesBeforeSystemFolders) {
+    setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
+    setenv("XDG_CONFIG_DIRS", "/etc/a:/etc/b", 1);
+    const auto files = platform::registry_search_path();
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_CONFIG_DIRS");
+    const std::vector<std::string> expected{"/home/u/.cfg/posturion/classes.ini", "/etc/a/posturion/classes.ini",
+                                            "/etc/b/posturion/classes.ini"};
+    EXPECT_EQ(files, expected);
+}
+
+}  // namespace
