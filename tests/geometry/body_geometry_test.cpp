@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "geometry/body_geometry.h"
+
+using namespace geometry;
+using geometry::joint::elbow_left;
+using geometry::joint::shoulder_center;
+using geometry::joint::shoulder_left;
+using geometry::joint::shoulder_right;
+
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180.0;
+
+// An upright subject facing the sensor in centred coordinates: x to his right,
+// z to his back, arms hanging, legs straight.
+JointPositions upright() {
+    JointPositions j{};
+    j[joint::hip_center] = {0.0f, 0.95f, 0.0f};
+    j[joint::shoulder_center] = {0.0f, 1.45f, 0.0f};
+    j[joint::head] = {0.0f, 1.65f, 0.0f};
+    j[joint::hip_left] = {-0.125f, 0.95f, 0.0f};
+    j[joint::hip_right] = {0.125f, 0.95f, 0.0f};
+    j[joint::shoulder_left] = {-0.25f, 1.45f, 0.0f};
+    j[joint::shoulder_right] = {0.25f, 1.45f, 0.0f};
+    j[joint::elbow_left] = {-0.25f, 1.15f, 0.0f};
+    j[joint::elbow_right] = {0.25f, 1.15f, 0.0f};
+    j[joint::knee_left] = {-0.125f, 0.5f, 0.0f};
+    j[joint::knee_right] = {0.125f, 0.5f, 0.0f};
+    j[joint::ankle_left] = {-0.125f, 0.0f, 0.0f};
+    j[joint::ankle_right] = {0.125f, 0.0f, 0.0f};
+    return j;
+}
+
+struct AngleCase {
+    const char* name;
+    TVector3f i1, f1, i2, f2;
+    float expected;
+};
+
+class Angle : public ::testing::TestWithParam<AngleCase> {};
+
+TEST_P(Angle, BetweenDirectedSegments) {
+    const AngleCase& c = GetParam();
+    EXPECT_NEAR(anguloentrerectas(c.i1, c.f1, c.i2, c.f2), c.expected, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Angle,
+    ::testing::Values(AngleCase{"same_way", {0, 0, 0}, {1, 2, 3}, {5, 5, 5}, {7, 9, 11}, 0.0f},
+                      AngleCase{"opposite", {0, 0, 0}, {1, 2, 3}, {1, 2, 3}, {0, 0, 0}, 180.0f},
+                      AngleCase{"perpendicular", {0, 0, 0}, {1, 0, 0}, {3, 3, 3}, {3, 4, 3}, 90.0f},
+                      AngleCase{"sixty", {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0.5f, 0.8660254f, 0}, 60.0f}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Angle, SwappingTheEndsOfOneSegmentGivesTheSupplement) {
+    const TVector3f a{0.1f, 0.2f, 0.3f}, b{0.9f, -0.4f, 0.35f}, c{-0.2f, 0.1f, 0.0f}, d{0.3f, 0.7f, -0.5f};
+    const float forward = anguloentrerectas(a, b, c, d);
+    EXPECT_NEAR(anguloentrerectas(a, b, d, c), 180.0f - forward, 1e-4f);
+}
+
+TEST(Angle, ZeroLengthSegmentGivesNaNWithoutFailing) {
+    const TVector3f p{0.5f, 0.5f, 0.5f};
+    EXPECT_TRUE(std::isnan(anguloentrerectas(p, p, {0, 0, 0}, {1, 0, 0})));
+    EXPECT_TRUE(std::isnan(anguloentrerectas({0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0})));
+}
+
+TEST(Angle, NearlyParallelSegmentsStayWithinRange) {
+    // Without rounding the cosine to single precision it may exceed 1.
+    const float a = anguloentrerectas({0, 0, 0}, {0.1f, 0.3f, 0.7f}, {0, 0, 0}, {0.2f, 0.6f, 1.4f});
+    EXPECT_FALSE(std::isnan(a));
+    EXPECT_NEAR(a, 0.0f, 0.05f);
+}
+
+TEST(Planes, UprightSubjectNormalsPointLeftAndBack) {
+    const auto j = upright();
+    const BodyPlanes p = planos_cuerpo(j);
+    EXPECT_FLOAT_EQ(p.sagittal.normal.x, -0.25f) << "hipL - hipR, not normalised";
+    EXPECT_NEAR(p.frontal.normal.z, 1.0f, 1e-6f);
+    EXPECT_NEAR(p.trunk.normal.z, 1.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(p.trunk_sagittal.normal.x), 1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(p.frontal_grid.position.y, 0.95f) << "the frontal grid is drawn at the hip centre";
+    EXPECT_FLOAT_EQ(p.troncosagital.position.y, 1.45f);
+}
+
+TEST(Planes, CoincidentHipsGiveZeroNormalsAndZeroDistances) {
+    auto j = upright();
+    j[joint::hip_left] = j[joint::hip_right];
+    const BodyPlanes p = planos_cuerpo(j);
+    EXPECT_EQ(p.frontal.normal.x, 0.0f);
+    EXPECT_EQ(p.frontal.normal.z, 0.0f);
+    EXPECT_EQ(signed_distance({1, 2, 3}, p.frontal), 0.0);
+    const TVector3f q{1, 2, 3};
+    EXPECT_EQ(proyecta_plano(q, p.frontal).x, 1.0f);
+}
+
+TEST(Planes, ProjectionLandsOnThePlane) {
+    const Plane plane{{0, 1, 0}, {0, 0, 2}};
+    const TVector3f q = proyecta_plano({0.3f, 0.4f, 0.9f}, plane);
+    EXPECT_FLOAT_EQ(q.x, 0.3f);
+    EXPECT_FLOAT_EQ(q.y, 0.4f);
+    EXPECT_FLOAT_EQ(q.z, 0.0f);
+}
+
+// The shoulder centre leaned by `degrees` about the hips' axis: positive forward
+// (towards the sensor, -z).
+JointPositions leaning(double degrees) {
+    auto j = upright();
+    const double r = 0.5;
+    const TVector3f hc = j[joint::hip_center];
+    const TVector3f offset{0.0f, float(r * std::cos(degrees * kDeg)), float(-r * std::sin(degrees * kDeg))};
+    const TVector3f sc = hc + offset;
+    const TVector3f d = sc - j[shoulder_center];
+    for (int k : {shoulder_center, shoulder_left, shoulder_right})
+        j[k] = j[k] + d;
+    return j;
+}
+
+class TrunkFlexion : public ::testing::TestWithParam<double> {};
+
+TEST_P(TrunkFlexion, IsSignedForwardPositive) {
+    const auto j = leaning(GetParam());
+    EXPECT_NEAR(flexion_tronco(j, planos_cuerpo(j)), GetParam(), 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leans, TrunkFlexion, ::testing::Values(0.0, 30.0, -30.0, 75.0));
+
+TEST(TrunkFlexion, UprightIsZeroAndPositive) {
+    const auto j = upright();
+    const float f = flexion_tronco(j, planos_cuerpo(j));
+    EXPECT_EQ(f, 0.0f);
+    EXPECT_FALSE(std::signbit(f));
+}
+
+TEST(Trunk, ShouldersParallelToTheHipsGiveNoBendingOrTorsion) {
+    const auto j = upright();
+    const BodyPlanes p = planos_cuerpo(j);
+    EXPECT_NEAR(lateralizacion_tronco(j, p), 0.0f, 1e-4f);
+    EXPECT_NEAR(torsion_tronco(j, p), 0.0f, 1e-4f);
+}
+
+TEST(Trunk, TurnedShouldersGiveTorsionAndTiltedShouldersGiveLateralBending) {
+    auto twisted = upright();
+    const float c = float(0.25 * std::cos(30 * kDeg)), s = float(0.25 * std::sin(30 * kDeg));
+    twisted[shoulder_left] = {-c, 1.45f, -s};
+    twisted[shoulder_right] = {c, 1.45f, s};
+    EXPECT_NEAR(torsion_tronco(twisted, planos_cuerpo(twisted)), 30.0f, 1e-3f);
+    EXPECT_NEAR(lateralizacion_tronco(twisted, planos_cuerpo(twisted)), 0.0f, 1e-3f);
+
+    auto bent = upright();
+    const float bc = float(0.25 * std::cos(20 * kDeg)), bs = float(0.25 * std::sin(20 * kDeg));
+    bent[shoulder_left] = {-bc, 1.45f + bs, 0.0f};
+    bent[shoulder_right] = {bc, 1.45f - bs, 0.0f};
+    EXPECT_NEAR(lateralizacion_tronco(bent, planos_cuerpo(bent)), 20.0f, 1e-3f);
+}
+
+struct ArmCase {
+    const char* name;
+    TVector3f elbow;
+    float expected;
+};
+
+class ArmFlexion : public ::testing::TestWithParam<ArmCase> {};
+
+TEST_P(ArmFlexion, CarriesTheEightDegreeOffsetAndTheBehindTest) {
+    auto j = upright();
+    j[elbow_left] = GetParam().elbow;
+    EXPECT_NEAR(flexion_brazo(j, planos_cuerpo(j), Side::Left), GetParam().expected, 1e-3f);
+}
+
+const float k30s = float(0.3 * std::sin(30 * kDeg)), k30c = float(0.3 * std::cos(30 * kDeg));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArmFlexion,
+    ::testing::Values(ArmCase{"hanging", {-0.25f, 1.15f, 0.0f}, -8.0f},
+                      ArmCase{"forward_30", {-0.25f, 1.45f - k30c, -k30s}, 22.0f},
+                      ArmCase{"behind_30", {-0.25f, 1.45f - k30c, k30s}, -22.0f},
+                      // 0.08 m behind the trunk plane is not "more than 0.08 m".
+                      ArmCase{"exactly_008_behind", {-0.25f, 1.45f - 0.3f, 0.08f}, 6.9314f},
+                      ArmCase{"horizontal_forward", {-0.25f, 1.45f, -0.3f}, 82.0f}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Abduction, ElbowExactlyTwoAndAHalfTimesOutIsNotAbducted) {
+    auto j = upright();
+    j[elbow_left] = {-0.625f, 1.3f, 0.0f};  // shoulder 0.25 from the trunk sagittal plane
+    EXPECT_FALSE(abduccion_brazo(j, planos_cuerpo(j), Side::Left));
+    j[elbow_left] = {-0.6251f, 1.3f, 0.0f};
+    EXPECT_TRUE(abduccion_brazo(j, planos_cuerpo(j), Side::Left));
+    EXPECT_FALSE(abduccion_brazo(j, planos_cuerpo(j), Side::Right));
+}
+
+TEST(ShoulderElevation, IsTheOffsetAlongTheShoulderCentreVector) {
+    auto j = upright();
+    EXPECT_NEAR(elevacion_hombro(j, Side::Left), 0.0f, 1e-6f);
+    j[shoulder_left].y += 0.1f;
+    EXPECT_NEAR(elevacion_hombro(j, Side::Left), 0.1f * 1.45f, 1e-5f);
+}
+
+TEST(Knee, StraightLegIsZeroAndABentOneIsItsBend) {
+    auto j = upright();
+    EXPECT_NEAR(flexion_rodilla(j, Side::Left), 0.0f, 1e-4f);
+    j[joint::ankle_right] = {0.125f, 0.5f, 0.45f};  // shank horizontal, backwards
+    EXPECT_NEAR(flexion_rodilla(j, Side::Right), 90.0f, 1e-4f);
+}
+
+TEST(Knee, CoincidentJointsGiveNaN) {
+    auto j = upright();
+    j[joint::knee_left] = j[joint::hip_left];
+    EXPECT_TRUE(std::isnan(flexion_rodilla(j, Side::Left)));
+}
+
+}  // namespace
