@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <mutex>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -33,6 +35,15 @@ std::shared_ptr<Clock>& slot() {
     return clock;
 }
 
+// Clocks that were replaced stay alive: a reference from instance() may still
+// be in use on another thread. Only tests replace clocks, a handful of times.
+void keep_alive(std::shared_ptr<Clock> clock) {
+    static std::mutex mutex;
+    static std::vector<std::shared_ptr<Clock>> retired;
+    std::lock_guard lock(mutex);
+    retired.push_back(std::move(clock));
+}
+
 }  // namespace
 
 const Clock& Clock::instance() {
@@ -40,7 +51,9 @@ const Clock& Clock::instance() {
 }
 
 void Clock::set_instance(std::shared_ptr<Clock> clock) {
-    std::atomic_store(&slot(), clock ? std::move(clock) : std::shared_ptr<Clock>(std::make_shared<SystemClock>()));
+    if (!clock)
+        clock = std::make_shared<SystemClock>();
+    keep_alive(std::atomic_exchange(&slot(), std::move(clock)));
 }
 
 std::int64_t datetime_diff_ms(double later, double earlier) {

@@ -12,7 +12,9 @@ namespace sim {
 // Where a sensor stands in the world (metres, y up, floor at y = 0) and how it
 // is set up at this moment.
 struct SensorView {
-    int index = 0;               // 0..3, the runtime's sensor index
+    int index = 0;               // the sensor's place in the configuration (0: first
+                                 // [sensor]); unlike the runtime index, it does not
+                                 // shift when another sensor is unplugged
     float x = 0.0f;              // position of the sensor's optical centre
     float height = 0.8f;         // height of the optical centre above the floor
     float z = 0.0f;

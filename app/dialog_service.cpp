@@ -1,0 +1,113 @@
+#include "app/dialog_service.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct State {
+    std::deque<bool> queued;
+    std::optional<bool> automatic;
+    bool automatic_installed = false;
+    std::vector<DialogService::Record> history;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::optional<bool> environment_answer() {
+    const char* value = std::getenv("POSTURION_AUTO_ANSWER");
+    if (!value)
+        return std::nullopt;
+    if (std::strcmp(value, "yes") == 0)
+        return true;
+    if (std::strcmp(value, "no") == 0)
+        return false;
+    return std::nullopt;
+}
+
+void write_line(const QString& text) {
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line.remove(QLatin1Char('\r'));
+    const QByteArray bytes = line.toLocal8Bit();
+    std::fprintf(stderr, "%s\n", bytes.constData());
+    std::fflush(stderr);
+}
+
+QMessageBox::Icon box_icon(DialogService::Kind kind) {
+    switch (kind) {
+    case DialogService::Kind::Information: return QMessageBox::Information;
+    case DialogService::Kind::Warning: return QMessageBox::Warning;
+    case DialogService::Kind::Error: return QMessageBox::Critical;
+    case DialogService::Kind::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void DialogService::information(QWidget* parent, const QString& text, const QString& caption) {
+    show(Kind::Information, parent, text, caption);
+}
+
+void DialogService::warning(QWidget* parent, const QString& text, const QString& caption) {
+    show(Kind::Warning, parent, text, caption);
+}
+
+void DialogService::error(QWidget* parent, const QString& text, const QString& caption) {
+    show(Kind::Error, parent, text, caption);
+}
+
+bool DialogService::question(QWidget* parent, const QString& text, Kind icon, const QString& caption) {
+    write_line(text);
+    state().history.push_back({Kind::Question, text});
+    if (const auto answer = scripted_answer())
+        return *answer;
+    QMessageBox box(box_icon(icon),
+                    caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption, text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool DialogService::show(Kind kind, QWidget* parent, const QString& text, const QString& caption) {
+    write_line(text);
+    state().history.push_back({kind, text});
+    if (!state().queued.empty() || scripted_answer().has_value())
+        return true;
+    QMessageBox box(box_icon(kind), caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption,
+                    text, QMessageBox::Ok, parent);
+    box.exec();
+    return true;
+}
+
+std::optional<bool> DialogService::scripted_answer() {
+    State& s = state();
+    if (!s.queued.empty()) {
+        const bool answer = s.queued.front();
+        s.queued.pop_front();
+        return answer;
+    }
+    if (s.automatic_installed)
+        return s.automatic;
+    return environment_answer();
+}
+
+void DialogService::queue_answers(std::initializer_list<bool> answers) {
+    state().queued.insert(state().queued.end(), answers.begin(), answers.end());
+}
+
+void DialogService::set_automatic_answer(std::optional<bool> answer) {
+    state().automatic = answer;
+    state().automatic_installed = answer.has_value();
+}
+
+const std::vector<DialogService::Record>& DialogService::history() { return state().history; }
+
+void DialogService::clear_history() { state().history.clear(); }

@@ -1,0 +1,54 @@
+#include "app/options.h"
+
+namespace {
+
+// Matches "--name VALUE" and "--name=VALUE"; advances i past the value.
+bool take_value(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+                std::string& value, std::string& error) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 >= args.size()) {
+            error = name + " needs a value";
+            return true;
+        }
+        value = args[++i];
+        return true;
+    }
+    if (arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Options parse_options(const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size() && options.error.empty(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h")
+            options.help = true;
+        else if (arg == "--version" || arg == "-v")
+            options.version = true;
+        else if (take_value(args, i, "--runtime", options.runtime, options.error) ||
+                 take_value(args, i, "--sim", options.sim, options.error))
+            continue;
+        else
+            options.error = "unknown option: " + arg;
+    }
+    return options;
+}
+
+std::string usage_text(const std::string& program) {
+    return "Usage: " + program +
+           " [options]\n"
+           "Posture assessment with depth sensors (OWAS, REBA).\n"
+           "\n"
+           "Options:\n"
+           "  --runtime PATH  sensor runtime library to load (default: $POSTURION_RUNTIME,\n"
+           "                  else the simulated runtime beside the executable)\n"
+           "  --sim FILE      configuration of the simulated runtime (sets $POSTURION_SIM)\n"
+           "  -h, --help      show this help and exit\n"
+           "  -v, --version   show the version and exit\n";
+}

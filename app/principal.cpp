@@ -1,0 +1,510 @@
+#include "app/principal.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+#include "app/device_status.h"
+#include "app/dialog_service.h"
+#include "app/kinect_studio.h"
+#include "app/splash.h"
+#include "owas/owas_window.h"
+#include "platform/registry.h"
+#include "reba/reba_window.h"
+#include "tracker/skeleton_tracker.h"
+#include "views/form_depth.h"
+#include "views/form_rgb.h"
+
+namespace {
+
+const QColor kBackground(92, 92, 92);
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QLabel* make_label(const QString& object_name, const QString& text, const QString& hint = {}) {
+    auto* label = new QLabel(text);
+    label->setObjectName(object_name);
+    if (!hint.isEmpty())
+        label->setToolTip(hint);
+    return label;
+}
+
+QPushButton* make_button(const QString& object_name, const QString& text, const QString& hint) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(object_name);
+    button->setToolTip(hint);
+    return button;
+}
+
+QAction* make_action(QMenu* menu, const QString& object_name, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(object_name);
+    return action;
+}
+
+// The header picture: the product name on a dark band with a red rule, as wide as the window.
+class Header : public QWidget {
+public:
+    Header() {
+        setObjectName(QStringLiteral("header"));
+        setFixedHeight(48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(60, 60, 60));
+        p.fillRect(QRect(0, height() - 4, width(), 4), QColor(184, 20, 49));
+        p.setPen(Qt::white);
+        QFont font = p.font();
+        font.setPointSize(18);
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRect(16, 0, width() - 32, height() - 4), Qt::AlignVCenter | Qt::AlignLeft,
+                   QStringLiteral("Posturion NUI"));
+    }
+};
+
+// Control names of the device grid, row 1 to row 4.
+constexpr std::array<const char*, kSlotCount> kIdLabels = {"Label3", "Label7", "Label9", "Label11"};
+constexpr std::array<const char*, kSlotCount> kDetectedLabels = {"Label4", "Label8", "Label10", "Label12"};
+constexpr std::array<const char*, kSlotCount> kMainRadios = {"RadioButton2", "RadioButton1", "RadioButton3",
+                                                             "RadioButton4"};
+constexpr std::array<const char*, kSlotCount> kFriendlyEdits = {"Edit2", "Edit1", "Edit3", "Edit4"};
+constexpr std::array<const char*, kSlotCount> kNameEdits = {"Edit5", "Edit6", "Edit7", "Edit8"};
+constexpr std::array<const char*, kSlotCount> kStatusLabels = {"Label17", "Label18", "Label19", "Label20"};
+constexpr std::array<const char*, kSlotCount> kTiltBars = {"TrackBar1", "TrackBar2", "TrackBar3", "TrackBar4"};
+
+}  // namespace
+
+TPrincipal::TPrincipal(const QString& runtime_path, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("TPrincipal"));
+    setWindowTitle(QStringLiteral("Posturion-NUI"));
+    build_ui();
+    started_ = run_creation_steps(runtime_path);
+}
+
+TPrincipal::~TPrincipal() = default;
+
+bool TPrincipal::run_creation_steps(const QString& runtime_path) {
+    const BindResult bound = runtime_.carga_runtime(runtime_path.toStdString());
+    if (!bound.ok) {
+        std::fprintf(stderr, "posturion: cannot bind the sensor runtime %s: %s\n",
+                     runtime_path.toLocal8Bit().constData(), bound.error.c_str());
+        DialogService::error(nullptr, QString::fromLatin1(kBindingFailedMessage));
+        return false;
+    }
+    // A runtime that did not start as configured would run on half a configuration.
+    if (const std::string why = runtime_.startup_error(); !why.empty()) {
+        DialogService::error(nullptr, qs(why));
+        return false;
+    }
+    core_ = std::make_unique<PrincipalCore>(runtime_.api(), static_cast<WindowHooks*>(this));
+
+    runtime_.api().NuiSetDeviceStatusCallback(&callback_estado, nullptr);
+
+    if (!core_->set_kinect_studio_command(platform::read_reg_entry(kKinectStudioCommandKey, ""))) {
+        apply_model();
+        DialogService::information(this, QString::fromLatin1(kKinectStudioMissingMessage));
+    }
+
+    splash_ = std::make_unique<Splash>();
+    splash_->show();
+    splash_->set_first_item(QString::fromLatin1(kDetectingMessage));
+    QApplication::processEvents();
+    detect_devices();
+    return true;
+}
+
+void TPrincipal::create_windows() {
+    tracker_ = new Tskeleton_tracker;
+    scroll_box_->addSubWindow(tracker_);
+    tracker_->move(1, 1);
+    tracker_->hide();
+
+    rgb_ = new Tform_rgb;
+    scroll_box_->addSubWindow(rgb_);
+    rgb_->hide();
+
+    depth_ = new Tform_depth;
+    scroll_box_->addSubWindow(depth_);
+    depth_->hide();
+
+    reba_ = new Treba;
+    scroll_box_->addSubWindow(reba_);
+    reba_->hide();
+
+    owas_ = new Towas(this);
+}
+
+void TPrincipal::detect_devices() {
+    if (!core_)
+        return;
+    core_->detect_devices();
+    apply_model();
+}
+
+void TPrincipal::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (splash_) {
+        splash_->set_first_item(QString());
+        splash_->close_at_timeout();
+    }
+}
+
+void TPrincipal::build_ui() {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setMinimumSize(955, 493);
+
+    auto* central = new QWidget;
+    central->setObjectName(QStringLiteral("central"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    layout->addWidget(new Header);
+
+    // The expander panel: a title bar with its collapse/expand links over the three panels.
+    auto* expander = new QWidget;
+    expander->setObjectName(QStringLiteral("expander"));
+    auto* expander_layout = new QVBoxLayout(expander);
+    expander_layout->setContentsMargins(4, 0, 4, 0);
+    auto* title_row = new QHBoxLayout;
+    auto* title = make_label(QStringLiteral("expander_caption"),
+                             QStringLiteral("        Devices Control, Windows and Applications"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    auto* collapse = make_label(QStringLiteral("link_collapse"),
+                                QStringLiteral("<a href=\"#\" style=\"color:white\">Click to collapse</a>"));
+    auto* expand = make_label(QStringLiteral("link_expand"),
+                              QStringLiteral("<a href=\"#\" style=\"color:white\">Click to expand</a>"));
+    expand->hide();
+    title_row->addWidget(title);
+    title_row->addStretch(1);
+    title_row->addWidget(collapse);
+    title_row->addWidget(expand);
+    expander_layout->addLayout(title_row);
+
+    expander_content_ = new QWidget;
+    expander_content_->setObjectName(QStringLiteral("expander_content"));
+    auto* panels = new QHBoxLayout(expander_content_);
+    panels->setContentsMargins(0, 0, 0, 0);
+    panels->addWidget(build_devices_control(), 1);
+    panels->addWidget(build_windows_panel());
+    panels->addWidget(build_applications_panel());
+    expander_layout->addWidget(expander_content_);
+    layout->addWidget(expander);
+
+    connect(collapse, &QLabel::linkActivated, this, [this, collapse, expand] {
+        collapse->hide();
+        expand->show();
+        expander_content_->hide();
+    });
+    connect(expand, &QLabel::linkActivated, this, [this, collapse, expand] {
+        expand->hide();
+        collapse->show();
+        expander_content_->show();
+    });
+
+    scroll_box_ = new QMdiArea;
+    scroll_box_->setObjectName(QStringLiteral("ScrollBox1"));
+    scroll_box_->setBackground(kBackground);
+    scroll_box_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_box_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(scroll_box_, 1);
+
+    setCentralWidget(central);
+    build_menus();
+
+    // Open centred on the screen, as large as comfortable.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(std::max(955, std::min(1280, area.width() - 40)), std::max(493, std::min(800, area.height() - 40)));
+        move(area.center() - rect().center());
+    }
+    apply_model();
+}
+
+QWidget* TPrincipal::build_devices_control() {
+    auto* box = new QGroupBox(QStringLiteral("Devices Control"));
+    box->setObjectName(QStringLiteral("panel_devices_control"));
+    auto* layout = new QVBoxLayout(box);
+
+    // The grid and, over it, the two notice panels.
+    auto* stack = new QGridLayout;
+    auto* grid_widget = new QWidget;
+    grid_widget->setObjectName(QStringLiteral("device_grid"));
+    auto* grid = new QGridLayout(grid_widget);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const QStringList headers = {QStringLiteral("Device Id"),     QStringLiteral("Detected"),
+                                 QStringLiteral("Main device"),   QStringLiteral("Friendly Name"),
+                                 QStringLiteral("Name"),          QStringLiteral("Status"),
+                                 QStringLiteral("Angle")};
+    for (int c = 0; c < headers.size(); ++c) {
+        QLabel* header = make_label(QStringLiteral("header_%1").arg(c), headers[c]);
+        QFont font = header->font();
+        font.setBold(true);
+        header->setFont(font);
+        grid->addWidget(header, 0, c);
+    }
+
+    main_device_group_ = new QButtonGroup(this);
+    main_device_group_->setExclusive(true);
+    for (int k = 0; k < kSlotCount; ++k) {
+        RowWidgets& row = rows_[k];
+        row.device_id = make_label(QLatin1String(kIdLabels[k]), {}, QStringLiteral("Sensor Identifier"));
+        row.detected = make_label(QLatin1String(kDetectedLabels[k]), {});
+        auto* radio = new QRadioButton;
+        radio->setObjectName(QLatin1String(kMainRadios[k]));
+        main_device_group_->addButton(radio, k);
+        row.main_device = radio;
+        row.friendly_name = new QLineEdit;
+        row.friendly_name->setObjectName(QLatin1String(kFriendlyEdits[k]));
+        row.friendly_name->setToolTip(QStringLiteral("Friendly name of the device"));
+        row.friendly_name->setReadOnly(true);
+        row.name = new QLineEdit;
+        row.name->setObjectName(QLatin1String(kNameEdits[k]));
+        row.name->setToolTip(QStringLiteral("Assigned device name"));
+        row.name->setReadOnly(true);
+        row.name->setFrame(false);
+        row.name->setMinimumWidth(160);
+        row.status = make_label(QLatin1String(kStatusLabels[k]), {}, QStringLiteral("Device Status"));
+        row.tilt = new QSlider(Qt::Horizontal);
+        row.tilt->setObjectName(QLatin1String(kTiltBars[k]));
+        row.tilt->setToolTip(QStringLiteral("Device tilt angle"));
+        row.tilt->setRange(kTiltMin, kTiltMax);
+        row.tilt->setMinimumWidth(110);
+
+        grid->addWidget(row.device_id, k + 1, 0);
+        grid->addWidget(row.detected, k + 1, 1);
+        grid->addWidget(radio, k + 1, 2, Qt::AlignHCenter);
+        grid->addWidget(row.friendly_name, k + 1, 3);
+        grid->addWidget(row.name, k + 1, 4);
+        grid->addWidget(row.status, k + 1, 5);
+        grid->addWidget(row.tilt, k + 1, 6);
+    }
+    connect(main_device_group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && core_ && core_->model().main_row != id)
+            core_->choose_main_row(id);
+    });
+    stack->addWidget(grid_widget, 0, 0);
+
+    auto make_notice = [](const QString& object_name, const QString& text) {
+        QLabel* notice = make_label(object_name, text);
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setWordWrap(true);
+        notice->setAutoFillBackground(true);
+        QPalette p = notice->palette();
+        p.setColor(QPalette::Window, QColor(70, 70, 70));
+        p.setColor(QPalette::WindowText, Qt::white);
+        notice->setPalette(p);
+        QFont font = notice->font();
+        font.setBold(true);
+        notice->setFont(font);
+        notice->hide();
+        return notice;
+    };
+    no_devices_panel_ = make_notice(QStringLiteral("panel_no_devices"), QString::fromLatin1(kNoDevicesNotice));
+    restarting_panel_ =
+        make_notice(QStringLiteral("panel_restarting"), QStringLiteral("Restarting devices. Please wait..."));
+    stack->addWidget(no_devices_panel_, 0, 0);
+    stack->addWidget(restarting_panel_, 0, 0);
+    layout->addLayout(stack);
+
+    auto* count_row = new QHBoxLayout;
+    count_row->addWidget(make_label(QStringLiteral("label_connected"), QStringLiteral("Connected devices:")));
+    connected_count_ = make_label(QStringLiteral("Label13"), QStringLiteral("0"));
+    count_row->addWidget(connected_count_);
+    count_row->addStretch(1);
+    layout->addLayout(count_row);
+
+    auto* options = new QHBoxLayout;
+    auto* seated = new QCheckBox(QStringLiteral("Seated mode"));
+    seated->setObjectName(QStringLiteral("CheckBox1"));
+    auto* near_mode = new QCheckBox(QStringLiteral("Near mode"));
+    near_mode->setObjectName(QStringLiteral("CheckBox2"));
+    auto* all = new QCheckBox(QStringLiteral("All skeletons"));
+    all->setObjectName(QStringLiteral("CheckBox3"));
+    auto* wait = new QSpinBox;
+    wait->setObjectName(QStringLiteral("SpinEdit1"));
+    wait->setRange(0, 500);
+    wait->setValue(20);
+    auto* restart = make_button(QStringLiteral("button_restart_devices"), QStringLiteral("Restart devices"),
+                                QStringLiteral("Show RGB, Depth and Skeleton Tracker windows"));
+    options->addWidget(seated);
+    options->addWidget(near_mode);
+    options->addWidget(all);
+    options->addSpacing(12);
+    options->addWidget(make_label(QStringLiteral("label_event_wait"), QStringLiteral("Event wait (ms)")));
+    options->addWidget(wait);
+    options->addStretch(1);
+    options->addWidget(restart);
+    layout->addLayout(options);
+    return box;
+}
+
+QWidget* TPrincipal::build_windows_panel() {
+    auto* box = new QGroupBox(QStringLiteral("Windows"));
+    box->setObjectName(QStringLiteral("panel_windows"));
+    windows_panel_ = box;
+    auto* layout = new QVBoxLayout(box);
+    auto* rgb = make_button(QStringLiteral("button_rgb_map"), QStringLiteral("RGB Map"),
+                            QStringLiteral("Show RGB Map window"));
+    auto* depth = make_button(QStringLiteral("button_depth_map"), QStringLiteral("Depth Map"),
+                              QStringLiteral("Show Depth Map window"));
+    auto* tracker = make_button(QStringLiteral("button_skeleton_tracker"), QStringLiteral("Skeleton Tracker"),
+                                QStringLiteral("Show Skeleton Tracker window"));
+    auto* all = make_button(QStringLiteral("button_all"), QStringLiteral("All"),
+                            QStringLiteral("Show RGB, Depth and Skeleton Tracker windows"));
+    kinect_studio_button_ = make_button(QStringLiteral("button_kinect_studio"), QStringLiteral("Kinect Studio"),
+                                        QStringLiteral("Open Kinect Studio. Kinect Studio must be installed"));
+    for (QPushButton* b : {rgb, depth, tracker, all, kinect_studio_button_})
+        layout->addWidget(b);
+    layout->addStretch(1);
+
+    connect(rgb, &QPushButton::clicked, this, [this] { show_view(rgb_); });
+    connect(depth, &QPushButton::clicked, this, [this] { show_view(depth_); });
+    connect(tracker, &QPushButton::clicked, this, [this] { show_view(tracker_); });
+    connect(all, &QPushButton::clicked, this, [this] {
+        show_view(depth_);
+        show_view(tracker_);
+        show_view(rgb_);
+    });
+    return box;
+}
+
+QWidget* TPrincipal::build_applications_panel() {
+    auto* box = new QGroupBox(QStringLiteral("Applications"));
+    box->setObjectName(QStringLiteral("panel_applications"));
+    applications_panel_ = box;
+    auto* layout = new QVBoxLayout(box);
+    auto* owas = make_button(QStringLiteral("button_owas"), QStringLiteral("OWAS"),
+                             QStringLiteral("Open OWAS assessment window"));
+    auto* reba = make_button(QStringLiteral("button_reba"), QStringLiteral("REBA"),
+                             QStringLiteral("Open REBA assessment window"));
+    auto* seated = make_button(QStringLiteral("button_seated"), QStringLiteral("SEATED"), QString());
+    reba->hide();
+    seated->hide();
+    for (QPushButton* b : {owas, reba, seated})
+        layout->addWidget(b);
+    layout->addStretch(1);
+    connect(reba, &QPushButton::clicked, this, [this] { show_view(reba_); });
+    return box;
+}
+
+void TPrincipal::build_menus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("menu_file"));
+    kinect_studio_action_ = make_action(file, QStringLiteral("action_kinect_studio"), QStringLiteral("&Kinect Studio"));
+    QAction* exit = make_action(file, QStringLiteral("action_exit"), QStringLiteral("&Exit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    windows_menu_ = menuBar()->addMenu(QStringLiteral("&Windows"));
+    windows_menu_->setObjectName(QStringLiteral("menu_windows"));
+    rgb_action_ = make_action(windows_menu_, QStringLiteral("action_rgb_map"), QStringLiteral("&RGB Map"));
+    depth_action_ = make_action(windows_menu_, QStringLiteral("action_depth_map"), QStringLiteral("&Depth Map"));
+    tracker_action_ =
+        make_action(windows_menu_, QStringLiteral("action_skeleton_tracker"), QStringLiteral("&Skeleton Tracker"));
+    connect(rgb_action_, &QAction::triggered, this, [this] { show_view(rgb_); });
+    connect(depth_action_, &QAction::triggered, this, [this] { show_view(depth_); });
+    connect(tracker_action_, &QAction::triggered, this, [this] { show_view(tracker_); });
+
+    applications_menu_ = menuBar()->addMenu(QStringLiteral("&Applications"));
+    applications_menu_->setObjectName(QStringLiteral("menu_applications"));
+    owas_action_ = make_action(applications_menu_, QStringLiteral("action_owas"), QStringLiteral("&Owas"));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("menu_help"));
+    make_action(help, QStringLiteral("action_posturion"), QStringLiteral("Posturion"));
+    QAction* about = make_action(help, QStringLiteral("action_about"), QStringLiteral("About..."));
+    connect(about, &QAction::triggered, this, [this] {
+        if (!splash_)
+            splash_ = std::make_unique<Splash>();
+        splash_->show();
+        splash_->close_at_timeout();
+    });
+}
+
+void TPrincipal::apply_model() {
+    const MainWindowModel fallback;
+    const MainWindowModel& m = core_ ? core_->model() : fallback;
+    for (int k = 0; k < kSlotCount; ++k) {
+        const DeviceRow& model_row = m.rows[k];
+        RowWidgets& row = rows_[k];
+        row.device_id->setText(qs(model_row.device_id));
+        row.detected->setText(qs(model_row.detected));
+        row.main_device->setEnabled(model_row.main_enabled);
+        row.friendly_name->setText(qs(model_row.friendly_name));
+        row.friendly_name->setEnabled(model_row.friendly_enabled);
+        row.name->setText(qs(model_row.name));
+        row.status->setText(qs(model_row.status));
+        {
+            const QSignalBlocker block(row.tilt);
+            row.tilt->setValue(model_row.tilt);
+        }
+        row.tilt->setEnabled(model_row.tilt_enabled);
+    }
+    if (QAbstractButton* chosen = main_device_group_->button(m.main_row); chosen && !chosen->isChecked())
+        chosen->setChecked(true);
+    connected_count_->setText(qs(m.connected_count));
+
+    no_devices_panel_->setVisible(m.notice_visible);
+    windows_panel_->setVisible(m.windows_panel_visible);
+    applications_panel_->setVisible(m.applications_panel_visible);
+    windows_menu_->menuAction()->setVisible(m.windows_menu_visible);
+    applications_menu_->menuAction()->setVisible(m.applications_menu_visible);
+
+    kinect_studio_button_->setEnabled(m.kinect_studio_button_enabled);
+    kinect_studio_action_->setEnabled(m.kinect_studio_menu_enabled);
+    rgb_action_->setEnabled(m.rgb_menu_enabled);
+    depth_action_->setEnabled(m.depth_menu_enabled);
+    tracker_action_->setEnabled(m.tracker_menu_enabled);
+    owas_action_->setEnabled(m.owas_menu_enabled);
+}
+
+void TPrincipal::show_view(QWidget* view) {
+    if (view && !view->isVisible())
+        view->show();
+}
+
+void TPrincipal::stop_and_close_depth_view() {
+    if (depth_)
+        depth_->close();
+}
+
+void TPrincipal::stop_and_close_colour_view() {
+    if (rgb_)
+        rgb_->close();
+}
+
+void TPrincipal::stop_and_close_tracker() {
+    if (tracker_)
+        tracker_->close();
+}
+
+void TPrincipal::refresh_now() {
+    apply_model();
+    repaint();
+}

@@ -1,0 +1,120 @@
+// TPrincipal: the main window. Binds the sensor runtime, detects the sensors
+// and hosts the tracker, colour and depth views in its scroll area.
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+#include "app/principal_core.h"
+#include "nui/runtime_binding.h"
+
+class QAbstractButton;
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QWidget;
+class Splash;
+class Tform_depth;
+class Tform_rgb;
+class Towas;
+class Treba;
+class Tskeleton_tracker;
+
+inline constexpr const char* kApplicationTitle = "Posturion - NUI";
+inline constexpr const char* kBindingFailedMessage =
+    "Impossible to load Kinect drivers. Is Kinect for Windows Runtime installed?";
+inline constexpr const char* kKinectStudioMissingMessage =
+    "Kinect Studio is not installed. It will be impossible to record and replay scenes";
+inline constexpr const char* kDetectingMessage = "Detecting Devices. Please wait...";
+
+class TPrincipal : public QMainWindow, private WindowHooks {
+    Q_OBJECT
+public:
+    // Runs the creation steps: bind the runtime at runtime_path, register the
+    // status callback, look up Kinect Studio, detect the sensors. When a step
+    // ends the application, started() is false and the window must not be shown.
+    explicit TPrincipal(const QString& runtime_path, QWidget* parent = nullptr);
+    ~TPrincipal() override;
+
+    bool started() const { return started_; }
+
+    // The other windows, in the application's creation order: skeleton
+    // tracker, colour view, depth view, REBA window, OWAS window.
+    void create_windows();
+
+    void detect_devices();
+
+    PrincipalCore& core() { return *core_; }
+    QMdiArea* scroll_box() const { return scroll_box_; }
+    Splash* splash() const { return splash_.get(); }
+    Tskeleton_tracker* skeleton_tracker() const { return tracker_; }
+    Tform_rgb* form_rgb() const { return rgb_; }
+    Tform_depth* form_depth() const { return depth_; }
+    Treba* reba() const { return reba_; }
+    Towas* owas() const { return owas_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct RowWidgets {
+        QLabel* device_id = nullptr;
+        QLabel* detected = nullptr;
+        QAbstractButton* main_device = nullptr;
+        QLineEdit* friendly_name = nullptr;
+        QLineEdit* name = nullptr;
+        QLabel* status = nullptr;
+        QSlider* tilt = nullptr;
+    };
+
+    bool run_creation_steps(const QString& runtime_path);
+    void build_ui();
+    QWidget* build_devices_control();
+    QWidget* build_windows_panel();
+    QWidget* build_applications_panel();
+    void build_menus();
+    void apply_model();
+    void show_view(QWidget* view);
+
+    // WindowHooks
+    void stop_and_close_depth_view() override;
+    void stop_and_close_colour_view() override;
+    void stop_and_close_tracker() override;
+    void refresh_now() override;
+
+    RuntimeLibrary runtime_;
+    std::unique_ptr<PrincipalCore> core_;
+    bool started_ = false;
+
+    std::array<RowWidgets, kSlotCount> rows_{};
+    QButtonGroup* main_device_group_ = nullptr;
+    QLabel* connected_count_ = nullptr;
+    QLabel* no_devices_panel_ = nullptr;
+    QLabel* restarting_panel_ = nullptr;
+    QWidget* windows_panel_ = nullptr;
+    QWidget* applications_panel_ = nullptr;
+    QWidget* expander_content_ = nullptr;
+    QPushButton* kinect_studio_button_ = nullptr;
+    QMenu* windows_menu_ = nullptr;
+    QMenu* applications_menu_ = nullptr;
+    QAction* kinect_studio_action_ = nullptr;
+    QAction* rgb_action_ = nullptr;
+    QAction* depth_action_ = nullptr;
+    QAction* tracker_action_ = nullptr;
+    QAction* owas_action_ = nullptr;
+    QMdiArea* scroll_box_ = nullptr;
+    std::unique_ptr<Splash> splash_;
+
+    Tskeleton_tracker* tracker_ = nullptr;
+    Tform_rgb* rgb_ = nullptr;
+    Tform_depth* depth_ = nullptr;
+    Treba* reba_ = nullptr;
+    Towas* owas_ = nullptr;
+};

@@ -1,0 +1,74 @@
+// The simulated runtime's configuration: which sensors exist, how each is set
+// up, and the plug / unplug events scheduled in time. The format is described
+// in docs/sim-config.md.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nui/nui_api.h"
+
+namespace sim {
+
+struct RuntimeSettings {
+    int fps = 30;
+    std::uint64_t seed = 1;
+    std::string scenario;  // kept as written; the frame source interprets it
+};
+
+struct SensorSettings {
+    std::string id;                // unique device id, "SIM-0001" by default
+    HRESULT status = S_OK;         // what NuiStatus reports while attached
+    LONG tilt = 0;                 // initial motor elevation
+    bool attached = true;          // false: absent until a plug event
+    int color_pitch = 2560;        // bytes per colour row
+    int depth_pitch = 1280;        // bytes per depth row
+    float x = 0.0f;                // placement in the room, metres
+    float height = 0.8f;
+    float z = 0.0f;
+    float heading_deg = 0.0f;
+    int line = 0;                  // line of its [sensor] header; 0 when not from a file
+};
+
+enum class EventAction { Plug, Unplug, Status };
+
+struct ScheduledEvent {
+    std::int64_t at_ms = 0;
+    EventAction action = EventAction::Plug;
+    std::string id;
+    std::optional<HRESULT> status;  // plug: optional; status: always set
+    int line = 0;
+};
+
+struct SimConfig {
+    // "FILE:LINE: what is wrong" when the text does not parse; then the other
+    // fields are empty.
+    std::string error;
+    RuntimeSettings runtime;
+    std::vector<SensorSettings> sensors;  // in runtime-index order
+    std::vector<ScheduledEvent> events;   // ordered by time, ties in file order
+
+    bool ok() const { return error.empty(); }
+};
+
+inline constexpr int kMaxSimSensors = 16;
+inline constexpr int kMinColorPitch = 640 * 4;
+inline constexpr int kMinDepthPitch = 640 * 2;
+inline constexpr int kMaxPitch = 16384;
+
+SimConfig parse_sim_config(std::string_view text, std::string_view file_name);
+
+// What the runtime runs with when no configuration is named: one ready sensor.
+SimConfig default_sim_config();
+
+// "ready", "not-ready", "not-powered", "not-connected", a result-code name such
+// as E_NUI_NOTREADY, or 0x followed by up to eight hex digits; case is ignored.
+std::optional<HRESULT> parse_sensor_status(std::string_view text);
+
+// The default id of the sensor at zero-based position index: "SIM-0001", ...
+std::string default_sensor_id(int index);
+
+}  // namespace sim

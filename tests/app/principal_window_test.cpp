@@ -1,0 +1,152 @@
+// The main window against the simulated runtime: start-up, detection and what
+// the grid, panels and menus show.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <dlfcn.h>
+
+#include <memory>
+
+#include "app/dialog_service.h"
+#include "app/principal.h"
+#include "runtimes/sim/sim_control.h"
+
+class PrincipalWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString runtime_path_;
+
+    // A main window over the simulated runtime running the given configuration.
+    std::unique_ptr<TPrincipal> start(const QByteArray& config) {
+        const QString file = dir_.filePath(QStringLiteral("sensors.sim"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(file));
+        out.write(config);
+        out.close();
+        qputenv("POSTURION_SIM", file.toLocal8Bit());
+        // The runtime lives once per process: make it read the file again.
+        void* handle = dlopen(runtime_path_.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            qFatal("cannot load %s: %s", qPrintable(runtime_path_), dlerror());
+        sim::SimControl(handle).reload_config();
+        DialogService::clear_history();
+        return std::make_unique<TPrincipal>(runtime_path_);
+    }
+
+    template <class W>
+    static W* child(const TPrincipal& w, const char* name) {
+        W* found = w.findChild<W*>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+
+    static QString text(const TPrincipal& w, const char* name) { return child<QLabel>(w, name)->text(); }
+
+    static bool menu_visible(const TPrincipal& w, const char* name) {
+        return child<QMenu>(w, name)->menuAction()->isVisible();
+    }
+
+    static bool shown_message(const char* message) {
+        for (const auto& record : DialogService::history()) {
+            if (record.text == QLatin1String(message))
+                return true;
+        }
+        return false;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        // No registered programs of the machine running the test.
+        qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("home")).toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", dir_.filePath(QStringLiteral("system")).toLocal8Bit());
+        DialogService::set_automatic_answer(true);
+        runtime_path_ = qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') +
+                        QLatin1String(kSimRuntimeFileName);
+    }
+
+    void one_ready_sensor_fills_row_one() {
+        const auto w = start("[sensor]\nid = SIM-0001\nstatus = ready\n");
+        QVERIFY(w->started());
+        QCOMPARE(text(*w, "Label4"), QStringLiteral("Yes"));
+        QCOMPARE(text(*w, "Label17"), QStringLiteral("S_OK"));
+        QCOMPARE(text(*w, "Label13"), QStringLiteral("1"));
+        QCOMPARE(child<QLineEdit>(*w, "Edit5")->text(), QStringLiteral("SIM-0001"));
+        QVERIFY(child<QRadioButton>(*w, "RadioButton2")->isEnabled());
+        QVERIFY(child<QRadioButton>(*w, "RadioButton2")->isChecked());
+        QVERIFY(child<QSlider>(*w, "TrackBar1")->isEnabled());
+        // Row 2 is the second "Main device" choice, RadioButton1.
+        QVERIFY(!child<QRadioButton>(*w, "RadioButton1")->isEnabled());
+        QVERIFY(!child<QLineEdit>(*w, "Edit1")->isEnabled());
+        QCOMPARE(text(*w, "Label8"), QStringLiteral("No"));
+        QCOMPARE(text(*w, "Label18"), QStringLiteral("NUI_DEVICE_NOT_CONNECTED"));
+        QVERIFY(!child<QSlider>(*w, "TrackBar2")->isEnabled());
+
+        QVERIFY(child<QLabel>(*w, "panel_no_devices")->isHidden());
+        QVERIFY(!child<QWidget>(*w, "panel_windows")->isHidden());
+        QVERIFY(!child<QWidget>(*w, "panel_applications")->isHidden());
+        QVERIFY(menu_visible(*w, "menu_windows"));
+        QVERIFY(menu_visible(*w, "menu_applications"));
+        QVERIFY(child<QAction>(*w, "action_owas")->isEnabled());
+    }
+
+    void no_sensor_shows_the_notice_and_hides_panels_and_menus() {
+        const auto w = start("[runtime]\nfps = 30\n");
+        QVERIFY(w->started());
+        QCOMPARE(text(*w, "Label13"), QStringLiteral("0"));
+        QCOMPARE(text(*w, "Label4"), QStringLiteral("No"));
+        const QLabel* notice = child<QLabel>(*w, "panel_no_devices");
+        QVERIFY(!notice->isHidden());
+        QCOMPARE(notice->text(),
+                 QStringLiteral("No devices detected. Is there a sensor plugged in?   Plug in a sensor and wait..."));
+        QVERIFY(child<QWidget>(*w, "panel_windows")->isHidden());
+        QVERIFY(child<QWidget>(*w, "panel_applications")->isHidden());
+        QVERIFY(!menu_visible(*w, "menu_windows"));
+        QVERIFY(!menu_visible(*w, "menu_applications"));
+        for (const char* entry : {"action_rgb_map", "action_depth_map", "action_skeleton_tracker", "action_owas",
+                                  "action_kinect_studio"})
+            QVERIFY2(!child<QAction>(*w, entry)->isEnabled(), entry);
+        QVERIFY(!child<QPushButton>(*w, "button_kinect_studio")->isEnabled());
+    }
+
+    void five_sensors_show_four() {
+        QByteArray config;
+        for (int i = 0; i < 5; ++i)
+            config += "[sensor]\nstatus = ready\n";
+        const auto w = start(config);
+        QVERIFY(w->started());
+        QCOMPARE(text(*w, "Label13"), QStringLiteral("4"));
+        QCOMPARE(w->core().table().sensores_conocidos, 5);
+        for (const char* detected : {"Label4", "Label8", "Label10", "Label12"})
+            QCOMPARE(text(*w, detected), QStringLiteral("Yes"));
+    }
+
+    void unregistered_kinect_studio_is_reported_and_start_up_goes_on() {
+        const auto w = start("[sensor]\nstatus = ready\n");
+        QVERIFY(w->started());
+        QVERIFY(shown_message(kKinectStudioMissingMessage));
+        QVERIFY(w->core().ruta_kinect_studio().empty());
+    }
+
+    void configuration_the_runtime_cannot_start_ends_the_start_up() {
+        const auto w = start("[sensor]\nstatus = sleepy\n");
+        QVERIFY(!w->started());
+        QVERIFY(!DialogService::history().empty());
+        QVERIFY(DialogService::history().back().text.contains(QLatin1String("sensors.sim")));
+        QVERIFY(!w->isVisible());
+    }
+};
+
+QTEST_MAIN(PrincipalWindowTest)
+#include "principal_window_test.moc"
