@@ -258,8 +258,21 @@ private:
                 runtime_.seed = v;
         } else if (key == "scenario") {
             runtime_.scenario = std::string(value);
+        } else if (key == "recording") {
+            runtime_.recording = std::string(value);
+        } else if (key == "loop") {
+            if (iequals(value, "yes"))
+                runtime_.loop = true;
+            else if (iequals(value, "no"))
+                runtime_.loop = false;
+            else
+                fail("'loop' must be yes or no, not " + quoted(value));
+        } else if (key == "noise") {
+            if (auto v = number_in(key, value, 0, 50))
+                runtime_.noise_mm = *v;
         } else {
-            fail("unknown key " + quoted(key) + " in [runtime]; expected fps, seed or scenario");
+            fail("unknown key " + quoted(key) +
+                 " in [runtime]; expected fps, seed, scenario, recording, loop or noise");
         }
     }
 
@@ -427,7 +440,12 @@ private:
 }  // namespace
 
 SimConfig parse_sim_config(std::string_view text, std::string_view file_name) {
-    return Parser(file_name).run(text);
+    SimConfig config = Parser(file_name).run(text);
+    if (config.ok()) {
+        const auto slash = file_name.rfind('/');
+        config.runtime.base_dir = slash == std::string_view::npos ? "." : std::string(file_name.substr(0, slash));
+    }
+    return config;
 }
 
 SimConfig default_sim_config() {

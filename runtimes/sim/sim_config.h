@@ -16,7 +16,11 @@ namespace sim {
 struct RuntimeSettings {
     int fps = 30;
     std::uint64_t seed = 1;
-    std::string scenario;  // kept as written; the frame source interprets it
+    std::string scenario;   // a built-in name or a scenario file; empty: the work cycle
+    std::string recording;  // a skeleton recording to replay instead of a scenario
+    bool loop = true;       // replay: start again after the last frame
+    float noise_mm = 3.0f;  // position noise on tracked joints; inferred ones get five times it
+    std::string base_dir;   // folder of the configuration file, for relative file names
 };
 
 struct SensorSettings {

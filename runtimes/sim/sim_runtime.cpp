@@ -67,19 +67,27 @@ void Runtime::install(SimConfig config, std::string_view error_prefix) {
     sensors_.clear();
     events_.clear();
     next_event_ = 0;
+    std::shared_ptr<FrameSource> source;
+    if (config.ok()) {
+        std::string source_error;
+        source = make_frame_source(config.runtime, source_error);
+        if (!source)
+            config.error = source_error;
+    }
     if (config.ok()) {
         error_ = nullptr;
         for (const auto& settings : config.sensors)
             sensors_.push_back(Ref<SimSensor>::adopt(new SimSensor(settings)));
         events_ = std::move(config.events);
         fps_ = config.runtime.fps;
-        source_ = make_frame_source(config.runtime);
+        source_ = std::move(source);
     } else {
         // Never half a configuration: a bad file gives no sensors at all.
         errors_.push_back(std::string(error_prefix) + config.error);
         error_ = errors_.back().c_str();
         fps_ = RuntimeSettings{}.fps;
-        source_ = make_frame_source(RuntimeSettings{});
+        std::string ignored;
+        source_ = make_frame_source(RuntimeSettings{}, ignored);
     }
     reindex();
     ++generation_;

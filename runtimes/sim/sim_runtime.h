@@ -23,7 +23,9 @@
 namespace sim {
 
 // The producer of frame content for a configuration.
-std::shared_ptr<FrameSource> make_frame_source(const RuntimeSettings& settings);
+// The worker the sensors see: the configured scenario or recording. Null, with
+// error set, when the scenario or recording cannot be read.
+std::shared_ptr<FrameSource> make_frame_source(const RuntimeSettings& settings, std::string& error);
 
 class Runtime {
 public:

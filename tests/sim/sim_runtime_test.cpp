@@ -190,9 +190,12 @@ TEST_F(SimRuntime, TheConfigurationIsReadFromTheFileNamedByPosturionSim) {
 }
 
 TEST_F(SimRuntime, ADepthFrameArrivesThroughTheEventAndHonoursThePitch) {
-    load("[sensor]\ndepth_pitch = 1400\n");
+    load("[runtime]\nscenario = standing\n[sensor]\ndepth_pitch = 1400\n");
     Sensor s(0);
     ASSERT_EQ(s->NuiInitialize(kInitFlags), S_OK);
+    // Player indices are given only while skeleton tracking runs.
+    Event skeleton;
+    ASSERT_EQ(s->NuiSkeletonTrackingEnable(skeleton.h, NUI_SKELETON_TRACKING_FLAG_SUPPRESS_NO_FRAME_DATA), S_OK);
     Event ready;
     HANDLE stream = nullptr;
     ASSERT_EQ(s->NuiImageStreamOpen(NUI_IMAGE_TYPE_DEPTH_AND_PLAYER_INDEX, NUI_IMAGE_RESOLUTION_640x480, 0, 2, ready.h,
@@ -220,11 +223,11 @@ TEST_F(SimRuntime, ADepthFrameArrivesThroughTheEventAndHonoursThePitch) {
         std::memcpy(&v, rect.pBits + row * rect.Pitch + column * 2, 2);
         return v;
     };
-    // The worker's belly is straight ahead, about 2.1 m away; beside him the
-    // floor or wall carries no player.
+    // The standing worker's belly is straight ahead, about 2.9 m away; beside
+    // him the floor or wall carries no player.
     const std::uint16_t body = pixel(320, 200);
     EXPECT_EQ(body & NUI_IMAGE_PLAYER_INDEX_MASK, 1);
-    EXPECT_NEAR(body >> NUI_IMAGE_PLAYER_INDEX_SHIFT, 2100, 150);
+    EXPECT_NEAR(body >> NUI_IMAGE_PLAYER_INDEX_SHIFT, 2880, 150);
     for (int row : {0, 200, 479})
         EXPECT_EQ(pixel(20, row) & NUI_IMAGE_PLAYER_INDEX_MASK, 0) << row;
     EXPECT_EQ(frame.pFrameTexture->UnlockRect(0), S_OK);
@@ -285,7 +288,7 @@ TEST_F(SimRuntime, ShutdownStopsTheFrames) {
 }
 
 TEST_F(SimRuntime, SkeletonFramesHonourTheWait) {
-    load("[sensor]\n");
+    load("[runtime]\nscenario = standing\n[sensor]\n");
     Sensor s(0);
     ASSERT_EQ(s->NuiInitialize(kInitFlags), S_OK);
     Event ready;
@@ -309,7 +312,7 @@ TEST_F(SimRuntime, SkeletonFramesHonourTheWait) {
     EXPECT_EQ(worker.eSkeletonPositionTrackingState[NUI_SKELETON_POSITION_HEAD], NUI_SKELETON_POSITION_TRACKED);
     EXPECT_EQ(worker.eSkeletonPositionTrackingState[NUI_SKELETON_POSITION_KNEE_LEFT], NUI_SKELETON_POSITION_NOT_TRACKED)
         << "seated tracking leaves the legs out";
-    EXPECT_NEAR(worker.SkeletonPositions[NUI_SKELETON_POSITION_HEAD].z, 2.2f, 0.1f);
+    EXPECT_NEAR(worker.SkeletonPositions[NUI_SKELETON_POSITION_HEAD].z, 3.0f, 0.1f);
     for (int i = 1; i < NUI_SKELETON_COUNT; ++i)
         EXPECT_EQ(frame.SkeletonData[static_cast<std::size_t>(i)].eTrackingState, NUI_SKELETON_NOT_TRACKED);
 }

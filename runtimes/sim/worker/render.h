@@ -2,16 +2,16 @@
 // simulated sensor sees them.
 #pragma once
 
+#include "runtimes/sim/worker/scene_geometry.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "runtimes/sim/worker/scene_geometry.h"
-
 namespace sim {
 
 struct RenderOptions {
-    bool near_mode = false;  // readings 0.4..3 m instead of 0.8..4 m
+    bool near_mode = false; // readings 0.4..3 m instead of 0.8..4 m
 };
 
 // Renders one sensor's images. Keeps per-sensor caches (the empty room only
@@ -25,21 +25,24 @@ public:
     SensorRenderer& operator=(const SensorRenderer&) = delete;
 
     // 640 x 480 depth, millimetres << 3 | player index on body pixels, 0 where
-    // there is no reading (out of range). pitch in bytes, >= 1280.
+    // there is no reading (out of range). pitch in bytes, even, >= 1280; the
+    // bytes between rows are left alone.
     void render_depth(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies,
                       const RenderOptions& options, std::uint16_t* out, int pitch);
 
     // 640 x 480 colour, bytes blue, green, red, 0xFF; from the colour camera's
-    // viewpoint. pitch in bytes, >= 2560.
+    // viewpoint (2.5 cm to the sensor's own right, i.e. at skeleton x = -0.025).
+    // pitch in bytes, >= 2560.
     void render_color(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies,
                       std::uint8_t* out, int pitch);
 
     // Body-only depth at a reduced resolution (width x height, the same field of
     // view): the distance z in metres in skeleton space of the nearest body
     // surface at each pixel, +infinity where no body is. For deciding which
-    // joints a sensor sees; cheap enough to run every frame.
-    void render_body_depth(const Camera& camera, const std::vector<BodyShape>& bodies, int width,
-                           int height, std::vector<float>& out);
+    // joints a sensor sees; cheap enough to run every frame. Pixel (column, row)
+    // is where project_to_pixel(skeleton, width, height, ...) puts a point.
+    void render_body_depth(const Camera& camera, const std::vector<BodyShape>& bodies, int width, int height,
+                           std::vector<float>& out);
 
 private:
     struct Impl;
@@ -51,5 +54,8 @@ private:
 Vec3 world_to_skeleton(const Camera& camera, const Vec3& world);
 Vec3 skeleton_to_world(const Camera& camera, const Vec3& skeleton);
 bool project_to_depth_pixel(const Vec3& skeleton, float& column, float& row);
+// The same at another resolution with the same field of view (the runtime's
+// convention: column = width / 2 + x / (z * k * 640 / width)).
+bool project_to_pixel(const Vec3& skeleton, int width, int height, float& column, float& row);
 
-}  // namespace sim
+} // namespace sim

@@ -1,0 +1,67 @@
+// The laid-out report: pages of positioned text runs, lines and boxes, in
+// inches from each page's top-left corner. Renderers only draw this.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "owas/report/report_dataset.h"
+#include "owas/report/report_error.h"
+#include "owas/report/report_project.h"
+
+namespace report {
+
+struct TextRun {
+    double x = 0, y = 0, w = 0, h = 0;  // the item's box; the text sits at its top
+    std::string text;
+    std::string font;
+    Align align = Align::Left;
+};
+
+struct LineRun {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double width_pt = 0.5;
+};
+
+struct BoxRun {
+    double x = 0, y = 0, w = 0, h = 0;
+    double width_pt = 0;  // 0: no outline
+    std::optional<Color> fill;
+};
+
+struct PageRun {
+    double width = 0, height = 0;
+    std::vector<BoxRun> boxes;   // drawn first
+    std::vector<LineRun> lines;
+    std::vector<TextRun> texts;  // drawn last
+};
+
+struct Document {
+    std::string report;
+    std::string title;
+    std::vector<FontDef> fonts;
+    std::vector<PageRun> pages;
+
+    const FontDef* find_font(const std::string& name) const;
+};
+
+struct LayoutContext {
+    std::string date;  // replaces {date} in captions
+};
+
+// Lays out one page definition: the header and footer on every page, the
+// summary on the first, the band's rows flowing below with its headings
+// repeated on every page. {page}, {pages}, {date} and {report} in captions
+// are replaced.
+Result<Document> layout(const Project& project, const Report& report, const Page& page, const Dataset* data,
+                        const LayoutContext& ctx);
+
+// "YYYY-MM-DD HH:MM" for a date-time counted in days from 1899-12-30.
+std::string format_datetime(double datetime);
+
+// The intermediate report file: a line-based dump of the document.
+void write_document(const Document& doc, std::ostream& out);
+
+}  // namespace report

@@ -1,0 +1,36 @@
+// Renderers of a laid-out document, and the atomic file write they go through.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+
+#include "owas/report/report_error.h"
+#include "owas/report/report_layout.h"
+
+namespace report {
+
+class DocumentRenderer {
+public:
+    virtual ~DocumentRenderer() = default;
+    // Writes the whole document to out; on failure out may hold part of it.
+    virtual Status render(const Document& doc, std::ostream& out) = 0;
+};
+
+// Plain text on a grid of 10 characters and 7 lines per inch of the page. Each
+// page is exactly its number of grid lines long (trailing spaces dropped), so
+// pages follow each other without form feeds. Horizontal lines print as '-',
+// vertical ones as '|', box outlines with '+' corners; box fills do not print.
+class TextRenderer final : public DocumentRenderer {
+public:
+    static constexpr int kColumnsPerInch = 10;
+    static constexpr int kLinesPerInch = 7;
+    Status render(const Document& doc, std::ostream& out) override;
+};
+
+// Writes target through a temporary file in the same folder and renames it over
+// target only when write succeeded and the data reached the disk; on any failure
+// the temporary file is removed and target is left as it was.
+Status write_file_atomically(const std::filesystem::path& target, const std::function<Status(std::ostream&)>& write);
+
+}  // namespace report

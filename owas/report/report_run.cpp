@@ -1,0 +1,87 @@
+#include "owas/report/report_run.h"
+
+#include "owas/report/report_dataset.h"
+#include "owas/report/report_layout.h"
+#include "owas/report/report_project.h"
+
+namespace report {
+
+namespace {
+
+RunResult failed(Error e) {
+    RunResult r;
+    r.status = Status::fail(std::move(e));
+    return r;
+}
+
+RunResult failed(const Status& st, const std::string& file) {
+    Error e = st.error();
+    if (e.file.empty())
+        e.file = file;
+    return failed(std::move(e));
+}
+
+}  // namespace
+
+RunResult run_report(const RunRequest& request, DocumentRenderer* pdf) {
+    const std::string project_file = request.project.string();
+    Result<Project> loaded = load_project(request.project);
+    if (!loaded)
+        return failed(loaded.error);
+    Project& project = *loaded.value;
+
+    Report* report = project.find_report(kReportName);
+    if (!report)
+        return failed(Error{project_file, 0, 0, std::string("no report '") + kReportName + "'"});
+    Page* page = nullptr;
+    for (Page& p : report->pages)
+        if (p.name == kPageName)
+            page = &p;
+    if (!page)
+        return failed(Error{project_file, 0, 0, std::string("report '") + kReportName + "' has no page '" +
+                                                    kPageName + "'"});
+    for (const auto& [name, text] : request.items)
+        if (Status st = page->set_item_text(name, text); !st)
+            return failed(st, project_file);
+
+    const DatasetDef* def = project.find_dataset(kDatasetName);
+    if (!def)
+        return failed(Error{project_file, 0, 0, std::string("no dataset '") + kDatasetName + "'"});
+    Dataset data(*def);
+    if (Status st = data.set_working_fields(request.working_fields); !st)
+        return failed(st, project_file);
+    data.open();
+    data.empty();
+    data.reserve(request.rows.size());
+    for (const auto& row : request.rows)
+        if (Status st = data.insert(row); !st)
+            return failed(st, project_file);
+
+    Result<Document> doc = layout(project, *report, *page, &data, LayoutContext{request.date});
+    if (!doc)
+        return failed(doc.error);
+
+    Status st = write_file_atomically(request.app_dir / kIntermediateFileName, [&](std::ostream& out) {
+        write_document(*doc.value, out);
+        return out ? Status::ok() : Status::fail("cannot write the intermediate report file");
+    });
+    if (!st)
+        return failed(st.error());
+
+    TextRenderer text;
+    DocumentRenderer* renderer = request.kind == OutputKind::Pdf ? pdf : &text;
+    const std::filesystem::path output =
+        request.app_dir / (request.kind == OutputKind::Pdf ? kPdfFileName : kTextFileName);
+    if (!renderer)
+        return failed(Error{output.string(), 0, 0, "no PDF renderer"});
+    st = write_file_atomically(output, [&](std::ostream& out) { return renderer->render(*doc.value, out); });
+    if (!st)
+        return failed(st.error());
+
+    RunResult r;
+    r.output = output;
+    r.pages = doc.value->pages.size();
+    return r;
+}
+
+}  // namespace report

@@ -1,0 +1,48 @@
+// One OWAS report run: load the project, fill its items and dataset, lay it
+// out, and write the intermediate file and the output in the application's
+// folder. Qt-free; the PDF renderer is handed in.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "owas/report/report_error.h"
+#include "owas/report/report_render.h"
+
+namespace report {
+
+inline constexpr const char* kProjectFileName = "owas.rav";
+inline constexpr const char* kPdfFileName = "owas.pdf";
+inline constexpr const char* kTextFileName = "owas.txt";
+inline constexpr const char* kIntermediateFileName = "Report.ndr";
+inline constexpr const char* kReportName = "Report1";
+inline constexpr const char* kPageName = "Report1.Page1";
+inline constexpr const char* kDatasetName = "ClientDataSetGridCods";
+
+enum class OutputKind { Pdf, Text };
+
+struct RunRequest {
+    std::filesystem::path project;  // usually kProjectFileName in app_dir
+    std::filesystem::path app_dir;  // receives the output and the intermediate file
+    std::map<std::string, std::string> items;  // text item name -> text
+    // Values of the observation rows, in the order of the working fields.
+    std::vector<std::string> working_fields = {"espalda", "brazos", "piernas", "carga", "riesgo", "num"};
+    std::vector<std::vector<std::string>> rows;
+    OutputKind kind = OutputKind::Pdf;
+    std::string date;  // printed for {date}; see format_datetime
+};
+
+struct RunResult {
+    Status status = Status::ok();
+    std::filesystem::path output;  // the file written, when status is ok
+    std::size_t pages = 0;
+};
+
+// The whole run. A missing or malformed project, a missing item or field, or an
+// output that cannot be written fails, and leaves earlier output files as they
+// were. pdf is used only for OutputKind::Pdf; without one a PDF run fails.
+RunResult run_report(const RunRequest& request, DocumentRenderer* pdf);
+
+}  // namespace report

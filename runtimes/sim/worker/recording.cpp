@@ -1,0 +1,382 @@
+#include "runtimes/sim/worker/recording.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace sim {
+namespace {
+
+constexpr int kFixedColumns = 5;
+constexpr float kMaxCoordinate = 1000.0f;
+
+void append_float(std::string& out, float v) {
+    char buf[64];
+    // Shortest text that reads back as the same float, always with a decimal point.
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+    out += s;
+    if (s.find('.') == std::string_view::npos)
+        out += ".0";
+}
+
+std::string quoted(std::string_view s) {
+    if (s.size() > 40)
+        return "'" + std::string(s.substr(0, 40)) + "...'";
+    return "'" + std::string(s) + "'";
+}
+
+bool parse_int(std::string_view s, std::int64_t& out) {
+    if (s.empty() || s.size() > 15)
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// A decimal number: optional minus, digits, optional fraction. No exponents,
+// no "nan" or "inf", no leading plus: what the writer produces, and integers.
+bool parse_decimal(std::string_view s, float& out) {
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-')
+        ++i;
+    const std::size_t int_start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    if (i == int_start)
+        return false;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        const std::size_t frac_start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        if (i == frac_start)
+            return false;
+    }
+    if (i != s.size())
+        return false;
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::fixed);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+class Reader {
+public:
+    Reader(std::string_view text, std::string file) : text_(text), file_(std::move(file)) {}
+
+    Parsed<Recording> run() {
+        std::size_t pos = 0;
+        bool header_seen = false;
+        while (pos < text_.size()) {
+            std::size_t eol = text_.find('\n', pos);
+            if (eol == std::string_view::npos)
+                eol = text_.size();
+            std::string_view line = text_.substr(pos, eol - pos);
+            pos = eol + 1;
+            ++line_;
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (line_ == 1) {
+                if (line != kRecordingMagic)
+                    return fail(0, "the first line must be " + quoted(kRecordingMagic) +
+                                       " (not a posturion skeleton recording, or another version)");
+                continue;
+            }
+            if (line.empty() || line.front() == '#')
+                continue;
+            split(line);
+            if (!header_seen) {
+                if (!check_header())
+                    return Parsed<Recording>::fail(error_);
+                header_seen = true;
+                continue;
+            }
+            if (!parse_row())
+                return Parsed<Recording>::fail(error_);
+        }
+        if (line_ == 0)
+            return fail(0, "the file is empty");
+        if (!header_seen) {
+            ++line_;
+            return fail(0, "the header line is missing");
+        }
+        return Parsed<Recording>::ok(std::move(recording_));
+    }
+
+private:
+    Parsed<Recording> fail(int column, std::string message) {
+        set_error(column, std::move(message));
+        return Parsed<Recording>::fail(error_);
+    }
+    bool set_error(int column, std::string message) {
+        error_ = {file_, line_, column, std::move(message)};
+        return false;
+    }
+
+    void split(std::string_view line) {
+        fields_.clear();
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t comma = line.find(',', start);
+            if (comma == std::string_view::npos) {
+                fields_.push_back(line.substr(start));
+                break;
+            }
+            fields_.push_back(line.substr(start, comma - start));
+            start = comma + 1;
+        }
+    }
+
+    bool check_header() {
+        const auto& names = recording_header();
+        for (std::size_t i = 0; i < fields_.size() && i < names.size(); ++i)
+            if (fields_[i] != names[i])
+                return set_error(static_cast<int>(i + 1), "header column " + std::to_string(i + 1) + " must be " +
+                                                              quoted(names[i]) + ", found " + quoted(fields_[i]));
+        if (fields_.size() != names.size())
+            return set_error(static_cast<int>(std::min(fields_.size(), names.size()) + 1),
+                             "the header must have " + std::to_string(names.size()) + " columns, found " +
+                                 std::to_string(fields_.size()));
+        return true;
+    }
+
+    bool int_field(int column, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+        const std::string_view f = fields_[static_cast<std::size_t>(column - 1)];
+        const std::string& name = recording_header()[static_cast<std::size_t>(column - 1)];
+        if (!parse_int(f, out))
+            return set_error(column, name + " must be a whole number, found " + quoted(f));
+        if (out < lo || out > hi)
+            return set_error(column, name + " must be " + std::to_string(lo) + " to " + std::to_string(hi) +
+                                         ", found " + std::string(f));
+        return true;
+    }
+
+    bool parse_row() {
+        if (fields_.size() != static_cast<std::size_t>(kRecordingColumns))
+            return set_error(static_cast<int>(std::min<std::size_t>(fields_.size(), kRecordingColumns) + 1),
+                             "a row must have " + std::to_string(kRecordingColumns) + " columns, found " +
+                                 std::to_string(fields_.size()));
+        std::int64_t sensor = 0, time = 0, slot = 0, state = 0, quality = 0;
+        if (!int_field(1, 1, 4, sensor) || !int_field(2, 0, 999999999999, time) || !int_field(3, 0, 5, slot) ||
+            !int_field(4, 0, 2, state) || !int_field(5, 0, 15, quality))
+            return false;
+        RecordedSkeleton sk;
+        sk.skeleton = static_cast<int>(slot);
+        sk.tracking_state = static_cast<NUI_SKELETON_TRACKING_STATE>(state);
+        sk.quality_flags = static_cast<DWORD>(quality);
+        for (int j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j) {
+            const int base = kFixedColumns + 4 * j + 1;
+            float xyz[3];
+            for (int a = 0; a < 3; ++a) {
+                const std::string_view f = fields_[static_cast<std::size_t>(base + a - 1)];
+                if (!parse_decimal(f, xyz[a]))
+                    return set_error(base + a, recording_header()[static_cast<std::size_t>(base + a - 1)] +
+                                                   " must be a decimal number such as -0.25, found " + quoted(f));
+                if (std::fabs(xyz[a]) > kMaxCoordinate)
+                    return set_error(base + a, recording_header()[static_cast<std::size_t>(base + a - 1)] +
+                                                   " is out of range (more than 1000 m)");
+            }
+            std::int64_t js = 0;
+            if (!int_field(base + 3, 0, 2, js))
+                return false;
+            if (js != 0 && state != NUI_SKELETON_TRACKED)
+                return set_error(base + 3, "joint states must be 0 unless the skeleton is tracked (tracking_state 2)");
+            const auto ju = static_cast<std::size_t>(j);
+            sk.positions[ju] = {xyz[0], xyz[1], xyz[2]};
+            sk.states[ju] = static_cast<NUI_SKELETON_POSITION_TRACKING_STATE>(js);
+        }
+
+        // Rows of one sensor with the same time form one frame.
+        const int s = static_cast<int>(sensor);
+        auto last = last_frame_.find(s);
+        RecordedFrame* frame = nullptr;
+        if (last != last_frame_.end()) {
+            RecordedFrame& prev = recording_.frames[last->second];
+            if (time < prev.time_ms)
+                return set_error(2, "time_ms " + std::to_string(time) + " is earlier than the previous frame of sensor " +
+                                        std::to_string(s) + " (" + std::to_string(prev.time_ms) + ")");
+            if (time == prev.time_ms)
+                frame = &prev;
+        }
+        if (frame == nullptr) {
+            recording_.frames.push_back({s, time, {}});
+            last_frame_[s] = recording_.frames.size() - 1;
+            frame = &recording_.frames.back();
+            empty_rows_[s] = false;
+        } else if (empty_rows_[s]) {
+            return set_error(4, "this frame already has a row with tracking_state 0 (nobody tracked)");
+        }
+        if (state == NUI_SKELETON_NOT_TRACKED) {
+            if (!frame->skeletons.empty())
+                return set_error(4, "a row with tracking_state 0 must be the only row of its frame");
+            empty_rows_[s] = true;
+            return true;
+        }
+        int tracked = state == NUI_SKELETON_TRACKED ? 1 : 0;
+        for (const RecordedSkeleton& other : frame->skeletons) {
+            if (other.skeleton == sk.skeleton)
+                return set_error(3, "skeleton " + std::to_string(slot) + " appears twice in the frame at " +
+                                        std::to_string(time) + " ms of sensor " + std::to_string(s));
+            tracked += other.tracking_state == NUI_SKELETON_TRACKED;
+        }
+        if (tracked > NUI_SKELETON_MAX_TRACKED_COUNT)
+            return set_error(4, "more than two fully tracked skeletons in one frame");
+        frame->skeletons.push_back(sk);
+        return true;
+    }
+
+    std::string_view text_;
+    std::string file_;
+    int line_ = 0;
+    FileError error_;
+    std::vector<std::string_view> fields_;
+    Recording recording_;
+    std::map<int, std::size_t> last_frame_;  // by sensor
+    std::map<int, bool> empty_rows_;         // the sensor's last frame is a tracking_state 0 row
+};
+
+}  // namespace
+
+const std::vector<std::string>& recording_header() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n = {"sensor", "time_ms", "skeleton", "tracking_state", "quality_flags"};
+        for (int j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j)
+            for (const char* axis : {"_x", "_y", "_z", "_state"})
+                n.push_back("j" + std::to_string(j) + axis);
+        return n;
+    }();
+    return names;
+}
+
+std::string write_recording(const Recording& recording) {
+    std::string out(kRecordingMagic);
+    out += '\n';
+    const auto& names = recording_header();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += names[i];
+    }
+    out += '\n';
+    auto row = [&](const RecordedFrame& f, const RecordedSkeleton& sk) {
+        out += std::to_string(f.sensor) + ',' + std::to_string(f.time_ms) + ',' + std::to_string(sk.skeleton) + ',' +
+               std::to_string(static_cast<int>(sk.tracking_state)) + ',' + std::to_string(sk.quality_flags);
+        for (std::size_t j = 0; j < sk.positions.size(); ++j) {
+            for (float v : {sk.positions[j].x, sk.positions[j].y, sk.positions[j].z}) {
+                out += ',';
+                append_float(out, v);
+            }
+            out += ',';
+            out += std::to_string(static_cast<int>(sk.states[j]));
+        }
+        out += '\n';
+    };
+    for (const RecordedFrame& f : recording.frames) {
+        if (f.skeletons.empty()) {
+            RecordedSkeleton none;
+            none.tracking_state = NUI_SKELETON_NOT_TRACKED;
+            row(f, none);
+        }
+        for (const RecordedSkeleton& sk : f.skeletons)
+            row(f, sk);
+    }
+    return out;
+}
+
+bool save_recording(const std::string& path, const Recording& recording, std::string& error) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = path + ": cannot create the file";
+        return false;
+    }
+    out << write_recording(recording);
+    out.close();
+    if (!out) {
+        error = path + ": cannot write the file";
+        return false;
+    }
+    return true;
+}
+
+Parsed<Recording> parse_recording(std::string_view text, const std::string& file_name) {
+    return Reader(text, file_name).run();
+}
+
+Parsed<Recording> load_recording(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Parsed<Recording>::fail({path, 0, 0, "cannot open the recording"});
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return parse_recording(buffer.str(), path);
+}
+
+RecordedFrame record_frame(int sensor, std::int64_t time_ms, const NUI_SKELETON_FRAME& frame) {
+    RecordedFrame f{sensor, time_ms, {}};
+    for (int i = 0; i < NUI_SKELETON_COUNT; ++i) {
+        const NUI_SKELETON_DATA& d = frame.SkeletonData[static_cast<std::size_t>(i)];
+        if (d.eTrackingState == NUI_SKELETON_NOT_TRACKED)
+            continue;
+        RecordedSkeleton sk;
+        sk.skeleton = i;
+        sk.tracking_state = d.eTrackingState;
+        sk.quality_flags = d.dwQualityFlags & 15u;
+        if (d.eTrackingState == NUI_SKELETON_POSITION_ONLY) {
+            sk.positions[0] = {d.Position.x, d.Position.y, d.Position.z};
+        } else {
+            for (std::size_t j = 0; j < sk.positions.size(); ++j) {
+                const Vector4& p = d.SkeletonPositions[j];
+                sk.positions[j] = {p.x, p.y, p.z};
+                sk.states[j] = d.eSkeletonPositionTrackingState[j];
+            }
+        }
+        f.skeletons.push_back(sk);
+    }
+    return f;
+}
+
+void replay_frame(const RecordedFrame& recorded, NUI_SKELETON_FRAME& frame) {
+    for (NUI_SKELETON_DATA& d : frame.SkeletonData)
+        d = NUI_SKELETON_DATA{};
+    for (const RecordedSkeleton& sk : recorded.skeletons) {
+        NUI_SKELETON_DATA& d = frame.SkeletonData[static_cast<std::size_t>(sk.skeleton)];
+        d.eTrackingState = sk.tracking_state;
+        d.dwQualityFlags = sk.quality_flags;
+        const RecordedPoint c = sk.positions[0];
+        d.Position = {c.x, c.y, c.z, 1.0f};
+        if (sk.tracking_state != NUI_SKELETON_TRACKED)
+            continue;
+        for (std::size_t j = 0; j < sk.positions.size(); ++j) {
+            const RecordedPoint& p = sk.positions[j];
+            d.SkeletonPositions[j] = {p.x, p.y, p.z, 1.0f};
+            d.eSkeletonPositionTrackingState[j] = sk.states[j];
+        }
+    }
+}
+
+std::vector<SensorSummary> summarize(const Recording& recording) {
+    std::map<int, SensorSummary> by_sensor;
+    for (const RecordedFrame& f : recording.frames) {
+        SensorSummary& s = by_sensor[f.sensor];
+        if (s.frames == 0) {
+            s.sensor = f.sensor;
+            s.first_ms = f.time_ms;
+        }
+        ++s.frames;
+        s.last_ms = f.time_ms;
+        for (const RecordedSkeleton& sk : f.skeletons)
+            if (sk.tracking_state == NUI_SKELETON_TRACKED) {
+                ++s.frames_tracked;
+                break;
+            }
+    }
+    std::vector<SensorSummary> out;
+    for (const auto& [sensor, s] : by_sensor)
+        out.push_back(s);
+    return out;
+}
+
+}  // namespace sim

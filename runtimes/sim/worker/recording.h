@@ -1,0 +1,70 @@
+// Skeleton recordings: the frames that sensors delivered, as a CSV text file
+// (format in docs/recording-format.md). Reading refuses a file with any error
+// whole and names the line and column.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nui/nui_api.h"
+#include "runtimes/sim/worker/file_error.h"
+
+namespace sim {
+
+inline constexpr std::string_view kRecordingMagic = "# posturion skeleton recording 1";
+inline constexpr int kRecordingColumns = 5 + 4 * NUI_SKELETON_POSITION_COUNT;
+
+struct RecordedPoint {
+    float x = 0, y = 0, z = 0;
+    friend bool operator==(const RecordedPoint&, const RecordedPoint&) = default;
+};
+
+struct RecordedSkeleton {
+    int skeleton = 0;  // slot 0..5
+    NUI_SKELETON_TRACKING_STATE tracking_state = NUI_SKELETON_TRACKED;
+    DWORD quality_flags = 0;
+    // For a position-only skeleton, joint 0 holds its position.
+    std::array<RecordedPoint, NUI_SKELETON_POSITION_COUNT> positions{};
+    std::array<NUI_SKELETON_POSITION_TRACKING_STATE, NUI_SKELETON_POSITION_COUNT> states{};
+    friend bool operator==(const RecordedSkeleton&, const RecordedSkeleton&) = default;
+};
+
+struct RecordedFrame {
+    int sensor = 1;             // 1..4
+    std::int64_t time_ms = 0;   // from the start of the recording
+    std::vector<RecordedSkeleton> skeletons;  // empty: nobody tracked
+    friend bool operator==(const RecordedFrame&, const RecordedFrame&) = default;
+};
+
+struct Recording {
+    std::vector<RecordedFrame> frames;  // in file order
+    friend bool operator==(const Recording&, const Recording&) = default;
+};
+
+// The column names of the header line, in order.
+const std::vector<std::string>& recording_header();
+
+std::string write_recording(const Recording& recording);
+// Writes the file; on failure returns false and sets error.
+bool save_recording(const std::string& path, const Recording& recording, std::string& error);
+
+Parsed<Recording> parse_recording(std::string_view text, const std::string& file_name = {});
+Parsed<Recording> load_recording(const std::string& path);
+
+// Conversions between a recorded frame and the runtime's skeleton frame.
+RecordedFrame record_frame(int sensor, std::int64_t time_ms, const NUI_SKELETON_FRAME& frame);
+// Fills skeletons, positions and states; tracking ids are left to the caller.
+void replay_frame(const RecordedFrame& recorded, NUI_SKELETON_FRAME& frame);
+
+struct SensorSummary {
+    int sensor = 0;
+    std::int64_t frames = 0;
+    std::int64_t frames_tracked = 0;  // with a fully tracked skeleton
+    std::int64_t first_ms = 0, last_ms = 0;
+};
+std::vector<SensorSummary> summarize(const Recording& recording);
+
+}  // namespace sim

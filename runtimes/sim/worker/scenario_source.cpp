@@ -1,0 +1,167 @@
+#include "runtimes/sim/worker/scenario_source.h"
+
+#include <algorithm>
+
+#include "runtimes/sim/worker/vec_math.h"
+
+namespace sim {
+
+void render_sensor_images(SensorRenderer& renderer, const SensorView& view, const Room& room,
+                          std::vector<BodyShape> shapes, SensorFrame& frame) {
+    if (frame.depth == nullptr && frame.color == nullptr)
+        return;
+    const Camera camera = camera_for(view);
+    if (!view.skeleton_enabled)
+        for (BodyShape& s : shapes) {
+            for (Capsule& c : s.capsules)
+                c.player = 0;
+            for (Sphere& sp : s.spheres)
+                sp.player = 0;
+        }
+    if (frame.depth != nullptr) {
+        RenderOptions options;
+        options.near_mode = (view.tracking_flags & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) != 0;
+        renderer.render_depth(camera, room, shapes, options, frame.depth, frame.depth_pitch);
+    }
+    if (frame.color != nullptr)
+        renderer.render_color(camera, room, shapes, frame.color, frame.color_pitch);
+}
+
+ScenarioSource::ScenarioSource(WorldSim world, NoiseSettings noise, Room room)
+    : world_(std::move(world)), noise_(noise), room_(room) {}
+
+ScenarioSource::Sensor& ScenarioSource::sensor(int index) {
+    std::lock_guard lock(sensors_mutex_);
+    auto& slot = sensors_[index];
+    if (!slot)
+        slot = std::make_unique<Sensor>(noise_);
+    return *slot;
+}
+
+void ScenarioSource::produce(std::int64_t t_ms, const SensorView& view, SensorFrame& frame) {
+    Sensor& s = sensor(view.index);
+    std::lock_guard lock(s.mutex);
+    const auto people = world_.people_at(static_cast<double>(t_ms) / 1000.0);
+    NUI_SKELETON_FRAME& skeleton = frame.skeleton != nullptr && view.skeleton_enabled ? *frame.skeleton : s.scratch;
+    s.model.skeleton_frame(t_ms, view, people, s.renderer, skeleton);
+    render_sensor_images(s.renderer, view, room_, s.model.shapes(), frame);
+}
+
+std::vector<BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKELETON_FRAME& frame) {
+    std::vector<BodyShape> shapes;
+    for (std::size_t i = 0; i < frame.SkeletonData.size(); ++i) {
+        const NUI_SKELETON_DATA& d = frame.SkeletonData[i];
+        if (d.eTrackingState != NUI_SKELETON_TRACKED)
+            continue;
+        Joints world{};
+        std::array<bool, kJointCount> present{};
+        for (std::size_t j = 0; j < world.size(); ++j) {
+            const Vector4& p = d.SkeletonPositions[j];
+            present[j] = d.eSkeletonPositionTrackingState[j] != NUI_SKELETON_POSITION_NOT_TRACKED;
+            world[j] = skeleton_to_world(camera, {p.x, p.y, p.z});
+        }
+        // Body size from the trunk when the sensor saw it; segment radii scale with it.
+        float height = 1.75f;
+        if (present[NUI_SKELETON_POSITION_HIP_CENTER] && present[NUI_SKELETON_POSITION_SHOULDER_CENTER]) {
+            const float trunk =
+                distance(world[NUI_SKELETON_POSITION_HIP_CENTER], world[NUI_SKELETON_POSITION_SHOULDER_CENTER]);
+            height = std::clamp(trunk / 0.26f, 1.2f, 2.2f);
+        }
+        shapes.push_back(shape_from_joints(world, height, static_cast<std::uint8_t>(i + 1), &present));
+    }
+    return shapes;
+}
+
+ReplaySource::ReplaySource(Recording recording, bool loop, Room room)
+    : recording_(std::move(recording)), loop_(loop), room_(room) {
+    for (const RecordedFrame& f : recording_.frames)
+        tracks_[f.sensor].frames.push_back(&f);
+    DWORD next_id = 1;
+    for (auto& [sensor, track] : tracks_) {
+        std::array<DWORD, NUI_SKELETON_COUNT> ids{};
+        for (const RecordedFrame* f : track.frames) {
+            std::array<DWORD, NUI_SKELETON_COUNT> now{};
+            for (const RecordedSkeleton& sk : f->skeletons) {
+                const auto slot = static_cast<std::size_t>(sk.skeleton);
+                now[slot] = ids[slot] != 0 ? ids[slot] : next_id++;
+            }
+            ids = now;
+            track.ids.push_back(now);
+        }
+        // One frame interval past the last frame, so that a loop does not show
+        // the last and the first frame at the same moment.
+        const std::int64_t last = track.frames.back()->time_ms;
+        const std::int64_t gap =
+            track.frames.size() > 1 ? std::max<std::int64_t>(1, last - track.frames[track.frames.size() - 2]->time_ms)
+                                    : 33;
+        track.period_ms = last + gap;
+    }
+}
+
+const RecordedFrame* ReplaySource::frame_at(int sensor, std::int64_t t_ms) const {
+    const auto it = tracks_.find(sensor);
+    if (it == tracks_.end() || t_ms < 0)
+        return nullptr;
+    const Track& track = it->second;
+    std::int64_t t = t_ms;
+    if (loop_)
+        t %= track.period_ms;
+    else if (t >= track.period_ms)
+        return nullptr;
+    const auto after = std::upper_bound(track.frames.begin(), track.frames.end(), t,
+                                        [](std::int64_t v, const RecordedFrame* f) { return v < f->time_ms; });
+    if (after == track.frames.begin())
+        return nullptr;
+    return *std::prev(after);
+}
+
+ReplaySource::Sensor& ReplaySource::sensor(int index) {
+    std::lock_guard lock(sensors_mutex_);
+    auto& slot = sensors_[index];
+    if (!slot)
+        slot = std::make_unique<Sensor>();
+    return *slot;
+}
+
+void ReplaySource::produce(std::int64_t t_ms, const SensorView& view, SensorFrame& frame) {
+    Sensor& s = sensor(view.index);
+    std::lock_guard lock(s.mutex);
+    const int number = view.index + 1;
+    NUI_SKELETON_FRAME skeleton{};
+    if (const RecordedFrame* recorded = frame_at(number, t_ms)) {
+        replay_frame(*recorded, skeleton);
+        const Track& track = tracks_.at(number);
+        const auto index = static_cast<std::size_t>(
+            std::find(track.frames.begin(), track.frames.end(), recorded) - track.frames.begin());
+        for (std::size_t i = 0; i < skeleton.SkeletonData.size(); ++i)
+            skeleton.SkeletonData[i].dwTrackingID = track.ids[index][i];
+    }
+    const Camera camera = camera_for(view);
+    skeleton.liTimeStamp = t_ms;
+    skeleton.dwFrameNumber = ++s.frame_number;
+    skeleton.vFloorClipPlane = floor_plane(camera);
+    skeleton.vNormalToGravity = {skeleton.vFloorClipPlane.x, skeleton.vFloorClipPlane.y,
+                                 skeleton.vFloorClipPlane.z, 0.0f};
+    if (frame.skeleton != nullptr && view.skeleton_enabled)
+        *frame.skeleton = skeleton;
+    render_sensor_images(s.renderer, view, room_, shapes_from_skeletons(camera, skeleton), frame);
+}
+
+std::shared_ptr<FrameSource> make_worker_source(const WorkerConfig& config, std::string& error) {
+    if (!config.recording.empty()) {
+        auto recording = load_recording(config.recording);
+        if (!recording) {
+            error = recording.error.text();
+            return nullptr;
+        }
+        return std::make_shared<ReplaySource>(std::move(*recording.value), config.loop, config.room);
+    }
+    auto scenario = resolve_scenario(config.scenario.empty() ? std::string(kDefaultScenario) : config.scenario);
+    if (!scenario) {
+        error = scenario.error.text();
+        return nullptr;
+    }
+    return std::make_shared<ScenarioSource>(WorldSim(std::move(*scenario.value)), config.noise, config.room);
+}
+
+}  // namespace sim

@@ -1,0 +1,93 @@
+// Frame sources of the simulated runtime: a scenario played live, or a
+// recording replayed at its recorded times. Both synthesise depth and colour
+// from the bodies they place in the room.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "runtimes/sim/frame_source.h"
+#include "runtimes/sim/worker/recording.h"
+#include "runtimes/sim/worker/render.h"
+#include "runtimes/sim/worker/sensor_model.h"
+#include "runtimes/sim/worker/world.h"
+
+namespace sim {
+
+// What the runtime's configuration chooses for the worker.
+struct WorkerConfig {
+    std::string scenario;   // built-in name or scenario file; empty: the default work cycle
+    std::string recording;  // a recording to replay instead of a scenario
+    bool loop = true;       // replay: start again after the last frame
+    NoiseSettings noise;
+    Room room;
+};
+
+class ScenarioSource : public FrameSource {
+public:
+    ScenarioSource(WorldSim world, NoiseSettings noise, Room room = {});
+    void produce(std::int64_t t_ms, const SensorView& view, SensorFrame& frame) override;
+
+    const WorldSim& world() const { return world_; }
+
+private:
+    struct Sensor {
+        std::mutex mutex;
+        SensorRenderer renderer;
+        SensorModel model;
+        NUI_SKELETON_FRAME scratch;
+        explicit Sensor(NoiseSettings n) : model(n) {}
+    };
+    Sensor& sensor(int index);
+
+    WorldSim world_;
+    NoiseSettings noise_;
+    Room room_;
+    std::mutex sensors_mutex_;
+    std::map<int, std::unique_ptr<Sensor>> sensors_;
+};
+
+class ReplaySource : public FrameSource {
+public:
+    ReplaySource(Recording recording, bool loop, Room room = {});
+    void produce(std::int64_t t_ms, const SensorView& view, SensorFrame& frame) override;
+
+    // The recorded frame sensor (1-based) shows at t_ms, or null before its
+    // first frame and, without looping, after its last.
+    const RecordedFrame* frame_at(int sensor, std::int64_t t_ms) const;
+
+private:
+    struct Track {
+        std::vector<const RecordedFrame*> frames;
+        std::vector<std::array<DWORD, NUI_SKELETON_COUNT>> ids;  // tracking id per frame and slot
+        std::int64_t period_ms = 0;
+    };
+    struct Sensor {
+        std::mutex mutex;
+        SensorRenderer renderer;
+        DWORD frame_number = 0;
+    };
+    Sensor& sensor(int index);
+
+    Recording recording_;
+    bool loop_;
+    Room room_;
+    std::map<int, Track> tracks_;  // by sensor, 1-based
+    std::mutex sensors_mutex_;
+    std::map<int, std::unique_ptr<Sensor>> sensors_;
+};
+
+// The source a configuration asks for; null and error set when the scenario or
+// the recording cannot be read.
+std::shared_ptr<FrameSource> make_worker_source(const WorkerConfig& config, std::string& error);
+
+// Body shapes standing where replayed skeletons put their joints, seen by camera.
+std::vector<BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKELETON_FRAME& frame);
+
+// Depth pixels' player indices are kept only while skeleton tracking is on.
+void render_sensor_images(SensorRenderer& renderer, const SensorView& view, const Room& room,
+                          std::vector<BodyShape> shapes, SensorFrame& frame);
+
+}  // namespace sim

@@ -1,0 +1,351 @@
+// posturion-sim: records scenarios as skeleton recordings, writes single
+// sensor frames as images, and checks recordings.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtimes/sim/sim_config.h"
+#include "runtimes/sim/worker/recording.h"
+#include "runtimes/sim/worker/scenario_source.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  posturion-sim record --scenario NAME|FILE [--sim FILE] --duration SECONDS --out FILE.csv\n"
+    "                       [--expected FILE.csv] [--fps N] [--seed N] [--noise MM] [--seated] [--near]\n"
+    "  posturion-sim frame (--scenario NAME|FILE | --recording FILE.csv) [--sim FILE] --sensor K\n"
+    "                      --time SECONDS [--depth FILE.pgm] [--color FILE.ppm] [--seated] [--near]\n"
+    "  posturion-sim check FILE.csv\n"
+    "  posturion-sim scenarios\n";
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "posturion-sim: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "posturion-sim: %s\n", message.c_str());
+    return 1;
+}
+
+struct Options {
+    std::map<std::string, std::string> values;
+    std::vector<std::string> positional;
+    bool seated = false, near = false;
+};
+
+// Options take one value each; flags take none.
+bool parse_options(int argc, char** argv, int first, const std::vector<std::string>& with_value, Options& out,
+                   std::string& error) {
+    for (int i = first; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seated" || arg == "--near") {
+            (arg == "--seated" ? out.seated : out.near) = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) == 0) {
+            bool known = false;
+            for (const std::string& name : with_value)
+                known = known || name == arg;
+            if (!known) {
+                error = "unknown option " + arg;
+                return false;
+            }
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            if (out.values.contains(arg)) {
+                error = arg + " given twice";
+                return false;
+            }
+            out.values[arg] = argv[++i];
+            continue;
+        }
+        out.positional.push_back(arg);
+    }
+    return true;
+}
+
+bool parse_number(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, out);
+    return !text.empty() && r.ec == std::errc() && r.ptr == end && std::isfinite(out);
+}
+
+std::optional<std::string> value(const Options& o, const std::string& name) {
+    const auto it = o.values.find(name);
+    if (it == o.values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+struct Setup {
+    sim::SimConfig config;
+    std::string scenario;
+};
+
+bool load_setup(const Options& o, Setup& setup, std::string& error) {
+    setup.config = sim::default_sim_config();
+    if (const auto path = value(o, "--sim")) {
+        std::ifstream in(*path, std::ios::binary);
+        if (!in) {
+            error = *path + ": cannot open the configuration";
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        setup.config = sim::parse_sim_config(text.str(), *path);
+        if (!setup.config.ok()) {
+            error = setup.config.error;
+            return false;
+        }
+    }
+    setup.scenario = value(o, "--scenario").value_or(setup.config.runtime.scenario);
+    return true;
+}
+
+// The attached sensors of the configuration, as the runtime places them; only
+// attached sensors take runtime indexes.
+std::vector<sim::SensorView> sensor_views(const sim::SimConfig& config, const Options& o) {
+    std::vector<sim::SensorView> views;
+    for (const sim::SensorSettings& s : config.sensors) {
+        if (!s.attached)
+            continue;
+        sim::SensorView v;
+        v.index = static_cast<int>(views.size());
+        v.x = s.x;
+        v.height = s.height;
+        v.z = s.z;
+        v.heading_deg = s.heading_deg;
+        v.tilt_deg = s.tilt;
+        v.skeleton_enabled = true;
+        if (o.seated)
+            v.tracking_flags |= NUI_SKELETON_TRACKING_FLAG_ENABLE_SEATED_SUPPORT;
+        if (o.near)
+            v.tracking_flags |= NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE;
+        views.push_back(v);
+    }
+    return views;
+}
+
+int run_record(const Options& o) {
+    if (!o.positional.empty())
+        return usage_error("unexpected argument " + o.positional.front());
+    const auto duration_text = value(o, "--duration");
+    const auto out = value(o, "--out");
+    if (!duration_text || !out)
+        return usage_error("record needs --duration and --out");
+    double duration = 0;
+    if (!parse_number(*duration_text, duration) || duration <= 0 || duration > 24 * 3600)
+        return usage_error("--duration must be a number of seconds above 0, not " + *duration_text);
+    Setup setup;
+    std::string error;
+    if (!load_setup(o, setup, error))
+        return failure(error);
+    double fps = setup.config.runtime.fps;
+    if (const auto f = value(o, "--fps"); f && (!parse_number(*f, fps) || fps < 1 || fps > 30))
+        return usage_error("--fps must be 1 to 30, not " + *f);
+    sim::NoiseSettings noise;
+    noise.seed = setup.config.runtime.seed;
+    if (const auto s = value(o, "--seed")) {
+        double seed = 0;
+        if (!parse_number(*s, seed) || seed < 0 || seed != std::floor(seed))
+            return usage_error("--seed must be a whole number, not " + *s);
+        noise.seed = static_cast<std::uint64_t>(seed);
+    }
+    if (const auto n = value(o, "--noise")) {
+        double mm = 0;
+        if (!parse_number(*n, mm) || mm < 0 || mm > 100)
+            return usage_error("--noise must be 0 to 100 millimetres, not " + *n);
+        noise.tracked_m = static_cast<float>(mm / 1000.0);
+        noise.inferred_m = static_cast<float>(mm * 5.0 / 1000.0);
+    }
+    auto scenario = sim::resolve_scenario(setup.scenario.empty() ? std::string(sim::kDefaultScenario)
+                                                                 : setup.scenario);
+    if (!scenario)
+        return failure(scenario.error.text());
+    const sim::WorldSim world(std::move(*scenario.value));
+
+    std::vector<sim::SensorView> views = sensor_views(setup.config, o);
+    if (views.size() > 4)
+        views.resize(4);  // a recording holds sensors 1 to 4
+    std::vector<std::unique_ptr<sim::SensorRenderer>> renderers;
+    std::vector<sim::SensorModel> models;
+    for (std::size_t i = 0; i < views.size(); ++i) {
+        renderers.push_back(std::make_unique<sim::SensorRenderer>());
+        models.emplace_back(noise);
+    }
+
+    sim::Recording recording;
+    const auto frames = static_cast<std::int64_t>(std::floor(duration * fps));
+    NUI_SKELETON_FRAME frame;
+    for (std::int64_t k = 0; k < frames; ++k) {
+        const auto t_ms = static_cast<std::int64_t>(std::llround(static_cast<double>(k) * 1000.0 / fps));
+        const auto people = world.people_at(static_cast<double>(t_ms) / 1000.0);
+        for (std::size_t i = 0; i < views.size(); ++i) {
+            models[i].skeleton_frame(t_ms, views[i], people, *renderers[i], frame);
+            recording.frames.push_back(sim::record_frame(static_cast<int>(i) + 1, t_ms, frame));
+        }
+    }
+    if (!sim::save_recording(*out, recording, error))
+        return failure(error);
+
+    if (const auto expected = value(o, "--expected")) {
+        std::ofstream e(*expected, std::ios::binary | std::ios::trunc);
+        e << "start_ms,end_ms,trunk,arms,legs\n";
+        for (const sim::ExpectedSpan& s : world.expected_spans(duration))
+            e << s.start_ms << ',' << s.end_ms << ',' << s.code.trunk << ',' << s.code.arms << ',' << s.code.legs
+              << '\n';
+        e.close();
+        if (!e)
+            return failure(*expected + ": cannot write the file");
+    }
+    std::printf("%s: %lld frames from %zu sensor(s), %.1f s of \"%s\"\n", out->c_str(),
+                static_cast<long long>(frames), views.size(), duration, world.scenario().name.c_str());
+    return 0;
+}
+
+bool write_pgm(const std::string& path, const std::vector<std::uint16_t>& depth) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // 16-bit grey, millimetres; 4095 is white.
+    out << "P5\n640 480\n4095\n";
+    for (std::uint16_t v : depth) {
+        const unsigned mm = std::min(4095u, static_cast<unsigned>(v >> 3));
+        out.put(static_cast<char>(mm >> 8));
+        out.put(static_cast<char>(mm & 0xFF));
+    }
+    return static_cast<bool>(out);
+}
+
+bool write_ppm(const std::string& path, const std::vector<std::uint8_t>& bgrx) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "P6\n640 480\n255\n";
+    for (std::size_t i = 0; i + 3 < bgrx.size(); i += 4) {
+        out.put(static_cast<char>(bgrx[i + 2]));
+        out.put(static_cast<char>(bgrx[i + 1]));
+        out.put(static_cast<char>(bgrx[i]));
+    }
+    return static_cast<bool>(out);
+}
+
+int run_frame(const Options& o) {
+    if (!o.positional.empty())
+        return usage_error("unexpected argument " + o.positional.front());
+    const auto sensor_text = value(o, "--sensor");
+    const auto time_text = value(o, "--time");
+    const auto depth_path = value(o, "--depth");
+    const auto color_path = value(o, "--color");
+    if (!sensor_text || !time_text)
+        return usage_error("frame needs --sensor and --time");
+    if (!depth_path && !color_path)
+        return usage_error("frame needs --depth FILE.pgm or --color FILE.ppm");
+    if (value(o, "--recording") && value(o, "--scenario"))
+        return usage_error("give --scenario or --recording, not both");
+    double sensor = 0, seconds = 0;
+    if (!parse_number(*sensor_text, sensor) || sensor != std::floor(sensor) || sensor < 1)
+        return usage_error("--sensor must be a sensor number from 1, not " + *sensor_text);
+    if (!parse_number(*time_text, seconds) || seconds < 0)
+        return usage_error("--time must be seconds from 0, not " + *time_text);
+    Setup setup;
+    std::string error;
+    if (!load_setup(o, setup, error))
+        return failure(error);
+    const std::vector<sim::SensorView> views = sensor_views(setup.config, o);
+    const auto index = static_cast<int>(sensor) - 1;
+    const sim::SensorView* view = nullptr;
+    for (const sim::SensorView& v : views)
+        if (v.index == index)
+            view = &v;
+    if (view == nullptr)
+        return failure("the configuration has no attached sensor " + *sensor_text);
+
+    sim::WorkerConfig worker;
+    worker.scenario = setup.scenario;
+    worker.recording = value(o, "--recording").value_or("");
+    worker.noise.seed = setup.config.runtime.seed;
+    auto source = sim::make_worker_source(worker, error);
+    if (!source)
+        return failure(error);
+
+    std::vector<std::uint16_t> depth(640 * 480);
+    std::vector<std::uint8_t> color(640 * 480 * 4);
+    NUI_SKELETON_FRAME skeleton;
+    sim::SensorFrame frame;
+    frame.skeleton = &skeleton;
+    frame.depth = depth_path ? depth.data() : nullptr;
+    frame.depth_pitch = 1280;
+    frame.color = color_path ? color.data() : nullptr;
+    frame.color_pitch = 2560;
+    source->produce(static_cast<std::int64_t>(std::llround(seconds * 1000.0)), *view, frame);
+    if (depth_path && !write_pgm(*depth_path, depth))
+        return failure(*depth_path + ": cannot write the file");
+    if (color_path && !write_ppm(*color_path, color))
+        return failure(*color_path + ": cannot write the file");
+    return 0;
+}
+
+int run_check(const Options& o) {
+    if (o.positional.size() != 1 || !o.values.empty())
+        return usage_error("check takes one recording file");
+    const auto recording = sim::load_recording(o.positional.front());
+    if (!recording)
+        return failure(recording.error.text());
+    const auto summary = sim::summarize(*recording.value);
+    if (summary.empty())
+        std::printf("%s: valid, no frames\n", o.positional.front().c_str());
+    for (const sim::SensorSummary& s : summary) {
+        const double share = s.frames > 0 ? 100.0 * static_cast<double>(s.frames_tracked) / static_cast<double>(s.frames) : 0;
+        std::printf("sensor %d: %lld frames, %.3f s, %.1f%% with a tracked skeleton\n", s.sensor,
+                    static_cast<long long>(s.frames), static_cast<double>(s.last_ms - s.first_ms) / 1000.0, share);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage_error("missing command");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    Options options;
+    std::string error;
+    if (command == "record") {
+        if (!parse_options(argc, argv, 2,
+                           {"--scenario", "--sim", "--duration", "--out", "--expected", "--fps", "--seed", "--noise"},
+                           options, error))
+            return usage_error(error);
+        return run_record(options);
+    }
+    if (command == "frame") {
+        if (!parse_options(argc, argv, 2,
+                           {"--scenario", "--recording", "--sim", "--sensor", "--time", "--depth", "--color"}, options,
+                           error))
+            return usage_error(error);
+        return run_frame(options);
+    }
+    if (command == "check") {
+        if (!parse_options(argc, argv, 2, {}, options, error))
+            return usage_error(error);
+        return run_check(options);
+    }
+    if (command == "scenarios") {
+        for (const std::string& name : sim::builtin_scenario_names()) {
+            const auto s = sim::builtin_scenario(name);
+            std::printf("%-20s %s\n", name.c_str(), s ? s->description.c_str() : "");
+        }
+        return 0;
+    }
+    return usage_error("unknown command " + command);
+}

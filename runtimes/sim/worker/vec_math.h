@@ -1,0 +1,55 @@
+// Small vector and rotation helpers shared by the worker's sources.
+#pragma once
+
+#include <cmath>
+#include <numbers>
+
+#include "runtimes/sim/worker/scene_geometry.h"
+
+namespace sim {
+
+inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float length(Vec3 a) { return std::sqrt(dot(a, a)); }
+inline float distance(Vec3 a, Vec3 b) { return length(a - b); }
+
+inline constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
+
+// Row-major 3 x 3 rotation.
+struct Mat3 {
+    float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+    Vec3 operator*(Vec3 v) const {
+        return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+                m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+                m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+    }
+    Mat3 operator*(const Mat3& o) const {
+        Mat3 r;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                r.m[i][j] = m[i][0] * o.m[0][j] + m[i][1] * o.m[1][j] + m[i][2] * o.m[2][j];
+        return r;
+    }
+};
+
+// Right-handed rotations by degrees about the x, y and z axes.
+inline Mat3 rot_x(float deg) {
+    const float c = std::cos(deg * kDegToRad), s = std::sin(deg * kDegToRad);
+    return Mat3{{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
+}
+inline Mat3 rot_y(float deg) {
+    const float c = std::cos(deg * kDegToRad), s = std::sin(deg * kDegToRad);
+    return Mat3{{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
+}
+inline Mat3 rot_z(float deg) {
+    const float c = std::cos(deg * kDegToRad), s = std::sin(deg * kDegToRad);
+    return Mat3{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
+}
+
+}  // namespace sim

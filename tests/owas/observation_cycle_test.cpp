@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "owas/core/observation_cycle.h"
+#include "tests/owas/pose.h"
+
+using namespace owas;
+using namespace owas_test;
+
+namespace {
+
+struct Colour {
+    float r, g, b, a;
+};
+constexpr Colour kTracked{1, 1, 1, 1}, kInferred{1, 1, 0, 1}, kNotTracked{1, 0, 0, 1};
+
+struct KeyCase {
+    const char* name;
+    std::vector<std::pair<int, Colour>> changes;  // joints that are not tracked normally
+    bool filled;
+    bool inferred, not_tracked;
+};
+
+class KeyJoints : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyJoints, StatesFromTheColourEntries) {
+    const KeyCase& c = GetParam();
+    std::vector<Colour> colours;
+    if (c.filled)
+        colours.assign(20, kTracked);
+    for (const auto& [joint, colour] : c.changes)
+        colours[static_cast<std::size_t>(joint)] = colour;
+    const KeyJointStates s = key_joint_states(std::span<const Colour>(colours));
+    EXPECT_EQ(s.inferred, c.inferred);
+    EXPECT_EQ(s.not_tracked, c.not_tracked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyJoints,
+    ::testing::Values(KeyCase{"all_tracked", {}, true, false, false},
+                      KeyCase{"never_filled", {}, false, false, true},
+                      KeyCase{"knee_inferred", {{13, kInferred}}, true, true, false},
+                      KeyCase{"head_and_foot_do_not_count", {{3, kInferred}, {15, kNotTracked}}, true, false, false},
+                      KeyCase{"one_inferred_one_not_tracked", {{5, kInferred}, {18, kNotTracked}}, true, true, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct IntervalCase {
+    int frequency;
+    FrequencyUnit unit;
+    int ms;
+};
+
+class Interval : public ::testing::TestWithParam<IntervalCase> {};
+
+TEST_P(Interval, RoundedFromTheSinglePrecisionDivision) {
+    EXPECT_EQ(observation_interval_ms(GetParam().frequency, GetParam().unit), GetParam().ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Interval,
+                         ::testing::Values(IntervalCase{5, FrequencyUnit::Second, 200},
+                                           IntervalCase{7, FrequencyUnit::Second, 143},
+                                           IntervalCase{3, FrequencyUnit::Second, 333},
+                                           IntervalCase{5, FrequencyUnit::Minute, 12000},
+                                           IntervalCase{59, FrequencyUnit::Hour, 61017},
+                                           IntervalCase{1, FrequencyUnit::Second, 1000}));
+
+TickInput tracked_tick(const Pose& pose = {}) {
+    TickInput t;
+    t.skeleton_tracked = true;
+    t.classification = input_for(posed(pose));
+    return t;
+}
+
+TEST(Cycle, NoTrackedSkeletonDoesNothing) {
+    ObservationCycle cycle(10);
+    TickInput t = tracked_tick();
+    t.skeleton_tracked = false;
+    t.key_joints = {true, true};
+    EXPECT_EQ(cycle.tick(t).kind, TickKind::NoSkeleton);
+    EXPECT_EQ(cycle.tiempo_owas(), 0);
+    EXPECT_EQ(cycle.cuenta_inferidos(), 0);
+    EXPECT_EQ(cycle.num_observaciones(), 0);
+}
+
+TEST(Cycle, TenSecondsAtFivePerSecondStoreFiftyObservations) {
+    ObservationCycle cycle(100);
+    const TickInput t = tracked_tick({.flexion = 30});
+    TickOutcome last;
+    for (int i = 0; i < 50; ++i)
+        last = cycle.tick(t);
+    EXPECT_EQ(last.kind, TickKind::Stored);
+    EXPECT_EQ(cycle.num_observaciones(), 50);
+    EXPECT_DOUBLE_EQ(last.chart_x, 10.0);
+    ASSERT_EQ(cycle.chart_times().size(), 50u);
+    EXPECT_EQ(cycle.chart_times().back(), 10000);
+    EXPECT_EQ(cycle.history().codigo(50).espalda, 2);
+    EXPECT_EQ(cycle.history().codigo(50).riesgo, 2);  // 2-1-2 load 1
+    const auto columns = cycle.chart_columns(Segment::Trunk, 0.0, 10.0, 5);
+    for (const auto& c : columns) {
+        EXPECT_FALSE(c.empty);
+        EXPECT_EQ(c.min, 2);
+    }
+}
+
+TEST(Cycle, InferredJointWithoutUsingInferredOnlyCountsAndTimes) {
+    ObservationCycle cycle(10);
+    TickInput t = tracked_tick();
+    t.use_inferred = false;
+    t.key_joints = {.inferred = true, .not_tracked = false};
+    EXPECT_EQ(cycle.tick(t).kind, TickKind::Filtered);
+    EXPECT_EQ(cycle.cuenta_inferidos(), 1);
+    EXPECT_EQ(cycle.num_observaciones(), 0);
+    EXPECT_EQ(cycle.tiempo_owas(), 200);
+
+    t.key_joints = {};
+    const TickOutcome next = cycle.tick(t);
+    EXPECT_EQ(next.kind, TickKind::Stored);
+    EXPECT_DOUBLE_EQ(next.chart_x, 0.4);
+}
+
+TEST(Cycle, UsingInferredStoresEveryTrackedTick) {
+    ObservationCycle cycle(10);
+    TickInput t = tracked_tick();
+    t.key_joints = {.inferred = true, .not_tracked = true};
+    EXPECT_EQ(cycle.tick(t).kind, TickKind::Stored);
+    EXPECT_EQ(cycle.cuenta_inferidos(), 1);
+    EXPECT_EQ(cycle.cuenta_no_seguidos(), 1);
+    EXPECT_EQ(cycle.num_observaciones(), 1);
+}
+
+TEST(Cycle, ClassificationStoppedAtTheArmsIsTimedButNotStored) {
+    ObservationCycle cycle(10);
+    TickInput t = tracked_tick({.flexion = 30});
+    t.classification.heights.elbow_right = "-";
+    const TickOutcome out = cycle.tick(t);
+    EXPECT_EQ(out.kind, TickKind::Incomplete);
+    EXPECT_EQ(out.classification.trunk, 2);
+    EXPECT_EQ(cycle.num_observaciones(), 0);
+    EXPECT_EQ(cycle.tiempo_owas(), 200);
+    EXPECT_TRUE(cycle.chart_times().empty());
+    EXPECT_EQ(cycle.series(Segment::Trunk).size(), 0u);
+}
+
+TEST(Cycle, FullHistoryRefusesEveryTickUntilReset) {
+    ObservationCycle cycle(2);
+    const TickInput t = tracked_tick();
+    cycle.tick(t);
+    EXPECT_EQ(cycle.tick(t).kind, TickKind::Stored);  // the last one fits
+    for (int i = 0; i < 2; ++i) {
+        const TickOutcome out = cycle.tick(t);
+        EXPECT_EQ(out.kind, TickKind::CapacityReached);
+        ASSERT_TRUE(out.message);
+        EXPECT_EQ(out.message->text, "Max number of observations reached.");
+        EXPECT_EQ(out.message->caption, "Warning");
+    }
+    EXPECT_EQ(cycle.tiempo_owas(), 400);
+    cycle.reset();
+    const TickOutcome after = cycle.tick(t);
+    EXPECT_EQ(after.kind, TickKind::Stored);
+    EXPECT_EQ(cycle.num_observaciones(), 1);
+    EXPECT_EQ(cycle.history().acumulados(1), (Acumulados{1, 0, 0, 0}));
+}
+
+TEST(Cycle, ResetKeepsTheClassifierState) {
+    ObservationCycle cycle(10);
+    TickInput t = tracked_tick({.knee_left = 40, .knee_right = 40});
+    t.classification.hip_runtime = {0.5f, 0.9f, 2.0f};
+    cycle.tick(t);
+    t.key_joints = {true, true};
+    cycle.tick(t);
+    cycle.reset();
+    EXPECT_EQ(cycle.num_observaciones(), 0);
+    EXPECT_EQ(cycle.tiempo_owas(), 0);
+    EXPECT_EQ(cycle.cuenta_inferidos(), 0);
+    EXPECT_EQ(cycle.cuenta_no_seguidos(), 0);
+    EXPECT_TRUE(cycle.chart_times().empty());
+    EXPECT_EQ(cycle.classifier().last_legs(), 4);
+    EXPECT_EQ(cycle.classifier().cadera_anterior(), (std::array<int, 3>{50, 90, 200}));
+
+    // One knee bent on both feet keeps the legs digit from before Reset.
+    TickInput one_bent = tracked_tick({.knee_right = 40});
+    one_bent.classification.hip_runtime = {0.5f, 0.9f, 2.0f};
+    const TickOutcome out = cycle.tick(one_bent);
+    EXPECT_EQ(out.classification.legs, 4);
+    EXPECT_EQ(cycle.history().codigo(1).piernas, 4);
+}
+
+TEST(Cycle, SwitchClickSkipsTheWalkingTestOnce) {
+    ObservationCycle cycle(10);
+    TickInput t = tracked_tick();
+    t.classification.hip_runtime = {0.1f, 0.9f, 2.0f};
+    cycle.tick(t);
+    cycle.switch_clicked();
+    t.classification.hip_runtime = {0.9f, 0.9f, 2.0f};
+    EXPECT_EQ(cycle.tick(t).classification.legs, 2);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "tracker/scene/scene_viewer.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QtTest>
+#include <array>
+#include <cmath>
+#include <memory>
+
+using namespace scene;
+
+namespace {
+
+constexpr Vec3 kTarget{0, 0.7f, 0};
+
+// The tracker's view of a worker at the origin: camera, floor, one joint point, one line.
+struct TestScene {
+    Scene scene;
+    PointList* point;
+    NodeLines* line;
+    Grid* floor;
+
+    TestScene() {
+        scene.camera().position = {-1.2f, 1.0f, -1.2f};
+        scene.camera().target = kTarget;
+        floor = &scene.add_grid("floor");
+        floor->set_lines(-1, 1, 0.1f);
+        floor->set_color({0, 0, 0.61f, 1});
+        floor->set_line_width(3);
+        point = &scene.add_point_list("joints1");
+        point->add_point(kTarget);
+        point->set_color({1, 0, 0, 1});
+        point->set_point_size(30);
+        line = &scene.add_node_lines("line1");
+        const std::array<Vec3, 3> nodes{{{0.3f, 1.2f, -0.3f}, {0.3f, 1.4f, -0.3f}, {0.6f, 1.4f, -0.3f}}};
+        line->set_nodes(nodes);
+        line->set_color({0, 1, 0, 1});
+        line->set_line_width(5);
+    }
+};
+
+bool is_red(QColor c) {
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+bool is_background(QColor c) {
+    return c.red() < 10 && c.green() < 10 && c.blue() < 10;
+}
+
+QColor pixel_at(const QImage& image, QPointF where) {
+    return image.pixelColor(qRound(where.x()), qRound(where.y()));
+}
+
+void send_mouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoint at) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+class SceneViewerTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestScene> fixture_;
+    std::unique_ptr<SceneViewer> viewer_;
+
+private Q_SLOTS:
+    void init() {
+        fixture_ = std::make_unique<TestScene>();
+        viewer_ = std::make_unique<SceneViewer>();
+        viewer_->set_scene(&fixture_->scene);
+        viewer_->resize(400, 300);
+        viewer_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer_.get()));
+    }
+
+    void cleanup() {
+        viewer_.reset();
+        fixture_.reset();
+    }
+
+    void a_point_at_the_target_is_drawn_red_at_the_centre() {
+        const QImage image = viewer_->grabFramebuffer();
+        QVERIFY2(viewer_->gl_error().isEmpty(), qPrintable(viewer_->gl_error()));
+        const QPointF centre = viewer_->map_to_widget(kTarget);
+        QVERIFY(std::abs(centre.x() - 200) < 0.5 && std::abs(centre.y() - 150) < 0.5);
+        QVERIFY(is_red(image.pixelColor(200, 150)));
+        QVERIFY2(is_red(image.pixelColor(200 + 12, 150 - 12)), "a square of 30 pixels");
+        QVERIFY(is_background(image.pixelColor(5, 5)));
+        QVERIFY(is_background(image.pixelColor(200 + 30, 150)));
+    }
+
+    void a_hidden_object_is_not_drawn() {
+        fixture_->point->set_visible(false);
+        const QImage image = viewer_->grabFramebuffer();
+        QVERIFY(is_background(image.pixelColor(200, 150)));
+    }
+
+    void a_smooth_point_is_a_disc() {
+        fixture_->point->set_style(PointStyle::SmoothAdditive);
+        const QImage image = viewer_->grabFramebuffer();
+        QVERIFY(is_red(image.pixelColor(200, 150)));
+        QVERIFY2(is_background(image.pixelColor(200 + 13, 150 - 13)),
+                 "the square's corner lies outside the disc");
+    }
+
+    void a_line_is_drawn_through_its_nodes() {
+        const QImage image = viewer_->grabFramebuffer();
+        const auto& n = fixture_->line->nodes();
+        for (const auto& [a, b] : {std::pair{n[0], n[1]}, std::pair{n[1], n[2]}}) {
+            const QPointF middle = (viewer_->map_to_widget(a) + viewer_->map_to_widget(b)) / 2;
+            const QColor c = pixel_at(image, middle);
+            QVERIFY2(c.green() > 200 && c.red() < 60,
+                     qPrintable(QStringLiteral("at %1, %2").arg(middle.x()).arg(middle.y())));
+        }
+    }
+
+    void the_floor_grid_draws_its_lines_and_hides_with_the_floor() {
+        const QPointF on_line = viewer_->map_to_widget({0.5f, 0, 0.25f});
+        QVERIFY(pixel_at(viewer_->grabFramebuffer(), on_line).blue() > 100);
+        fixture_->floor->set_visible(false);
+        QVERIFY(is_background(pixel_at(viewer_->grabFramebuffer(), on_line)));
+    }
+
+    void a_translucent_box_tints_the_view() {
+        Box& box = fixture_->scene.add_box("sensor");
+        box.set_position(kTarget);
+        box.set_size({0.1f, 0.1f, 0.1f});
+        Material red;
+        red.ambient = red.diffuse = red.emission = {1, 0, 0, 0.7f};
+        red.shininess = 25;
+        box.set_material(red);
+        fixture_->point->set_visible(false);
+        const QColor c = viewer_->grabFramebuffer().pixelColor(200, 150);
+        QVERIFY(c.red() > 150 && c.red() < 250);
+        QVERIFY(c.green() < 40 && c.blue() < 40);
+    }
+
+    void every_repaint_runs_the_render_callback_first() {
+        int calls = 0;
+        fixture_->scene.set_before_render([&calls, this](Scene&) {
+            ++calls;
+            fixture_->point->set_visible(false);
+        });
+        const auto frames = viewer_->frames_rendered();
+        viewer_->grabFramebuffer();
+        const QImage image = viewer_->grabFramebuffer();
+        QCOMPARE(calls, 2);
+        QCOMPARE(viewer_->frames_rendered(), frames + 2);
+        QVERIFY2(is_background(image.pixelColor(200, 150)), "the change made by the callback is drawn");
+        fixture_->scene.set_before_render({});
+    }
+
+    void dragging_orbits_the_camera_around_the_target_data() {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::newRow("left") << Qt::LeftButton;
+        QTest::newRow("right") << Qt::RightButton;
+    }
+
+    void dragging_orbits_the_camera_around_the_target() {
+        QFETCH(Qt::MouseButton, button);
+        Camera& camera = fixture_->scene.camera();
+        const float distance = camera.distance();
+        const Vec3 before = camera.position;
+        send_mouse(viewer_.get(), QEvent::MouseButtonPress, button, {100, 100});
+        send_mouse(viewer_.get(), QEvent::MouseMove, button, {160, 120});
+        send_mouse(viewer_.get(), QEvent::MouseButtonRelease, button, {160, 120});
+        QVERIFY(length(camera.position - before) > 0.1f);
+        QCOMPARE(camera.target, kTarget);
+        QVERIFY(std::abs(camera.distance() - distance) < 1e-4f);
+        // After the release, moving the mouse leaves the camera alone.
+        const Vec3 released = camera.position;
+        send_mouse(viewer_.get(), QEvent::MouseMove, Qt::NoButton, {10, 10});
+        QCOMPARE(camera.position, released);
+    }
+
+    void the_wheel_and_the_middle_button_zoom() {
+        Camera& camera = fixture_->scene.camera();
+        const float distance = camera.distance();
+        QWheelEvent forward(QPointF(200, 150), viewer_->mapToGlobal(QPointF(200, 150)), QPoint(),
+                            QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewer_.get(), &forward);
+        QVERIFY(camera.distance() < distance);
+        const float closer = camera.distance();
+        send_mouse(viewer_.get(), QEvent::MouseButtonPress, Qt::MiddleButton, {200, 100});
+        send_mouse(viewer_.get(), QEvent::MouseMove, Qt::MiddleButton, {200, 160});
+        send_mouse(viewer_.get(), QEvent::MouseButtonRelease, Qt::MiddleButton, {200, 160});
+        QVERIFY2(camera.distance() > closer, "dragging down moves away");
+    }
+};
+
+QTEST_MAIN(SceneViewerTest)
+#include "scene_viewer_test.moc"

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "runtimes/sim/worker/scenario_source.h"
+#include "tests/sim/worker_test_util.h"
+
+namespace sim {
+namespace {
+
+std::string header_line() {
+    std::string h;
+    for (const std::string& n : recording_header())
+        h += (h.empty() ? "" : ",") + n;
+    return h;
+}
+
+// A row: the five leading fields, then every joint at (x, 1.0, 2.5) with the given state.
+std::string row(const std::string& lead, int joint_state = 2) {
+    std::string r = lead;
+    for (int j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j)
+        r += ",0.1,1.0,2.5," + std::to_string(joint_state);
+    return r;
+}
+
+std::string file(const std::vector<std::string>& rows) {
+    std::string text = std::string(kRecordingMagic) + "\n" + header_line() + "\n";
+    for (const std::string& r : rows)
+        text += r + "\n";
+    return text;
+}
+
+Recording recorded_work_cycle(double seconds) {
+    const WorldSim world(*builtin_scenario("work-cycle"));
+    SensorRenderer renderer;
+    SensorModel model(NoiseSettings{});
+    Recording rec;
+    NUI_SKELETON_FRAME frame;
+    for (std::int64_t t = 0; t < static_cast<std::int64_t>(seconds * 1000); t += 100) {
+        model.skeleton_frame(t, testing::front_sensor(), world.people_at(static_cast<double>(t) / 1000.0), renderer,
+                             frame);
+        rec.frames.push_back(record_frame(1, t, frame));
+    }
+    return rec;
+}
+
+TEST(Recording, HeaderHasEightyFiveColumns) {
+    ASSERT_EQ(recording_header().size(), 85u);
+    EXPECT_EQ(recording_header()[5], "j0_x");
+    EXPECT_EQ(recording_header()[84], "j19_state");
+}
+
+TEST(Recording, WrittenAndReadBackIsIdentical) {
+    Recording rec = recorded_work_cycle(3.0);
+    rec.frames.push_back({2, 0, {}});  // a second sensor's frame with nobody tracked
+    RecordedSkeleton only;
+    only.skeleton = 3;
+    only.tracking_state = NUI_SKELETON_POSITION_ONLY;
+    only.positions[0] = {-0.123456789f, 1e-7f, 3.5f};
+    rec.frames.push_back({2, 33, {only}});
+    const std::string text = write_recording(rec);
+    const auto back = parse_recording(text);
+    ASSERT_TRUE(back) << back.error.text();
+    EXPECT_EQ(*back.value, rec);
+    EXPECT_EQ(write_recording(*back.value), text);
+}
+
+TEST(Recording, NumbersAreWrittenWithADecimalPoint) {
+    Recording rec;
+    RecordedSkeleton sk;
+    sk.positions[0] = {1.0f, -2.0f, 0.0f};
+    rec.frames.push_back({1, 0, {sk}});
+    const std::string text = write_recording(rec);
+    EXPECT_NE(text.find("\n1,0,0,2,0,1.0,-2.0,0.0,0,"), std::string::npos) << text;
+}
+
+TEST(Recording, AFrameWithNobodyIsOneRowWithTrackingStateZero) {
+    Recording rec;
+    rec.frames.push_back({1, 66, {}});
+    const std::string text = write_recording(rec);
+    EXPECT_NE(text.find("\n1,66,0,0,0,0.0,0.0,0.0,0,"), std::string::npos);
+    const auto back = parse_recording(text);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back.value->frames.size(), 1u);
+    EXPECT_TRUE(back.value->frames[0].skeletons.empty());
+}
+
+TEST(Recording, RowsOfOneSensorAtOneTimeFormOneFrame) {
+    const auto r = parse_recording(file({row("1,0,0,2,0"), row("2,0,0,2,0"), row("1,0,4,1,0", 0), row("1,33,0,2,0")}));
+    ASSERT_TRUE(r) << r.error.text();
+    ASSERT_EQ(r.value->frames.size(), 3u);
+    EXPECT_EQ(r.value->frames[0].skeletons.size(), 2u);
+    EXPECT_EQ(r.value->frames[1].sensor, 2);
+    EXPECT_EQ(r.value->frames[2].time_ms, 33);
+}
+
+struct BadRecording {
+    std::string name;
+    std::string text;
+    int line;
+    int column;
+    std::string message_part;
+};
+
+class RecordingReaderRefuses : public ::testing::TestWithParam<BadRecording> {};
+
+TEST_P(RecordingReaderRefuses, NamingLineAndColumn) {
+    const BadRecording& c = GetParam();
+    const auto r = parse_recording(c.text, "rec.csv");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error.line, c.line);
+    EXPECT_EQ(r.error.column, c.column);
+    EXPECT_NE(r.error.message.find(c.message_part), std::string::npos) << r.error.message;
+}
+
+std::string replace_field(std::string r, int column, const std::string& value) {
+    std::size_t start = 0;
+    for (int i = 1; i < column; ++i)
+        start = r.find(',', start) + 1;
+    const std::size_t end = r.find(',', start);
+    return r.replace(start, end == std::string::npos ? std::string::npos : end - start, value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordingReaderRefuses,
+    ::testing::Values(
+        BadRecording{"Empty", "", 0, 0, "empty"},
+        BadRecording{"WrongMagic", "# posturion skeleton recording 2\n", 1, 0, "first line"},
+        BadRecording{"NoHeader", std::string(kRecordingMagic) + "\n# only comments\n", 3, 0, "header line is missing"},
+        BadRecording{"HeaderNameWrong", std::string(kRecordingMagic) + "\nsensor,time,skeleton\n", 2, 2, "'time_ms'"},
+        BadRecording{"HeaderShort", std::string(kRecordingMagic) + "\nsensor,time_ms\n", 2, 3, "85 columns"},
+        BadRecording{"RowShort", file({"1,0,0,2,0,0.1"}), 3, 7, "85 columns"},
+        BadRecording{"RowLong", file({row("1,0,0,2,0") + ",9"}), 3, 86, "85 columns"},
+        BadRecording{"SensorZero", file({row("0,0,0,2,0")}), 3, 1, "sensor must be 1 to 4"},
+        BadRecording{"SensorFive", file({row("5,0,0,2,0")}), 3, 1, "sensor must be 1 to 4"},
+        BadRecording{"TimeNegative", file({row("1,-5,0,2,0")}), 3, 2, "whole number"},
+        BadRecording{"TimeDecimal", file({row("1,1.5,0,2,0")}), 3, 2, "whole number"},
+        BadRecording{"SkeletonSix", file({row("1,0,6,2,0")}), 3, 3, "skeleton must be 0 to 5"},
+        BadRecording{"StateThree", file({row("1,0,0,3,0")}), 3, 4, "tracking_state must be 0 to 2"},
+        BadRecording{"Quality16", file({row("1,0,0,2,16")}), 3, 5, "quality_flags must be 0 to 15"},
+        BadRecording{"PositionText", file({replace_field(row("1,0,0,2,0"), 7, "abc")}), 3, 7, "j0_y"},
+        BadRecording{"PositionComma", file({replace_field(row("1,0,0,2,0"), 6, "")}), 3, 6, "decimal number"},
+        BadRecording{"PositionNan", file({replace_field(row("1,0,0,2,0"), 8, "nan")}), 3, 8, "decimal number"},
+        BadRecording{"PositionExponent", file({replace_field(row("1,0,0,2,0"), 10, "1e3")}), 3, 10, "decimal number"},
+        BadRecording{"PositionHuge", file({replace_field(row("1,0,0,2,0"), 6, "5000.0")}), 3, 6, "out of range"},
+        BadRecording{"JointStateThree", file({replace_field(row("1,0,0,2,0"), 85, "3")}), 3, 85, "j19_state"},
+        BadRecording{"JointStateOnUntracked", file({row("1,0,0,1,0", 2)}), 3, 9, "joint states must be 0"},
+        BadRecording{"TimeGoesBack", file({row("1,100,0,2,0"), row("2,0,0,2,0"), row("1,50,0,2,0")}), 5, 2,
+                     "earlier than"},
+        BadRecording{"SkeletonTwice", file({row("1,0,1,2,0"), row("1,0,1,2,0")}), 4, 3, "appears twice"},
+        BadRecording{"ThreeTracked", file({row("1,0,0,2,0"), row("1,0,1,2,0"), row("1,0,2,2,0")}), 5, 4,
+                     "more than two"},
+        BadRecording{"EmptyRowWithOthers", file({row("1,0,0,2,0"), row("1,0,1,0,0", 0)}), 4, 4, "only row"},
+        BadRecording{"RowAfterEmptyRow", file({row("1,0,0,0,0", 0), row("1,0,1,2,0")}), 4, 4, "already has"}),
+    [](const ::testing::TestParamInfo<BadRecording>& param) { return param.param.name; });
+
+TEST(Recording, CommentsAndWindowsLineEndsAreAccepted) {
+    std::string text = file({row("1,0,0,2,0")});
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n')
+            crlf += "\r";
+        crlf += c;
+    }
+    crlf += "# the end\r\n";
+    const auto r = parse_recording(crlf);
+    ASSERT_TRUE(r) << r.error.text();
+    EXPECT_EQ(r.value->frames.size(), 1u);
+}
+
+TEST(Recording, SummaryCountsFramesDurationAndTrackedShare) {
+    const auto r = parse_recording(file({row("1,0,0,2,0"), row("1,100,0,0,0", 0), row("1,200,0,2,0")}));
+    ASSERT_TRUE(r);
+    const auto summary = summarize(*r.value);
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0].frames, 3);
+    EXPECT_EQ(summary[0].frames_tracked, 2);
+    EXPECT_EQ(summary[0].last_ms - summary[0].first_ms, 200);
+}
+
+TEST(ReplaySource, DeliversTheRecordedSkeletonsAtTheirTimesAndLoops) {
+    const Recording rec = recorded_work_cycle(2.0);  // frames every 100 ms, 0..1900
+    ReplaySource once(rec, false);
+    ReplaySource looping(rec, true);
+    ASSERT_NE(once.frame_at(1, 450), nullptr);
+    EXPECT_EQ(once.frame_at(1, 450)->time_ms, 400);
+    EXPECT_EQ(once.frame_at(1, 5000), nullptr);
+    EXPECT_EQ(once.frame_at(2, 0), nullptr);
+    ASSERT_NE(looping.frame_at(1, 2000 + 450), nullptr);
+    EXPECT_EQ(looping.frame_at(1, 2000 + 450)->time_ms, 400);
+
+    NUI_SKELETON_FRAME skeleton;
+    std::vector<std::uint16_t> depth(640 * 480);
+    SensorFrame frame;
+    frame.skeleton = &skeleton;
+    frame.depth = depth.data();
+    frame.depth_pitch = 1280;
+    once.produce(450, testing::front_sensor(), frame);
+    const NUI_SKELETON_DATA* d = testing::first_tracked(skeleton);
+    ASSERT_NE(d, nullptr);
+    const RecordedSkeleton& want = rec.frames[4].skeletons[0];
+    EXPECT_EQ(d->SkeletonPositions[3].y, want.positions[3].y);
+    EXPECT_NE(d->dwTrackingID, 0u);
+    // The body stands in the depth image where its joints are.
+    float col = 0, row = 0;
+    ASSERT_TRUE(project_to_depth_pixel({d->SkeletonPositions[1].x, d->SkeletonPositions[1].y,
+                                        d->SkeletonPositions[1].z}, col, row));
+    const std::uint16_t px =
+        depth[static_cast<std::size_t>(std::lround(row)) * 640 + static_cast<std::size_t>(std::lround(col))];
+    EXPECT_NE(px & 7, 0);
+    EXPECT_NEAR(static_cast<float>(px >> 3) / 1000.0f, d->SkeletonPositions[1].z, 0.2f);
+}
+
+TEST(WorkerSource, ARecordingThatDoesNotReadIsReportedWithItsLine) {
+    const std::string path = ::testing::TempDir() + "bad_recording.csv";
+    {
+        std::ofstream out(path);
+        out << file({row("9,0,0,2,0")});
+    }
+    WorkerConfig config;
+    config.recording = path;
+    std::string error;
+    EXPECT_EQ(make_worker_source(config, error), nullptr);
+    EXPECT_NE(error.find(path + ":3:1:"), std::string::npos) << error;
+    std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,31 @@
+# Records a few seconds of a scenario with the tool, checks the recording and
+# writes one frame's images.
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${TOOL} record --scenario standing --duration 2 --out ${OUT}/rec.csv
+                        --expected ${OUT}/expected.csv
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "record failed (${rc}): ${err}")
+endif()
+file(STRINGS ${OUT}/expected.csv expected)
+list(GET expected 0 first)
+list(GET expected 1 second)
+if(NOT first STREQUAL "start_ms,end_ms,trunk,arms,legs" OR NOT second STREQUAL "0,2000,1,1,2")
+  message(FATAL_ERROR "unexpected ground truth: ${expected}")
+endif()
+execute_process(COMMAND ${TOOL} check ${OUT}/rec.csv RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "sensor 1: 60 frames, 1.967 s, 100.0% with a tracked skeleton")
+  message(FATAL_ERROR "check gave (${rc}): ${out}${err}")
+endif()
+file(WRITE ${OUT}/broken.csv "# posturion skeleton recording 1\nsensor\n")
+execute_process(COMMAND ${TOOL} check ${OUT}/broken.csv RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0 OR NOT err MATCHES "broken.csv:2:2:")
+  message(FATAL_ERROR "a broken recording passed the check (${rc}): ${err}")
+endif()
+execute_process(COMMAND ${TOOL} frame --scenario standing --sensor 1 --time 1 --depth ${OUT}/d.pgm --color ${OUT}/c.ppm
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+file(SIZE ${OUT}/d.pgm depth_size)
+file(SIZE ${OUT}/c.ppm color_size)
+if(NOT rc EQUAL 0 OR depth_size LESS 614400 OR color_size LESS 921600)
+  message(FATAL_ERROR "frame failed (${rc}): ${err}")
+endif()

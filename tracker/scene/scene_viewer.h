@@ -1,0 +1,81 @@
+// An OpenGL 3.3 core-profile view of a scene::Scene, with orbit and zoom navigation and a
+// repaint cadencer.
+#pragma once
+
+#include "tracker/scene/scene_model.h"
+
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLWidget>
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+
+class QOpenGLShaderProgram;
+
+namespace scene {
+
+class SceneViewer : public QOpenGLWidget, protected QOpenGLExtraFunctions {
+    Q_OBJECT
+public:
+    // Degrees of orbit per pixel dragged, and the distance factor per wheel notch.
+    static constexpr float kOrbitDegreesPerPixel = 0.5f;
+    static constexpr float kWheelZoomPerNotch = 0.9f;
+    static constexpr float kDragZoomPerPixel = 1.005f;
+
+    explicit SceneViewer(QWidget* parent = nullptr);
+    ~SceneViewer() override;
+
+    // The scene is not owned and must outlive the viewer (or be replaced first).
+    void set_scene(Scene* scene);
+    Scene* scene() const { return scene_; }
+
+    // The cadencer asks for a repaint every interval while it runs.
+    void start_cadencer();
+    void stop_cadencer();
+    bool cadencer_running() const { return cadencer_.isActive(); }
+    void set_cadence_interval(int milliseconds) { cadencer_.setInterval(milliseconds); }
+
+    // Repaints completed since the viewer was created; a window turns the difference over a
+    // second into a frame rate.
+    std::uint64_t frames_rendered() const { return frames_rendered_; }
+
+    // Empty while the view renders; otherwise why it cannot, as shown in the view.
+    QString gl_error() const { return gl_error_; }
+
+    // Where a scene point appears in widget coordinates (logical pixels), for the current
+    // camera and size; the result lies outside the widget for points off screen or behind
+    // the camera.
+    QPointF map_to_widget(Vec3 point) const;
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    struct Renderer;
+
+    // Both expect the context to be current.
+    void release_gl();
+    void release_slots();
+    void paint_error();
+
+    Scene* scene_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    QTimer cadencer_;
+    std::uint64_t frames_rendered_ = 0;
+    QString gl_error_;
+    QMetaObject::Connection context_gone_;
+    QPoint last_mouse_;
+    Qt::MouseButton drag_button_ = Qt::NoButton;
+};
+
+} // namespace scene
