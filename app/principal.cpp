@@ -134,7 +134,7 @@ bool TPrincipal::run_creation_steps(const QString& runtime_path) {
 }
 
 void TPrincipal::create_windows() {
-    tracker_ = new Tskeleton_tracker;
+    tracker_ = new Tskeleton_tracker(core_->table());
     scroll_box_->addSubWindow(tracker_);
     tracker_->move(1, 1);
     tracker_->hide();
