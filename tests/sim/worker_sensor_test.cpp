@@ -141,7 +141,8 @@ TEST_P(SkeletonRange, TracksOnlyWithinTheSensorsRange) {
     if (c.near_mode)
         v.tracking_flags |= NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE;
     v.tracking_flags |= NUI_SKELETON_TRACKING_FLAG_ENABLE_SEATED_SUPPORT;  // the upper body fits close up
-    EXPECT_EQ(first_tracked(sensor_frame({person_in(p)}, v)) != nullptr, c.tracked);
+    const NUI_SKELETON_FRAME frame = sensor_frame({person_in(p)}, v);
+    EXPECT_EQ(first_tracked(frame) != nullptr, c.tracked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SkeletonRange,
@@ -152,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SkeletonRange,
 TEST(SensorModel, ABodyLeavingTheViewIsClippedOnThatSide) {
     Pose p = upright();
     p.x = 1.6f;  // the worker's world +x is the sensor's left
-    const NUI_SKELETON_DATA* d = first_tracked(sensor_frame({person_in(p)}, front_sensor()));
+    const NUI_SKELETON_FRAME d_frame = sensor_frame({person_in(p)}, front_sensor());
+    const NUI_SKELETON_DATA* d = first_tracked(d_frame);
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->dwQualityFlags & NUI_SKELETON_QUALITY_CLIPPED_LEFT);
     EXPECT_FALSE(d->dwQualityFlags & NUI_SKELETON_QUALITY_CLIPPED_RIGHT);
@@ -163,7 +165,8 @@ TEST(SensorModel, ABodyLeavingTheViewIsClippedOnThatSide) {
 
     Pose close = upright();
     close.z = -1.3f;
-    const NUI_SKELETON_DATA* c = first_tracked(sensor_frame({person_in(close)}, front_sensor()));
+    const NUI_SKELETON_FRAME c_frame = sensor_frame({person_in(close)}, front_sensor());
+    const NUI_SKELETON_DATA* c = first_tracked(c_frame);
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->dwQualityFlags & NUI_SKELETON_QUALITY_CLIPPED_BOTTOM);
     EXPECT_EQ(state(*c, NUI_SKELETON_POSITION_FOOT_LEFT), NUI_SKELETON_POSITION_NOT_TRACKED);

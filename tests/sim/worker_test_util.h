@@ -29,6 +29,8 @@ inline NUI_SKELETON_FRAME sensor_frame(const std::vector<PersonState>& people, c
     return frame;
 }
 
+// A pointer into a temporary frame would dangle.
+const NUI_SKELETON_DATA* first_tracked(NUI_SKELETON_FRAME&&) = delete;
 inline const NUI_SKELETON_DATA* first_tracked(const NUI_SKELETON_FRAME& frame) {
     for (const NUI_SKELETON_DATA& d : frame.SkeletonData)
         if (d.eTrackingState == NUI_SKELETON_TRACKED)
