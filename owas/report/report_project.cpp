@@ -8,18 +8,6 @@
 
 namespace report {
 
-std::string Error::text() const {
-    std::string s = file;
-    if (line > 0) {
-        s += (s.empty() ? "line " : ":") + std::to_string(line);
-        if (column > 0)
-            s += (file.empty() ? ", column " : ":") + std::to_string(column);
-    }
-    if (!s.empty())
-        s += ": ";
-    return s + message;
-}
-
 namespace {
 
 template <class Items>
