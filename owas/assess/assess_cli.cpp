@@ -1,0 +1,512 @@
+#include "owas/assess/assess_cli.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <system_error>
+
+#include "owas/core/categories.h"
+#include "owas/core/number_format.h"
+#include "owas/report/report_layout.h"
+#include "owas/report/report_project.h"
+#include "owas/report/report_render.h"
+
+namespace assess {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kProgram = "posturion-assess";
+
+std::optional<int> parse_int(std::string_view text) {
+    if (text.empty())
+        return std::nullopt;
+    int v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return v;
+}
+
+std::string in_quotes(const std::string& s) { return "'" + s + "'"; }
+
+struct Ranged {
+    const char* what;
+    int min, max;
+    int* target;
+};
+
+// A whole number within [min, max], or the message saying what was expected.
+std::optional<std::string> read_ranged(const std::string& option, const Ranged& r, std::string_view text) {
+    const auto v = parse_int(text);
+    if (!v || *v < r.min || *v > r.max) {
+        std::string m = option + " ";
+        if (r.what[0] != '\0')
+            m += std::string(r.what) + " ";
+        return m + "must be a whole number from " + std::to_string(r.min) + " to " + std::to_string(r.max) +
+               ", not " + in_quotes(std::string(text));
+    }
+    *r.target = *v;
+    return std::nullopt;
+}
+
+// Comma-separated whole numbers, one per field.
+std::optional<std::string> read_list(const std::string& option, std::vector<Ranged> fields, const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    if (parts.size() != fields.size())
+        return option + " needs " + std::to_string(fields.size()) + " comma-separated whole numbers, not " +
+               in_quotes(text);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (auto e = read_ranged(option, fields[i], parts[i]))
+            return e;
+    return std::nullopt;
+}
+
+const std::set<std::string> kFlags = {"--no-inferred", "--no-limb-length", "--seated", "--not-centered",
+                                      "--help",        "-h",               "--version"};
+const std::set<std::string> kValued = {"--sensor",     "--frequency", "--per",   "--load",   "--thresholds",
+                                       "--smoothing",  "--height",    "--codes", "--report", "--out"};
+
+std::optional<std::string> apply(CommandLine& cl, const std::string& name, const std::string& value) {
+    AssessSettings& s = cl.settings;
+    if (name == "--sensor")
+        return read_ranged(name, {"", 1, 4, &s.sensor}, value);
+    if (name == "--frequency")
+        return read_ranged(name, {"", 1, 59, &s.frequency}, value);
+    if (name == "--load")
+        return read_ranged(name, {"", 1, 3, &s.load}, value);
+    if (name == "--height")
+        return read_ranged(name, {"", 100, 220, &s.height_cm}, value);
+    if (name == "--per") {
+        if (value == "second")
+            s.unit = owas::FrequencyUnit::Second;
+        else if (value == "minute")
+            s.unit = owas::FrequencyUnit::Minute;
+        else if (value == "hour")
+            s.unit = owas::FrequencyUnit::Hour;
+        else
+            return "--per must be second, minute or hour, not " + in_quotes(value);
+        return std::nullopt;
+    }
+    if (name == "--thresholds") {
+        owas::Thresholds& t = s.thresholds;
+        return read_list(name,
+                         {{"trunk straight-up angle", 0, 30, &t.trunk_straight},
+                          {"lateralisation angle", 0, 30, &t.lateralisation},
+                          {"torsion angle", 0, 30, &t.torsion},
+                          {"feet height difference (cm)", 1, 30, &t.feet_cm},
+                          {"straight-leg angle", 120, 170, &t.knee_straight}},
+                         value);
+    }
+    if (name == "--smoothing") {
+        tracker::SmoothingEdits& e = s.smoothing;
+        return read_list(name,
+                         {{"smoothing", 0, 10, &e.smoothing},
+                          {"correction", 0, 10, &e.correction},
+                          {"prediction", 0, 10, &e.prediction},
+                          {"jitter radius", 0, 100, &e.jitter_radius},
+                          {"maximum deviation radius", 0, 100, &e.max_deviation}},
+                         value);
+    }
+    if (name == "--codes") {
+        if (value.empty())
+            return std::string("--codes needs a file name");
+        cl.codes = value;
+        return std::nullopt;
+    }
+    if (name == "--report") {
+        if (value == "pdf")
+            cl.report_kind = report::OutputKind::Pdf;
+        else if (value == "txt")
+            cl.report_kind = report::OutputKind::Text;
+        else
+            return "--report must be pdf or txt, not " + in_quotes(value);
+        return std::nullopt;
+    }
+    if (name == "--out") {
+        if (value.empty())
+            return std::string("--out needs a folder");
+        cl.out_dir = value;
+        return std::nullopt;
+    }
+    if (name == "--no-inferred")
+        s.use_inferred = false;
+    else if (name == "--no-limb-length")
+        s.limb_length = false;
+    else if (name == "--seated")
+        s.seated = true;
+    else if (name == "--not-centered")
+        s.centered = false;
+    else if (name == "--help" || name == "-h")
+        cl.help = true;
+    else if (name == "--version")
+        cl.version = true;
+    return std::nullopt;
+}
+
+ParsedCommandLine fail(std::string message) { return ParsedCommandLine{std::nullopt, std::move(message)}; }
+
+std::string unit_text(owas::FrequencyUnit unit) {
+    switch (unit) {
+    case owas::FrequencyUnit::Second: return "second";
+    case owas::FrequencyUnit::Minute: return "minute";
+    case owas::FrequencyUnit::Hour: return "hour";
+    }
+    return "second";
+}
+
+std::string pad(std::string s, std::size_t width) {
+    if (s.size() < width)
+        s.append(width - s.size(), ' ');
+    return s;
+}
+
+std::string observed_seconds(std::int64_t tiempo_owas_ms) {
+    return std::to_string(owas::round_half_even(static_cast<double>(tiempo_owas_ms) / 1000.0)) + " seconds";
+}
+
+std::string load_text(int load) { return std::string(owas::kLoadItems[static_cast<std::size_t>(load - 1)]); }
+
+bool writable_folder(const fs::path& dir) {
+    return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// A folder beside the report outputs that receives them first, so that a
+// failed run leaves nothing in DIR.
+class StagingFolder {
+public:
+    explicit StagingFolder(const fs::path& dir) {
+        std::string tmpl = (dir / ".posturion-assess-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()))
+            path_ = tmpl;
+    }
+    ~StagingFolder() {
+        if (!path_.empty()) {
+            std::error_code ec;
+            fs::remove_all(path_, ec);
+        }
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+}  // namespace
+
+ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
+    CommandLine cl;
+    std::set<std::string> seen;
+    std::vector<std::string> files;
+    bool only_files = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!only_files && arg == "--") {
+            only_files = true;
+            continue;
+        }
+        if (only_files || arg.size() < 2 || arg[0] != '-') {
+            files.push_back(arg);
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        const bool flag = kFlags.contains(name);
+        if (!flag && !kValued.contains(name))
+            return fail("unknown option " + in_quotes(name));
+        if (!seen.insert(name).second)
+            return fail(name + " is given twice");
+        if (flag && value)
+            return fail(name + " takes no value");
+        if (!flag && !value) {
+            if (i + 1 >= args.size())
+                return fail(name + " needs a value");
+            value = args[++i];
+        }
+        if (auto e = apply(cl, name, value.value_or("")))
+            return fail(*e);
+    }
+    if (cl.help || cl.version)
+        return ParsedCommandLine{cl, {}};
+    if (files.empty())
+        return fail("no recording given");
+    if (files.size() > 1)
+        return fail("one recording only; also given " + in_quotes(files[1]));
+    cl.recording = files.front();
+    if (cl.report_kind && cl.out_dir.empty())
+        return fail("--report needs --out DIR");
+    if (!cl.report_kind && !cl.out_dir.empty())
+        return fail("--out goes with --report pdf|txt");
+    return ParsedCommandLine{cl, {}};
+}
+
+std::string usage_text() {
+    return "Usage: posturion-assess [options] RECORDING.csv\n"
+           "Assesses a skeleton recording with OWAS, as the OWAS window would watch it live.\n"
+           "\n"
+           "  --sensor K                 the recording's sensor that acts as Device 1 (1..4; 1)\n"
+           "  --frequency N              observations per unit (1..59; 5)\n"
+           "  --per second|minute|hour   unit of the frequency (second)\n"
+           "  --load 1|2|3               load: below 10 kg, 10-20 kg, above 20 kg (1)\n"
+           "  --no-inferred              skip ticks with an inferred or not-tracked key joint\n"
+           "  --thresholds T,L,R,S,K     trunk straight up 0..30, lateralisation 0..30, torsion 0..30 (degrees),\n"
+           "                             feet 1..30 (cm), straight legs 120..170 (degrees) (20,20,10,5,150)\n"
+           "  --smoothing S,C,P,J,M      smoothing, correction, prediction 0..10 (tenths), jitter radius,\n"
+           "                             maximum deviation radius 0..100 (cm) (5,5,5,5,4)\n"
+           "  --height CM                skeleton height for constant limb lengths (100..220; 175)\n"
+           "  --no-limb-length           keep the limb lengths the sensor measured\n"
+           "  --seated                   seated skeleton\n"
+           "  --not-centered             do not centre the skeleton on the hip centre\n"
+           "  --codes FILE.csv           write every observation's code and category\n"
+           "  --report pdf|txt --out DIR write the report (owas.pdf or owas.txt, and Report.ndr) into DIR\n"
+           "  -h, --help                 show this help\n"
+           "  --version                  show the version\n";
+}
+
+std::string frequency_text(const AssessSettings& s) {
+    return std::to_string(s.frequency) + " per " + unit_text(s.unit);
+}
+
+std::string summary_text(const Pipeline& pipeline, const std::string& recording_name, const sim::Recording& recording) {
+    const owas::ObservationCycle& cycle = pipeline.cycle();
+    const AssessSettings& s = pipeline.settings();
+    const auto frames = frames_of(recording, s.sensor);
+    std::ostringstream o;
+    o << "Recording:     " << recording_name << ", sensor " << s.sensor << ", " << frames.size() << " frames";
+    if (!frames.empty())
+        o << ", " << frames.front()->time_ms << " to " << frames.back()->time_ms << " ms";
+    o << '\n';
+    o << "Frequency:     " << frequency_text(s) << " (every " << pipeline.interval_ms() << " ms)\n";
+    o << "Load:          " << load_text(s.load) << '\n';
+    o << "Ticks:         " << pipeline.ticks() << '\n';
+    o << "Observations:  " << cycle.num_observaciones() << '\n';
+    o << "Inferred:      " << cycle.cuenta_inferidos() << '\n';
+    o << "Not Tracked:   " << cycle.cuenta_no_seguidos() << '\n';
+    o << "Observed time: " << observed_seconds(cycle.tiempo_owas()) << '\n';
+
+    const owas::PercentDisplay pd = cycle.percent_display();
+    o << "\nPercent of time in posture\n";
+    char segment = 0;
+    for (int cual = 1; cual <= owas::kPositions; ++cual) {
+        const owas::PositionInfo& info = owas::positions()[static_cast<std::size_t>(cual - 1)];
+        const char* head = "";
+        if (info.segment != segment) {
+            segment = info.segment;
+            head = segment == 'T' ? "Trunk" : segment == 'A' ? "Arms" : "Legs";
+        }
+        o << pad(head, 7) << pad(std::string(info.caption), 29)
+          << pd.rows[static_cast<std::size_t>(cual - 1)].label << '\n';
+    }
+    o << "Segment risk:  trunk " << pd.trunk.text << ", arms " << pd.arms.text << ", legs " << pd.legs.text << '\n';
+
+    const owas::RiskDisplay rd = cycle.risk_display();
+    o << "\nCategory  Postures  Percentage\n";
+    for (std::size_t k = 0; k < 4; ++k)
+        o << "Risk " << k + 1 << "    " << pad(rd.counts[k], 10) << rd.percentages[k] << '\n';
+    o << "Global risk:   " << rd.global_diode << ' ' << rd.global_text << '\n';
+    return o.str();
+}
+
+std::string codes_csv(const owas::ObservationCycle& cycle) {
+    std::string text = "num,time_ms,trunk,arms,legs,load,category\n";
+    const auto& history = cycle.history();
+    const auto times = cycle.chart_times();
+    text.reserve(text.size() + history.size() * 24);
+    for (std::size_t n = 1; n <= history.size(); ++n) {
+        const owas::Observacion& r = history.codigo(n);
+        text += std::to_string(n);
+        text += ',';
+        text += std::to_string(times[n - 1]);
+        for (int v : {r.espalda, r.brazos, r.piernas, r.carga, r.riesgo}) {
+            text += ',';
+            text += std::to_string(v);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::map<std::string, std::string> report_items(const Pipeline& pipeline) {
+    const owas::ObservationCycle& cycle = pipeline.cycle();
+    const AssessSettings& s = pipeline.settings();
+    const owas::PercentDisplay pd = cycle.percent_display();
+    const owas::RiskDisplay rd = cycle.risk_display();
+    auto percent = [&](int cual) { return pd.rows[static_cast<std::size_t>(cual - 1)].label; };
+    std::map<std::string, std::string> items = {
+        {"Text3", std::to_string(cycle.num_observaciones())},
+        {"Text5", frequency_text(s)},
+        {"Text7", observed_seconds(cycle.tiempo_owas())},
+        {"Text37", load_text(s.load)},
+        {"Text15", percent(1)},
+        {"Text16", percent(2)},
+        {"Text17", percent(3)},
+        {"Text18", percent(4)},
+        {"Text19", percent(5)},
+        {"Text20", percent(6)},
+        {"Text21", percent(7)},
+        {"Text28", percent(8)},
+        {"Text29", percent(9)},
+        {"Text30", percent(10)},
+        {"Text31", percent(11)},
+        {"Text23", percent(12)},
+        {"Text40", percent(13)},
+        {"Text45", rd.counts[0]},
+        {"Text46", rd.counts[1]},
+        {"Text47", rd.counts[2]},
+        {"Text49", rd.counts[3]},
+        {"Text50", rd.percentages[0]},
+        {"Text51", rd.percentages[1]},
+        {"Text53", rd.percentages[2]},
+        {"Text52", rd.percentages[3]},
+        {"Text57", owas::format_decimal(cycle.history().global_risk(), 0, 2, false)},
+        {"Text58", std::string(rd.global_text)},
+        {"ThresholdTrunkStraight", std::to_string(s.thresholds.trunk_straight) + "\u00b0"},
+        {"ThresholdTrunkLateral", std::to_string(s.thresholds.lateralisation) + "\u00b0"},
+        {"ThresholdTrunkTorsion", std::to_string(s.thresholds.torsion) + "\u00b0"},
+        {"ThresholdFeetHeight", std::to_string(s.thresholds.feet_cm) + " cm"},
+        {"ThresholdLegsStraight", std::to_string(s.thresholds.knee_straight) + "\u00b0"},
+    };
+    return items;
+}
+
+std::vector<std::vector<std::string>> report_rows(const owas::ObservationCycle& cycle) {
+    const auto& history = cycle.history();
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(history.size());
+    for (std::size_t n = 1; n <= history.size(); ++n) {
+        const owas::Observacion& r = history.codigo(n);
+        rows.push_back({std::to_string(r.espalda), std::to_string(r.brazos), std::to_string(r.piernas),
+                        std::to_string(r.carga), std::to_string(r.riesgo), std::to_string(n)});
+    }
+    return rows;
+}
+
+int run_assess(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err) {
+    auto usage_error = [&](const std::string& message) {
+        err << kProgram << ": " << message << "\n" << "Try '" << kProgram << " --help'.\n";
+        return kExitUsage;
+    };
+    auto failure = [&](const std::string& message) {
+        err << kProgram << ": " << message << '\n';
+        return kExitFailure;
+    };
+
+    const ParsedCommandLine parsed = parse_command_line(args);
+    if (!parsed.value)
+        return usage_error(parsed.error);
+    const CommandLine& cl = *parsed.value;
+    if (cl.help) {
+        out << usage_text();
+        return kExitOk;
+    }
+    if (cl.version) {
+        out << kProgram << ' ' << POSTURION_VERSION << '\n';
+        return kExitOk;
+    }
+
+    // Everything that can fail is looked at before the recording is assessed.
+    std::error_code ec;
+    report::DocumentRenderer* pdf = nullptr;
+    if (cl.report_kind) {
+        const fs::path dir = cl.out_dir;
+        if (!fs::is_directory(dir, ec))
+            return usage_error("--out " + in_quotes(cl.out_dir) + " is not an existing folder");
+        if (!writable_folder(dir))
+            return failure(cl.out_dir + ": the folder is not writable");
+        const fs::path project = env.program_dir / report::kProjectFileName;
+        if (auto p = report::load_project(project); !p)
+            return failure(p.error.text());
+        if (*cl.report_kind == report::OutputKind::Pdf) {
+            pdf = env.pdf_renderer ? env.pdf_renderer() : nullptr;
+            if (!pdf)
+                return failure("PDF output is not available in this build; use --report txt");
+        }
+    }
+    if (cl.codes) {
+        const fs::path codes = *cl.codes;
+        if (fs::is_directory(codes, ec))
+            return usage_error("--codes " + in_quotes(*cl.codes) + " is a folder");
+        const fs::path parent = codes.parent_path();
+        if (!parent.empty() && !fs::is_directory(parent, ec))
+            return usage_error("--codes " + in_quotes(*cl.codes) + ": the folder " + in_quotes(parent.string()) +
+                               " does not exist");
+        if (!writable_folder(parent))
+            return failure(*cl.codes + ": the folder is not writable");
+        if (fs::equivalent(codes, cl.recording, ec))
+            return usage_error("--codes " + in_quotes(*cl.codes) + " would overwrite the recording");
+    }
+
+    const auto recording = sim::load_recording(cl.recording);
+    if (!recording)
+        return failure(recording.error.text());
+    if (frames_of(*recording.value, cl.settings.sensor).empty())
+        return failure(cl.recording + ": the recording holds no frames of sensor " +
+                       std::to_string(cl.settings.sensor));
+
+    Pipeline pipeline(cl.settings, owas::kHistoryCapacity, env.clock);
+    pipeline.run(*recording.value);
+    if (pipeline.capacity_reached())
+        err << kProgram << ": warning: " << owas::CapacityMessage{}.text
+            << " The rest of the recording was not assessed.\n";
+
+    // The report goes to a folder of its own inside DIR first; it is moved in
+    // only once the codes file is written too.
+    std::optional<StagingFolder> staging;
+    report::RunResult staged;
+    if (cl.report_kind) {
+        staging.emplace(cl.out_dir);
+        if (staging->path().empty())
+            return failure(cl.out_dir + ": cannot create a file in the folder");
+        report::RunRequest request;
+        request.project = env.program_dir / report::kProjectFileName;
+        request.app_dir = staging->path();
+        request.items = report_items(pipeline);
+        request.rows = report_rows(pipeline.cycle());
+        request.kind = *cl.report_kind;
+        if (env.print_datetime != 0)
+            request.date = report::format_datetime(env.print_datetime);
+        staged = report::run_report(request, pdf);
+        if (!staged.status)
+            return failure(staged.status.error().text());
+    }
+    if (cl.codes) {
+        const std::string text = codes_csv(pipeline.cycle());
+        const report::Status st = report::write_file_atomically(*cl.codes, [&](std::ostream& o) {
+            o.write(text.data(), static_cast<std::streamsize>(text.size()));
+            return o ? report::Status::ok() : report::Status::fail("cannot write the codes file");
+        });
+        if (!st)
+            return failure(st.error().text());
+    }
+    if (cl.report_kind) {
+        const fs::path dir = cl.out_dir;
+        for (const fs::path& name : {fs::path(report::kIntermediateFileName), staged.output.filename()}) {
+            fs::rename(staging->path() / name, dir / name, ec);
+            if (ec)
+                return failure((dir / name).string() + ": cannot move the report into place: " + ec.message());
+        }
+    }
+
+    out << summary_text(pipeline, cl.recording, *recording.value);
+    return kExitOk;
+}
+
+}  // namespace assess

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "owas/assess/assess_cli.h"
+#include "tests/assess/assess_test_util.h"
+
+using namespace assess;
+using assess_test::frame;
+using assess_test::Posture;
+using assess_test::read_text;
+using assess_test::ScratchDir;
+
+namespace {
+
+// One second at 10 frames a second: standing straight until 500 ms, knees
+// bent from 600 ms; the left knee is inferred at 800 ms and the right ankle
+// not tracked at 1000 ms.
+sim::Recording tiny_recording() {
+    sim::Recording rec;
+    for (std::int64_t t = 0; t <= 1000; t += 100) {
+        Posture p;
+        if (t >= 600)
+            p.knee_flexion = 60;
+        sim::RecordedFrame f = frame(t, p);
+        if (t == 800)
+            f.skeletons[0].states[NUI_SKELETON_POSITION_KNEE_LEFT] = NUI_SKELETON_POSITION_INFERRED;
+        if (t == 1000)
+            f.skeletons[0].states[NUI_SKELETON_POSITION_ANKLE_RIGHT] = NUI_SKELETON_POSITION_NOT_TRACKED;
+        rec.frames.push_back(f);
+    }
+    return rec;
+}
+
+struct Outcome {
+    int code = -1;
+    std::string out, err;
+};
+
+class AssessProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir_.path().empty());
+        std::string error;
+        ASSERT_TRUE(sim::save_recording(rec_, tiny_recording(), error)) << error;
+        env_.program_dir = POSTURION_SHIPPED_PROJECT_DIR;
+        env_.print_datetime = 46000.5;
+    }
+
+    Outcome run(std::vector<std::string> args) const {
+        std::ostringstream out, err;
+        Outcome r;
+        r.code = run_assess(args, env_, out, err);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+
+    ScratchDir dir_;
+    std::string rec_ = dir_ / "rec.csv";
+    Environment env_;
+};
+
+}  // namespace
+
+TEST_F(AssessProgram, PrintsTheSummaryOfATinyRecording) {
+    const Outcome r = run({rec_});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Recording:     " + rec_ +
+                         ", sensor 1, 11 frames, 0 to 1000 ms\n"
+                         "Frequency:     5 per second (every 200 ms)\n"
+                         "Load:          Below 10 kg\n"
+                         "Ticks:         5\n"
+                         "Observations:  5\n"
+                         "Inferred:      1\n"
+                         "Not Tracked:   1\n"
+                         "Observed time: 1 seconds\n"
+                         "\n"
+                         "Percent of time in posture\n"
+                         "Trunk  Straight                     100%\n"
+                         "       Bent                         0%\n"
+                         "       Twisted                      0%\n"
+                         "       Bent/twis                    0%\n"
+                         "Arms   Below                        100%\n"
+                         "       One over                     0%\n"
+                         "       Two over                     0%\n"
+                         "Legs   On both leg straight         40%\n"
+                         "       On one straight leg          0%\n"
+                         "       On two knees bent            60%\n"
+                         "       On one knee bent             0%\n"
+                         "       Kneeling on one or both leg  0%\n"
+                         "       Walking or moving            0%\n"
+                         "Segment risk:  trunk Acceptable, arms Acceptable, legs Distinctly harmful\n"
+                         "\n"
+                         "Category  Postures  Percentage\n"
+                         "Risk 1    2         40%\n"
+                         "Risk 2    3         60%\n"
+                         "Risk 3    0         0%\n"
+                         "Risk 4    0         0%\n"
+                         "Global risk:   1.60 Slightly harmful\n");
+}
+
+struct CodesCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* codes;
+};
+
+void PrintTo(const CodesCase& c, std::ostream* os) { *os << c.name; }
+
+class CodesFile : public AssessProgram, public ::testing::WithParamInterface<CodesCase> {};
+
+TEST_P(CodesFile, HoldsOneRowPerStoredObservationAtItsObservationTime) {
+    std::vector<std::string> args = GetParam().options;
+    args.insert(args.end(), {"--codes", dir_ / "codes.csv", rec_});
+    const Outcome r = run(args);
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(read_text(dir_ / "codes.csv"), GetParam().codes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AssessTinyRecording, CodesFile,
+    ::testing::Values(
+        CodesCase{"Defaults", {},
+                  "num,time_ms,trunk,arms,legs,load,category\n"
+                  "1,200,1,1,2,1,1\n2,400,1,1,2,1,1\n3,600,1,1,4,1,2\n4,800,1,1,4,1,2\n5,1000,1,1,4,1,2\n"},
+        // Skipped ticks still advance the observation clock; none after 600 ms is stored.
+        CodesCase{"WithoutInferred", {"--no-inferred"},
+                  "num,time_ms,trunk,arms,legs,load,category\n"
+                  "1,200,1,1,2,1,1\n2,400,1,1,2,1,1\n3,600,1,1,4,1,2\n"},
+        // 1-1-4 stays category 2 and 1-1-2 category 1 whatever the load.
+        CodesCase{"HeavyLoad", {"--load", "3"},
+                  "num,time_ms,trunk,arms,legs,load,category\n"
+                  "1,200,1,1,2,3,1\n2,400,1,1,2,3,1\n3,600,1,1,4,3,2\n4,800,1,1,4,3,2\n5,1000,1,1,4,3,2\n"},
+        // A straight-up threshold of 0 makes every trunk bent: 2-1-2 is category 2, 2-1-4 category 3.
+        CodesCase{"TrunkThreshold", {"--thresholds", "0,20,10,5,150"},
+                  "num,time_ms,trunk,arms,legs,load,category\n"
+                  "1,200,2,1,2,1,2\n2,400,2,1,2,1,2\n3,600,2,1,4,1,3\n4,800,2,1,4,1,3\n5,1000,2,1,4,1,3\n"},
+        CodesCase{"TwoPerSecond", {"--frequency", "2"},
+                  "num,time_ms,trunk,arms,legs,load,category\n"
+                  "1,500,1,1,2,1,1\n2,1000,1,1,4,1,2\n"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(AssessProgram, WritesTheTextReportWithTheRunsFigures) {
+    const std::string out_dir = dir_ / "out";
+    std::filesystem::create_directory(out_dir);
+    const Outcome r = run({"--report", "txt", "--out", out_dir, "--load", "2", rec_});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_EQ(assess_test::listing(out_dir), (std::vector<std::string>{"Report.ndr", "owas.txt"}));
+    const std::string txt = read_text(std::filesystem::path(out_dir) / "owas.txt");
+    for (const char* expected : {"5 per second", "1 seconds", "Within 10-20 kg", "Slightly harmful", "1.6", "40%",
+                                 "60%", "20\u00b0", "150\u00b0", "5 cm"})
+        EXPECT_NE(txt.find(expected), std::string::npos) << expected << " missing from\n" << txt;
+}
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args;  // {rec}, {bad} and {dir} stand for the fixture's files
+    int code;
+    const char* message;  // part of what the program says
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInput : public AssessProgram, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(BadInput, IsRefusedWithAMessageAndWritesNothing) {
+    assess_test::write_text(dir_ / "bad.csv", read_text(rec_).replace(read_text(rec_).find("0.5,"), 4, "0.5x,"));
+    std::filesystem::create_directory(dir_ / "out");
+    const std::vector<std::string> before = assess_test::listing(dir_.path());
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{rec}", rec_},
+                                         {"{bad}", dir_ / "bad.csv"},
+                                         {"{dir}", dir_.path().string()}})
+            if (const auto at = a.find(key); at != std::string::npos)
+                a.replace(at, key.size(), value);
+        args.push_back(a);
+    }
+    const Outcome r = run(args);
+    EXPECT_EQ(r.code, GetParam().code);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(assess_test::listing(dir_.path()), before);
+}
+
+const std::vector<std::string> kOutputs = {"--codes", "{dir}/codes.csv", "--report", "txt", "--out", "{dir}/out"};
+
+std::vector<std::string> with_outputs(std::vector<std::string> args) {
+    args.insert(args.begin(), kOutputs.begin(), kOutputs.end());
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AssessOptions, BadInput,
+    ::testing::Values(
+        ErrorCase{"FrequencyZero", with_outputs({"--frequency", "0", "{rec}"}), kExitUsage,
+                  "--frequency must be a whole number from 1 to 59, not '0'"},
+        ErrorCase{"FrequencyTooHigh", with_outputs({"--frequency", "60", "{rec}"}), kExitUsage, "from 1 to 59"},
+        ErrorCase{"FrequencyNotWhole", with_outputs({"--frequency", "5.5", "{rec}"}), kExitUsage, "not '5.5'"},
+        ErrorCase{"FrequencyText", with_outputs({"--frequency=five", "{rec}"}), kExitUsage, "not 'five'"},
+        ErrorCase{"UnknownUnit", with_outputs({"--per", "day", "{rec}"}), kExitUsage,
+                  "--per must be second, minute or hour"},
+        ErrorCase{"LoadOutOfRange", with_outputs({"--load", "4", "{rec}"}), kExitUsage, "--load must be"},
+        ErrorCase{"SensorOutOfRange", with_outputs({"--sensor", "0", "{rec}"}), kExitUsage, "--sensor must be"},
+        ErrorCase{"ThresholdsTooFew", with_outputs({"--thresholds", "20,20,10,5", "{rec}"}), kExitUsage,
+                  "--thresholds needs 5 comma-separated whole numbers"},
+        ErrorCase{"TrunkThresholdOutOfRange", with_outputs({"--thresholds", "31,20,10,5,150", "{rec}"}), kExitUsage,
+                  "trunk straight-up angle must be a whole number from 0 to 30, not '31'"},
+        ErrorCase{"FeetThresholdZero", with_outputs({"--thresholds", "20,20,10,0,150", "{rec}"}), kExitUsage,
+                  "feet height difference (cm) must be a whole number from 1 to 30"},
+        ErrorCase{"LegsThresholdTooHigh", with_outputs({"--thresholds", "20,20,10,5,171", "{rec}"}), kExitUsage,
+                  "straight-leg angle must be a whole number from 120 to 170"},
+        ErrorCase{"ThresholdEmpty", with_outputs({"--thresholds", "20,,10,5,150", "{rec}"}), kExitUsage,
+                  "lateralisation angle must be"},
+        ErrorCase{"SmoothingTooHigh", with_outputs({"--smoothing", "11,5,5,5,4", "{rec}"}), kExitUsage,
+                  "smoothing must be a whole number from 0 to 10"},
+        ErrorCase{"JitterTooHigh", with_outputs({"--smoothing", "5,5,5,101,4", "{rec}"}), kExitUsage,
+                  "jitter radius must be a whole number from 0 to 100"},
+        ErrorCase{"HeightTooLow", with_outputs({"--height", "99", "{rec}"}), kExitUsage,
+                  "--height must be a whole number from 100 to 220"},
+        ErrorCase{"UnknownOption", with_outputs({"--fast", "{rec}"}), kExitUsage, "unknown option '--fast'"},
+        ErrorCase{"FlagWithValue", with_outputs({"--seated=yes", "{rec}"}), kExitUsage, "--seated takes no value"},
+        ErrorCase{"MissingValue", with_outputs({"{rec}", "--load"}), kExitUsage, "--load needs a value"},
+        ErrorCase{"OptionTwice", with_outputs({"--load", "2", "--load", "3", "{rec}"}), kExitUsage,
+                  "--load is given twice"},
+        ErrorCase{"NoRecording", with_outputs({}), kExitUsage, "no recording given"},
+        ErrorCase{"TwoRecordings", with_outputs({"{rec}", "{rec}"}), kExitUsage, "one recording only"},
+        ErrorCase{"UnknownReport", {"--report", "html", "--out", "{dir}/out", "{rec}"}, kExitUsage,
+                  "--report must be pdf or txt"},
+        ErrorCase{"ReportWithoutFolder", {"--codes", "{dir}/codes.csv", "--report", "txt", "{rec}"}, kExitUsage,
+                  "--report needs --out DIR"},
+        ErrorCase{"FolderWithoutReport", {"--codes", "{dir}/codes.csv", "--out", "{dir}/out", "{rec}"}, kExitUsage,
+                  "--out goes with --report"},
+        ErrorCase{"MissingOutFolder", {"--codes", "{dir}/codes.csv", "--report", "txt", "--out", "{dir}/none", "{rec}"},
+                  kExitUsage, "is not an existing folder"},
+        ErrorCase{"CodesInMissingFolder", {"--codes", "{dir}/none/codes.csv", "--report", "txt", "--out", "{dir}/out",
+                  "{rec}"}, kExitUsage, "does not exist"},
+        ErrorCase{"CodesOverTheRecording", {"--codes", "{rec}", "{rec}"}, kExitUsage, "would overwrite the recording"},
+        ErrorCase{"MissingRecording", with_outputs({"{dir}/none.csv"}), kExitFailure, "none.csv"},
+        ErrorCase{"MalformedRecording", with_outputs({"{bad}"}), kExitFailure, "bad.csv:3:"},
+        ErrorCase{"SensorNotInRecording", with_outputs({"--sensor", "2", "{rec}"}), kExitFailure,
+                  "holds no frames of sensor 2"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(AssessProgram, RefusesAReportProjectThatDoesNotParseBeforeWritingAnything) {
+    ScratchDir program;
+    assess_test::write_text(program / "owas.rav", "not a report project\n");
+    env_.program_dir = program.path();
+    std::filesystem::create_directory(dir_ / "out");
+    const Outcome r = run({"--codes", dir_ / "codes.csv", "--report", "txt", "--out", dir_ / "out", rec_});
+    EXPECT_EQ(r.code, kExitFailure);
+    EXPECT_NE(r.err.find("owas.rav"), std::string::npos) << r.err;
+    EXPECT_EQ(assess_test::listing(dir_.path()), (std::vector<std::string>{"out", "rec.csv"}));
+}
+
+TEST_F(AssessProgram, RefusesPdfWhenNoRendererIsAvailable) {
+    std::filesystem::create_directory(dir_ / "out");
+    const Outcome r = run({"--report", "pdf", "--out", dir_ / "out", rec_});
+    EXPECT_EQ(r.code, kExitFailure);
+    EXPECT_NE(r.err.find("PDF output is not available"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "out"));
+}
+
+// The program itself: the project from its own folder, the exit codes.
+TEST_F(AssessProgram, InstalledProgramWritesItsReportAndFailsOnABadOption) {
+    const auto program = assess_test::bin_dir() / "posturion-assess";
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+    const std::string out_dir = dir_ / "out";
+    std::filesystem::create_directory(out_dir);
+    EXPECT_EQ(assess_test::run_program(program, {"--report", "txt", "--out", out_dir, rec_}, dir_ / "stdout.txt"), 0)
+        << read_text(dir_ / "stdout.txt");
+    EXPECT_NE(read_text(dir_ / "stdout.txt").find("Observations:  5"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(out_dir) / "owas.txt"));
+    EXPECT_EQ(assess_test::run_program(program, {"--frequency", "0", rec_}, dir_ / "stdout.txt"), kExitUsage);
+}
+
+#ifdef POSTURION_ASSESS_HAS_PDF
+TEST_F(AssessProgram, InstalledProgramWritesAPdfReportWithoutADisplay) {
+    const auto program = assess_test::bin_dir() / "posturion-assess";
+    const std::string out_dir = dir_ / "out";
+    std::filesystem::create_directory(out_dir);
+    EXPECT_EQ(assess_test::run_program(program, {"--report", "pdf", "--out", out_dir, rec_}, dir_ / "stdout.txt"), 0)
+        << read_text(dir_ / "stdout.txt");
+    EXPECT_EQ(read_text(std::filesystem::path(out_dir) / "owas.pdf").substr(0, 5), "%PDF-");
+    EXPECT_EQ(assess_test::listing(out_dir), (std::vector<std::string>{"Report.ndr", "owas.pdf"}));
+}
+#endif
