@@ -27,8 +27,9 @@ posture one-bent-knee transition=2 hold=6 owas=1-1-5 l_hip_flexion=25 l_knee=45 
 posture kneel-both transition=2.5 hold=7 owas=2-1-6 trunk_flexion=30 l_knee=95 r_knee=95 l_ankle=170 r_ankle=170 l_shoulder_flexion=45 r_shoulder_flexion=45 l_elbow=20 r_elbow=20
 posture kneel-one transition=2 hold=6 owas=1-1-6 l_hip_flexion=70 l_knee=160 l_ankle=170 r_hip_flexion=84 r_knee=0 r_ankle=-20 l_shoulder_flexion=30 r_shoulder_flexion=30 l_elbow=30 r_elbow=30
 posture upright transition=2.5 hold=2 owas=1-1-2
-walk to=-1.0,-3.5 speed=1.4 owas=1-1-7
-walk to=1.0,-3.5 speed=1.4 owas=1-1-7
+walk to=-1.6,-3.6 speed=1.4 owas=1-1-7
+walk to=1.6,-3.6 speed=1.4 owas=1-1-7
+walk to=-1.6,-3.6 speed=1.4 owas=1-1-7
 walk to=0,-3.0 speed=1.4 owas=1-1-7
 posture upright transition=1 heading=0 hold=4 owas=1-1-2
 
