@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -138,6 +140,18 @@ void TPrincipal::create_windows() {
     scroll_box_->addSubWindow(tracker_);
     tracker_->move(1, 1);
     tracker_->hide();
+    connect(tracker_, &Tskeleton_tracker::showing, this,
+            [this] { tracker_->core().options.seated = seated_box_->isChecked(); });
+    connect(tracker_, &Tskeleton_tracker::seated_clicked, this, [this](bool seated) {
+        const QSignalBlocker block(seated_box_);
+        seated_box_->setChecked(seated);
+        CheckBox1Click();
+    });
+    connect(tracker_, &Tskeleton_tracker::all_skeletons_clicked, this, [this](bool all) {
+        const QSignalBlocker block(all_box_);
+        all_box_->setChecked(all);
+        CheckBox3Click();
+    });
 
     rgb_ = new Tform_rgb;
     scroll_box_->addSubWindow(rgb_);
@@ -151,7 +165,136 @@ void TPrincipal::create_windows() {
     scroll_box_->addSubWindow(reba_);
     reba_->hide();
 
-    owas_ = new Towas(this);
+    owas_ = new Towas(*tracker_, core_->table(), this);
+    owas_->place_below(depth_);
+    Towas::Hooks hooks;
+    hooks.recuerda_estado = [this] { recuerda_estado(); };
+    hooks.pon_estado = [this] { pon_estado(); };
+    owas_->set_hooks(std::move(hooks));
+    cambiadisp();
+
+    start_timer_ = new QTimer(this);
+    start_timer_->setObjectName(QStringLiteral("Timer_start"));
+    start_timer_->setSingleShot(true);
+    start_timer_->setInterval(3000);
+    connect(start_timer_, &QTimer::timeout, this, &TPrincipal::start_step);
+    start_timer_->start();
+}
+
+void TPrincipal::start_step() {
+    start_timer_->stop();
+    show_view(rgb_);
+    show_view(tracker_);
+    CheckBox1Click();
+    CheckBox3Click();
+}
+
+void TPrincipal::CheckBox1Click() {
+    if (!core_ || !tracker_)
+        return;
+    option_row_.seated = seated_box_->isChecked();
+    option_row_.near_mode = near_box_->isChecked();
+    option_row_.apply_seated_near(core_->table(), tracker_->core());
+    tracker_->show_mirrored_options();
+}
+
+void TPrincipal::CheckBox3Click() {
+    if (!tracker_)
+        return;
+    option_row_.all_skeletons = all_box_->isChecked();
+    option_row_.apply_all_skeletons(tracker_->core());
+    tracker_->show_mirrored_options();
+}
+
+void TPrincipal::SpinEdit1Change() {
+    option_row_.event_wait = event_wait_->value();
+    if (tracker_)
+        option_row_.apply_event_wait(tracker_->core());
+}
+
+void TPrincipal::main_device_chosen(int row) {
+    if (!core_ || core_->model().main_row == row)
+        return;
+    choose_main(row);
+}
+
+void TPrincipal::choose_main(int row) {
+    core_->choose_main_row(row);
+    if (QAbstractButton* radio = main_device_group_->button(row); radio && !radio->isChecked()) {
+        const QSignalBlocker block(main_device_group_);
+        radio->setChecked(true);
+    }
+    if (tracker_)
+        option_row_.show_main_joint_set(row, tracker_->core());
+}
+
+std::array<QTimer*, 5> TPrincipal::periodic_timers() const {
+    // The colour and depth views' frame timers and REBA's evaluation timer
+    // arrive with those windows.
+    return {nullptr, nullptr, tracker_ ? tracker_->acquisition_timer() : nullptr,
+            owas_ ? owas_->observation_timer() : nullptr, nullptr};
+}
+
+void TPrincipal::recuerda_estado() {
+    const auto timers = periodic_timers();
+    for (std::size_t i = 0; i < timers.size(); ++i) {
+        estado_timers_[i] = timers[i] && timers[i]->isActive();
+        if (timers[i])
+            timers[i]->stop();
+    }
+}
+
+void TPrincipal::pon_estado() {
+    const auto timers = periodic_timers();
+    for (std::size_t i = 0; i < timers.size(); ++i) {
+        if (!timers[i])
+            continue;
+        if (estado_timers_[i])
+            timers[i]->start();
+        else
+            timers[i]->stop();
+    }
+}
+
+void TPrincipal::owas_button_clicked() {
+    if (!core_ || !owas_ || owas_->isVisible())
+        return;
+    choose_main(0);
+    show_view(depth_);
+    show_view(tracker_);
+    show_view(rgb_);
+    for (QCheckBox* box : {seated_box_, near_box_, all_box_}) {
+        const QSignalBlocker block(box);
+        box->setChecked(false);
+    }
+    CheckBox1Click();
+    CheckBox3Click();
+    owas_->show();
+    owas_->raise();
+}
+
+void TPrincipal::cambiadisp() {
+    if (!core_)
+        return;
+    const QString n = QString::fromStdString(core_->table().principal.nombre);
+    if (depth_)
+        depth_->setWindowTitle(QStringLiteral("Depth Map - ") + n);
+    if (rgb_)
+        rgb_->setWindowTitle(QStringLiteral("RGB Map - ") + n);
+    if (tracker_)
+        tracker_->setWindowTitle(QStringLiteral("Skeleton tracker - ") + n);
+    if (owas_)
+        owas_->setWindowTitle(QStringLiteral("OWAS Postural Assessment - ") + n);
+    if (reba_)
+        reba_->setWindowTitle(QStringLiteral("REBA Postural Assessment - ") + n);
+}
+
+void TPrincipal::closeEvent(QCloseEvent* event) {
+    if (owas_) {
+        owas_->observation_timer()->stop();
+        owas_->close();
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TPrincipal::detect_devices() {
@@ -163,6 +306,7 @@ void TPrincipal::detect_devices() {
 
 void TPrincipal::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    cambiadisp();
     if (splash_) {
         splash_->set_first_item(QString());
         splash_->close_at_timeout();
@@ -306,8 +450,8 @@ QWidget* TPrincipal::build_devices_control() {
         grid->addWidget(row.tilt, k + 1, 6);
     }
     connect(main_device_group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked && core_ && core_->model().main_row != id)
-            core_->choose_main_row(id);
+        if (checked)
+            main_device_chosen(id);
     });
     stack->addWidget(grid_widget, 0, 0);
 
@@ -362,6 +506,16 @@ QWidget* TPrincipal::build_devices_control() {
     options->addStretch(1);
     options->addWidget(restart);
     layout->addLayout(options);
+
+    seated_box_ = seated;
+    near_box_ = near_mode;
+    all_box_ = all;
+    event_wait_ = wait;
+    option_row_.event_wait = wait->value();
+    connect(seated, &QCheckBox::clicked, this, &TPrincipal::CheckBox1Click);
+    connect(near_mode, &QCheckBox::clicked, this, &TPrincipal::CheckBox1Click);
+    connect(all, &QCheckBox::clicked, this, &TPrincipal::CheckBox3Click);
+    connect(wait, &QSpinBox::valueChanged, this, &TPrincipal::SpinEdit1Change);
     return box;
 }
 
@@ -411,6 +565,7 @@ QWidget* TPrincipal::build_applications_panel() {
         layout->addWidget(b);
     layout->addStretch(1);
     connect(reba, &QPushButton::clicked, this, [this] { show_view(reba_); });
+    connect(owas, &QPushButton::clicked, this, &TPrincipal::owas_button_clicked);
     return box;
 }
 
@@ -434,6 +589,7 @@ void TPrincipal::build_menus() {
     applications_menu_ = menuBar()->addMenu(QStringLiteral("&Applications"));
     applications_menu_->setObjectName(QStringLiteral("menu_applications"));
     owas_action_ = make_action(applications_menu_, QStringLiteral("action_owas"), QStringLiteral("&Owas"));
+    connect(owas_action_, &QAction::triggered, this, &TPrincipal::owas_button_clicked);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("menu_help"));

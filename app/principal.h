@@ -9,16 +9,20 @@
 
 #include "app/principal_core.h"
 #include "nui/runtime_binding.h"
+#include "tracker/option_row.h"
 
 class QAbstractButton;
 class QAction;
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMdiArea;
 class QMenu;
 class QPushButton;
 class QSlider;
+class QSpinBox;
+class QTimer;
 class QWidget;
 class Splash;
 class Tform_depth;
@@ -60,8 +64,28 @@ public:
     Treba* reba() const { return reba_; }
     Towas* owas() const { return owas_; }
 
+    // The option row, also as the tracker's mirrored boxes reach it.
+    const tracker::OptionRow& option_row() const { return option_row_; }
+    // "Seated mode" or "Near mode" clicked: flags to every sensor, seated to the tracker.
+    void CheckBox1Click();
+    // "All skeletons" clicked: the tracker's "All Skeletons" and the skeleton wait follow.
+    void CheckBox3Click();
+    // "Event wait (ms)" changed.
+    void SpinEdit1Change();
+
+    // Pause and restore the five periodic timers (colour view, depth view,
+    // tracker acquisition, OWAS observation, REBA evaluation) around long
+    // operations; a view or timer that does not exist is skipped.
+    void recuerda_estado();
+    void pon_estado();
+    // The "OWAS" button and the "&Owas" menu entry.
+    void owas_button_clicked();
+    // Retitles the views with the main sensor's name.
+    void cambiadisp();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     struct RowWidgets {
@@ -82,6 +106,10 @@ private:
     void build_menus();
     void apply_model();
     void show_view(QWidget* view);
+    void main_device_chosen(int row);
+    void choose_main(int row);
+    std::array<QTimer*, 5> periodic_timers() const;
+    void start_step();
 
     // WindowHooks
     void stop_and_close_depth_view() override;
@@ -111,6 +139,13 @@ private:
     QAction* owas_action_ = nullptr;
     QMdiArea* scroll_box_ = nullptr;
     std::unique_ptr<Splash> splash_;
+    std::array<bool, 5> estado_timers_{};
+    QCheckBox* seated_box_ = nullptr;
+    QCheckBox* near_box_ = nullptr;
+    QCheckBox* all_box_ = nullptr;
+    QSpinBox* event_wait_ = nullptr;
+    QTimer* start_timer_ = nullptr;
+    tracker::OptionRow option_row_;
 
     Tskeleton_tracker* tracker_ = nullptr;
     Tform_rgb* rgb_ = nullptr;

@@ -1,19 +1,46 @@
 // The skeleton tracker window, a child window of the main window's scroll area.
+//
+// Control names (for tests and the configuration file): switch_view,
+// label_fps, label_loading, button_settings; table_coordinates,
+// check_show_values, label_status; view_3d, check_real_time, check_floor,
+// warning_bottom, warning_top, warning_left, warning_right,
+// indicator_right_hand; panel_settings with check_centered, check_seated,
+// check_all_skeletons, check_mixed, check_const_limb_length, spin_height,
+// spin_lines_width, spin_joints_width, spin_smoothing, spin_correction,
+// spin_prediction, spin_jitter_radius, spin_max_deviation, spin_target_x,
+// spin_target_y, spin_target_z, button_restore.
 #pragma once
-
-#include <QMdiSubWindow>
 
 #include "geometry/body_geometry.h"
 #include "tracker/core/tracker_core.h"
+#include "tracker/tracker_scene.h"
 
+#include <QElapsedTimer>
+#include <QMdiSubWindow>
+#include <array>
+#include <cstdint>
+
+class QAbstractButton;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QSpinBox;
+class QTableWidget;
 class QTimer;
+class QToolButton;
+class QWidget;
 struct SensorTable;
+
+namespace scene {
+class SceneViewer;
+}
 
 class Tskeleton_tracker : public QMdiSubWindow {
     Q_OBJECT
 public:
     // table is the main window's sensor table; it outlives this window.
     explicit Tskeleton_tracker(SensorTable& table, QWidget* parent = nullptr);
+    ~Tskeleton_tracker() override;
 
     // The acquisition pipeline and the values the assessments read (joint
     // sets, coordinates table, skeleton_tracked, skeleton_actual).
@@ -30,8 +57,73 @@ public:
     void place_planes(const geometry::BodyPlanes& planes);
     void set_plane_visibility(const geometry::PlaneVisibility& visibility);
 
+    scene::Scene& scene() { return scene_.scene(); }
+    scene::SceneViewer* viewer() const { return viewer_; }
+
+    // Shows the tracker options the main window mirrors ("Seated Skeleton",
+    // "All Skeletons" and whether "Mixed Skeletons" is enabled) as the core
+    // holds them, without running their handlers.
+    void show_mirrored_options();
+
+public Q_SLOTS:
+    // One acquisition tick; the acquisition timer runs it.
+    void Timer1Timer();
+
+Q_SIGNALS:
+    // The user clicked "Seated Skeleton", or "All Skeletons" / "Mixed
+    // Skeletons": the main window copies the state to its own box.
+    void seated_clicked(bool seated);
+    void all_skeletons_clicked(bool all_skeletons);
+    // The window is being shown; the main window hands over its seated mode.
+    void showing();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* build_top_bar();
+    QWidget* build_left_panel();
+    QWidget* build_view();
+    QFrame* build_settings();
+
+    void set_view_on(bool on);
+    void real_time_changed(bool on);
+    void fps_tick();
+    void push_status();
+    void push_table();
+    void apply_camera_target();
+    void place_settings();
+    void smoothing_changed();
+
     SensorTable& table_;
     tracker::SkeletonTracker core_;
+    tracker::TrackerScene scene_;
     QTimer* acquisition_timer_ = nullptr;
+    QTimer* fps_timer_ = nullptr;
+    QElapsedTimer fps_clock_;
+    std::uint64_t fps_frames_ = 0;
+
+    QWidget* content_ = nullptr;
+    QWidget* top_bar_ = nullptr;
+    QAbstractButton* view_switch_ = nullptr;
+    QLabel* fps_label_ = nullptr;
+    QToolButton* settings_button_ = nullptr;
+    QTableWidget* coordinates_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    scene::SceneViewer* viewer_ = nullptr;
+    QCheckBox* real_time_ = nullptr;
+    QCheckBox* floor_ = nullptr;
+    std::array<QLabel*, 4> warnings_{}; // bottom, top, left, right
+    QFrame* settings_ = nullptr;
+    QCheckBox* seated_ = nullptr;
+    QCheckBox* all_skeletons_ = nullptr;
+    QCheckBox* mixed_ = nullptr;
+    std::array<QSpinBox*, 5> smoothing_{};
+    std::array<QSpinBox*, 3> target_{};
+
+    tracker::TrackingStatus shown_status_;
+    std::uint64_t shown_table_revision_ = 0;
+    bool sized_ = false;
 };

@@ -1,6 +1,8 @@
 // The main window against the simulated runtime: start-up, detection and what
 // the grid, panels and menus show.
 #include <QAction>
+#include <QCheckBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +18,10 @@
 
 #include "app/dialog_service.h"
 #include "app/principal.h"
+#include "owas/owas_window.h"
+#include "tracker/skeleton_tracker.h"
+#include "views/form_depth.h"
+#include "views/form_rgb.h"
 #include "runtimes/sim/sim_control.h"
 
 class PrincipalWindowTest : public QObject {
@@ -145,6 +151,52 @@ private Q_SLOTS:
         QVERIFY(!DialogService::history().empty());
         QVERIFY(DialogService::history().back().text.contains(QLatin1String("sensors.sim")));
         QVERIFY(!w->isVisible());
+    }
+
+    void owas_button_makes_device_one_main_opens_the_views_and_clears_the_options() {
+        const auto w = start("[sensor]\n[sensor]\n");
+        QVERIFY(w->started());
+        w->create_windows();
+        w->show();
+        child<QRadioButton>(*w, "RadioButton1")->click();  // row 2
+        QCOMPARE(w->core().table().principal.nombre, std::string("Device 2"));
+        for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3"})
+            child<QCheckBox>(*w, box)->click();
+        QVERIFY(child<QCheckBox>(*w, "CheckBox3")->isChecked());
+
+        child<QPushButton>(*w, "button_owas")->click();
+
+        QCOMPARE(w->core().table().principal.nombre, std::string("Device 1"));
+        QVERIFY(child<QRadioButton>(*w, "RadioButton2")->isChecked());
+        QVERIFY(w->form_depth()->isVisible());
+        QVERIFY(w->skeleton_tracker()->isVisible());
+        QVERIFY(w->form_rgb()->isVisible());
+        for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3"})
+            QVERIFY2(!child<QCheckBox>(*w, box)->isChecked(), box);
+        QCOMPARE(w->skeleton_tracker()->core().espera_evento, 0);
+        QVERIFY(!w->skeleton_tracker()->core().options.all_skeletons);
+        QVERIFY(w->owas()->isVisible());
+        QVERIFY(w->owas()->observation_timer()->isActive());
+        QCOMPARE(w->owas()->windowTitle(), QStringLiteral("OWAS Postural Assessment - Device 1"));
+        w->owas()->close();
+    }
+
+    void pausing_the_timers_restores_each_as_it_was() {
+        const auto w = start("[sensor]\n");
+        w->create_windows();
+        QTimer* acquisition = w->skeleton_tracker()->acquisition_timer();
+        QTimer* observation = w->owas()->observation_timer();
+        acquisition->start();
+        observation->stop();
+
+        w->recuerda_estado();
+        QVERIFY(!acquisition->isActive());
+        QVERIFY(!observation->isActive());
+        observation->start();  // started meanwhile: the restore puts it back as remembered
+        w->pon_estado();
+
+        QVERIFY(acquisition->isActive());
+        QVERIFY(!observation->isActive());
     }
 };
 

@@ -1,0 +1,108 @@
+#include "owas/ui/time_chart.h"
+
+#include <QLineSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+namespace owas_ui {
+
+TimeChart::TimeChart(const owas::ObservationCycle& cycle, owas::Segment segment, int y_max,
+                     const QString& series_name, QWidget* parent)
+    : QChartView(parent), cycle_(cycle), segment_(segment) {
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->setBackgroundRoundness(0);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundVisible(false);
+
+    line_ = new QLineSeries;
+    line_->setName(series_name);
+    line_->setObjectName(series_name);
+    line_->setPen(QPen(QColor(220, 30, 30), 1.5));
+    chart->addSeries(line_);
+
+    x_axis_ = new QValueAxis;
+    x_axis_->setRange(0, 10);
+    x_axis_->setLabelFormat(QStringLiteral("%.0f"));
+    x_axis_->setTitleText(QStringLiteral("seconds"));
+    y_axis_ = new QValueAxis;
+    y_axis_->setRange(1, y_max);
+    y_axis_->setTickCount(y_max);
+    y_axis_->setLabelFormat(QStringLiteral("%d"));
+    for (QValueAxis* a : {x_axis_, y_axis_}) {
+        QFont f = a->labelsFont();
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        a->setLabelsFont(f);
+        a->setTitleFont(f);
+    }
+    chart->addAxis(x_axis_, Qt::AlignBottom);
+    chart->addAxis(y_axis_, Qt::AlignLeft);
+    line_->attachAxis(x_axis_);
+    line_->attachAxis(y_axis_);
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    setFrameShape(QFrame::NoFrame);
+    setBackgroundBrush(Qt::white);
+    setMinimumHeight(120);
+
+    throttle_.setSingleShot(true);
+    throttle_.setInterval(kThrottleMs);
+    connect(&throttle_, &QTimer::timeout, this, &TimeChart::refresh);
+}
+
+void TimeChart::schedule_refresh() {
+    if (!throttle_.isActive())
+        throttle_.start();
+}
+
+double TimeChart::x_max() const { return x_axis_->max(); }
+
+void TimeChart::refresh() {
+    throttle_.stop();
+    const auto times = cycle_.chart_times();
+    const auto& values = cycle_.series(segment_);
+    const std::size_t n = std::min(times.size(), values.size());
+
+    const double last = n ? static_cast<double>(times[n - 1]) / 1000.0 : 0.0;
+    // Whole seconds keep the axis steady while the run grows.
+    const double to = std::max(10.0, std::ceil(last));
+    x_axis_->setRange(0, to);
+
+    const int width = std::max(1, static_cast<int>(chart()->plotArea().width()));
+    QList<QPointF> points;
+    if (n <= static_cast<std::size_t>(2 * width)) {
+        points.reserve(static_cast<qsizetype>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            points.append({static_cast<double>(times[i]) / 1000.0, static_cast<double>(values.value(i))});
+    } else {
+        // One vertical stroke per pixel column from its min to its max.
+        const auto columns = cycle_.chart_columns(segment_, 0.0, to, width);
+        points.reserve(2 * width);
+        for (int c = 0; c < width; ++c) {
+            const auto& col = columns[static_cast<std::size_t>(c)];
+            if (col.empty)
+                continue;
+            const double x = owas::column_edge(0.0, to, width, c) + (to / width) / 2;
+            double a = col.min, b = col.max;
+            // Start each stroke at the end nearer to the previous one, so
+            // the strokes join without crossing the column.
+            if (!points.isEmpty() && std::abs(points.back().y() - b) < std::abs(points.back().y() - a))
+                std::swap(a, b);
+            points.append({x, a});
+            if (b != a)
+                points.append({x, b});
+        }
+    }
+    drawn_points_ = static_cast<int>(points.size());
+    line_->replace(points);
+}
+
+void TimeChart::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    schedule_refresh();
+}
+
+}  // namespace owas_ui
