@@ -22,7 +22,7 @@
 #include "tracker/skeleton_tracker.h"
 #include "views/form_depth.h"
 #include "views/form_rgb.h"
-#include "runtimes/sim/sim_control.h"
+#include "tests/support/sim_main_window.h"
 
 class PrincipalWindowTest : public QObject {
     Q_OBJECT
@@ -33,20 +33,7 @@ private:
 
     // A main window over the simulated runtime running the given configuration.
     std::unique_ptr<TPrincipal> start(const QByteArray& config) {
-        const QString file = dir_.filePath(QStringLiteral("sensors.sim"));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(file));
-        out.write(config);
-        out.close();
-        qputenv("POSTURION_SIM", file.toLocal8Bit());
-        // The runtime lives once per process: make it read the file again.
-        void* handle = dlopen(runtime_path_.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            qFatal("cannot load %s: %s", qPrintable(runtime_path_), dlerror());
-        sim::SimControl(handle).reload_config();
-        DialogService::clear_history();
-        return std::make_unique<TPrincipal>(runtime_path_);
+        return test_support::start_main_window(dir_.path(), runtime_path_, config);
     }
 
     template <class W>

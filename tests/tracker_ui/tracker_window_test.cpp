@@ -4,6 +4,7 @@
 #include "app/principal.h"
 #include "platform/event.h"
 #include "runtimes/sim/sim_control.h"
+#include "tests/support/sim_main_window.h"
 #include "tests/tracker/fake_sensor.h"
 #include "tracker/scene/scene_viewer.h"
 #include "tracker/skeleton_tracker.h"
@@ -89,18 +90,7 @@ private:
     };
 
     std::unique_ptr<TPrincipal> start_principal(const QByteArray& config) {
-        const QString file = dir_.filePath(QStringLiteral("sensors.sim"));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(file));
-        out.write(config);
-        out.close();
-        qputenv("POSTURION_SIM", file.toLocal8Bit());
-        void* handle = dlopen(runtime_path_.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            qFatal("cannot load %s: %s", qPrintable(runtime_path_), dlerror());
-        sim::SimControl(handle).reload_config();
-        auto w = std::make_unique<TPrincipal>(runtime_path_);
+        auto w = test_support::start_main_window(dir_.path(), runtime_path_, config);
         if (!w->started())
             qFatal("the main window did not start");
         w->create_windows();
