@@ -6,7 +6,7 @@ cd "$ROOT"
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6svg6-dev
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev
   libgl-dev libegl-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils fonts-dejavu-core
