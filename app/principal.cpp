@@ -103,7 +103,14 @@ TPrincipal::TPrincipal(const QString& runtime_path, QWidget* parent) : QMainWind
     started_ = run_creation_steps(runtime_path);
 }
 
-TPrincipal::~TPrincipal() = default;
+TPrincipal::~TPrincipal() {
+    // The other windows hold the sensor table that core_ owns: they go first.
+    delete owas_;
+    delete reba_;
+    delete depth_;
+    delete rgb_;
+    delete tracker_;
+}
 
 bool TPrincipal::run_creation_steps(const QString& runtime_path) {
     const BindResult bound = runtime_.carga_runtime(runtime_path.toStdString());

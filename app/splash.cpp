@@ -58,7 +58,7 @@ QPixmap splash_picture() {
     small.setPointSize(9);
     small.setBold(false);
     p.setFont(small);
-    p.drawText(QRect(314, 142, 150, 20), Qt::AlignLeft, QStringLiteral("1.0.0"));
+    p.drawText(QRect(314, 142, 150, 20), Qt::AlignLeft, QStringLiteral(POSTURION_VERSION));
     p.drawText(QRect(16, 252, 448, 20), Qt::AlignLeft,
                QStringLiteral("Posture assessment with depth sensors, by the Posturion NUI team"));
     return pixmap;

@@ -24,7 +24,7 @@
 
 #include "app/dialog_service.h"
 #include "app/sensor_table.h"
-#include "owas/core/number_format.h"
+#include "owas/core/report_items.h"
 #include "owas/report/pdf_renderer.h"
 #include "owas/report/report_layout.h"
 #include "owas/report/report_run.h"
@@ -619,11 +619,14 @@ void Towas::read_thresholds() {
     thresholds_.knee_straight = threshold_edits_[4]->value();
 }
 
+owas::FrequencyUnit Towas::frequency_unit() const {
+    return unit_->currentIndex() == 1   ? owas::FrequencyUnit::Minute
+           : unit_->currentIndex() == 2 ? owas::FrequencyUnit::Hour
+                                        : owas::FrequencyUnit::Second;
+}
+
 void Towas::SpinEdit1Change() {
-    const auto unit = unit_->currentIndex() == 1   ? owas::FrequencyUnit::Minute
-                      : unit_->currentIndex() == 2 ? owas::FrequencyUnit::Hour
-                                                   : owas::FrequencyUnit::Second;
-    timer_->setInterval(owas::observation_interval_ms(frequency_->value(), unit));
+    timer_->setInterval(owas::observation_interval_ms(frequency_->value(), frequency_unit()));
 }
 
 void Towas::CheckBox1Click() {
@@ -874,40 +877,6 @@ void Towas::restore_timers(const std::array<SavedTimer, 4>& saved) {
         }
 }
 
-std::map<std::string, std::string> Towas::report_items() const {
-    auto text = [](const QLabel* l) { return l->text().toStdString(); };
-    std::map<std::string, std::string> items;
-    items["Text3"] = std::to_string(cycle_->num_observaciones());
-    items["Text5"] = std::to_string(frequency_->value()) + " per " + unit_->currentText().toStdString();
-    items["Text7"] =
-        std::to_string(owas::round_half_even(static_cast<double>(cycle_->tiempo_owas()) / 1000.0)) + " seconds";
-    const int load = load_->checkedId();
-    items["Text37"] = std::string(owas::kLoadItems[static_cast<std::size_t>(load >= 0 && load < 3 ? load : 0)]);
-
-    // Percent rows by cual, then the category rows.
-    const std::array<const char*, owas::kPositions> percent_items = {
-        "Text15", "Text16", "Text17", "Text18", "Text19", "Text20", "Text21",
-        "Text28", "Text29", "Text30", "Text31", "Text23", "Text40"};
-    for (std::size_t i = 0; i < percent_items.size(); ++i)
-        items[percent_items[i]] = text(percent_labels_[i]);
-    const std::array<const char*, 4> count_items = {"Text45", "Text46", "Text47", "Text49"};
-    const std::array<const char*, 4> share_items = {"Text50", "Text51", "Text53", "Text52"};
-    for (std::size_t k = 0; k < 4; ++k) {
-        items[count_items[k]] = text(risk_counts_[k]);
-        items[share_items[k]] = text(risk_percents_[k]);
-    }
-    items["Text57"] = owas::format_decimal(cycle_->history().global_risk(), 0, 2, false);
-    items["Text58"] = text(global_text_);
-
-    const auto degrees = [](int v) { return std::to_string(v) + "\u00b0"; };
-    items["ThresholdTrunkStraight"] = degrees(threshold_edits_[0]->value());
-    items["ThresholdTrunkLateral"] = degrees(threshold_edits_[1]->value());
-    items["ThresholdTrunkTorsion"] = degrees(threshold_edits_[2]->value());
-    items["ThresholdFeetHeight"] = std::to_string(threshold_edits_[3]->value()) + " cm";
-    items["ThresholdLegsStraight"] = degrees(threshold_edits_[4]->value());
-    return items;
-}
-
 void Towas::Button5Click() {
     const std::array<SavedTimer, 4> saved = stop_report_timers();
     if (cycle_->num_observaciones() > kHugeReport &&
@@ -922,16 +891,11 @@ void Towas::Button5Click() {
     report::RunRequest request;
     request.project = folder / report::kProjectFileName;
     request.app_dir = folder;
-    request.items = report_items();
+    request.items = owas::report_items(
+        *cycle_, {frequency_->value(), frequency_unit(), load_->checkedId(), thresholds_});
     request.kind = pdf_->isChecked() ? report::OutputKind::Pdf : report::OutputKind::Text;
     request.date = report::format_datetime(platform::Clock::instance().now_datetime());
-    const owas::ObservationHistory& history = cycle_->history();
-    request.rows.reserve(history.size());
-    for (std::size_t n = 1; n <= history.size(); ++n) {
-        const owas::Observacion& o = history.codigo(n);
-        request.rows.push_back({std::to_string(o.espalda), std::to_string(o.brazos), std::to_string(o.piernas),
-                                std::to_string(o.carga), std::to_string(o.riesgo), std::to_string(n)});
-    }
+    request.rows = owas::report_rows(cycle_->history());
 
     report::PdfRenderer pdf;
     const report::RunResult result = report::run_report(request, &pdf);

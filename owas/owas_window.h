@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -96,6 +95,7 @@ private:
     QWidget* build_risk_column();
     QWidget* build_thresholds_panel();
 
+    owas::FrequencyUnit frequency_unit() const;
     void SpinEdit1Change();
     void CheckBox1Click();
     void Button2Click();
@@ -117,7 +117,6 @@ private:
     };
     std::array<SavedTimer, 4> stop_report_timers();
     static void restore_timers(const std::array<SavedTimer, 4>& saved);
-    std::map<std::string, std::string> report_items() const;
 
     Tskeleton_tracker& tracker_;
     SensorTable& table_;

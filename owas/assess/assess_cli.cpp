@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "owas/core/categories.h"
-#include "owas/core/number_format.h"
+#include "owas/core/report_items.h"
 #include "owas/report/report_layout.h"
 #include "owas/report/report_project.h"
 #include "owas/report/report_render.h"
@@ -158,26 +158,11 @@ std::optional<std::string> apply(CommandLine& cl, const std::string& name, const
 
 ParsedCommandLine fail(std::string message) { return ParsedCommandLine{std::nullopt, std::move(message)}; }
 
-std::string unit_text(owas::FrequencyUnit unit) {
-    switch (unit) {
-    case owas::FrequencyUnit::Second: return "second";
-    case owas::FrequencyUnit::Minute: return "minute";
-    case owas::FrequencyUnit::Hour: return "hour";
-    }
-    return "second";
-}
-
 std::string pad(std::string s, std::size_t width) {
     if (s.size() < width)
         s.append(width - s.size(), ' ');
     return s;
 }
-
-std::string observed_seconds(std::int64_t tiempo_owas_ms) {
-    return std::to_string(owas::round_half_even(static_cast<double>(tiempo_owas_ms) / 1000.0)) + " seconds";
-}
-
-std::string load_text(int load) { return std::string(owas::kLoadItems[static_cast<std::size_t>(load - 1)]); }
 
 bool writable_folder(const fs::path& dir) {
     return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0;
@@ -281,9 +266,7 @@ std::string usage_text() {
            "  --version                  show the version\n";
 }
 
-std::string frequency_text(const AssessSettings& s) {
-    return std::to_string(s.frequency) + " per " + unit_text(s.unit);
-}
+std::string frequency_text(const AssessSettings& s) { return owas::frequency_text(s.frequency, s.unit); }
 
 std::string summary_text(const Pipeline& pipeline, const std::string& recording_name, const sim::Recording& recording) {
     const owas::ObservationCycle& cycle = pipeline.cycle();
@@ -295,12 +278,12 @@ std::string summary_text(const Pipeline& pipeline, const std::string& recording_
         o << ", " << frames.front()->time_ms << " to " << frames.back()->time_ms << " ms";
     o << '\n';
     o << "Frequency:     " << frequency_text(s) << " (every " << pipeline.interval_ms() << " ms)\n";
-    o << "Load:          " << load_text(s.load) << '\n';
+    o << "Load:          " << owas::load_text(s.load - 1) << '\n';
     o << "Ticks:         " << pipeline.ticks() << '\n';
     o << "Observations:  " << cycle.num_observaciones() << '\n';
     o << "Inferred:      " << cycle.cuenta_inferidos() << '\n';
     o << "Not Tracked:   " << cycle.cuenta_no_seguidos() << '\n';
-    o << "Observed time: " << observed_seconds(cycle.tiempo_owas()) << '\n';
+    o << "Observed time: " << owas::observed_seconds(cycle.tiempo_owas()) << '\n';
 
     const owas::PercentDisplay pd = cycle.percent_display();
     o << "\nPercent of time in posture\n";
@@ -345,58 +328,12 @@ std::string codes_csv(const owas::ObservationCycle& cycle) {
 }
 
 std::map<std::string, std::string> report_items(const Pipeline& pipeline) {
-    const owas::ObservationCycle& cycle = pipeline.cycle();
     const AssessSettings& s = pipeline.settings();
-    const owas::PercentDisplay pd = cycle.percent_display();
-    const owas::RiskDisplay rd = cycle.risk_display();
-    auto percent = [&](int cual) { return pd.rows[static_cast<std::size_t>(cual - 1)].label; };
-    std::map<std::string, std::string> items = {
-        {"Text3", std::to_string(cycle.num_observaciones())},
-        {"Text5", frequency_text(s)},
-        {"Text7", observed_seconds(cycle.tiempo_owas())},
-        {"Text37", load_text(s.load)},
-        {"Text15", percent(1)},
-        {"Text16", percent(2)},
-        {"Text17", percent(3)},
-        {"Text18", percent(4)},
-        {"Text19", percent(5)},
-        {"Text20", percent(6)},
-        {"Text21", percent(7)},
-        {"Text28", percent(8)},
-        {"Text29", percent(9)},
-        {"Text30", percent(10)},
-        {"Text31", percent(11)},
-        {"Text23", percent(12)},
-        {"Text40", percent(13)},
-        {"Text45", rd.counts[0]},
-        {"Text46", rd.counts[1]},
-        {"Text47", rd.counts[2]},
-        {"Text49", rd.counts[3]},
-        {"Text50", rd.percentages[0]},
-        {"Text51", rd.percentages[1]},
-        {"Text53", rd.percentages[2]},
-        {"Text52", rd.percentages[3]},
-        {"Text57", owas::format_decimal(cycle.history().global_risk(), 0, 2, false)},
-        {"Text58", std::string(rd.global_text)},
-        {"ThresholdTrunkStraight", std::to_string(s.thresholds.trunk_straight) + "\u00b0"},
-        {"ThresholdTrunkLateral", std::to_string(s.thresholds.lateralisation) + "\u00b0"},
-        {"ThresholdTrunkTorsion", std::to_string(s.thresholds.torsion) + "\u00b0"},
-        {"ThresholdFeetHeight", std::to_string(s.thresholds.feet_cm) + " cm"},
-        {"ThresholdLegsStraight", std::to_string(s.thresholds.knee_straight) + "\u00b0"},
-    };
-    return items;
+    return owas::report_items(pipeline.cycle(), {s.frequency, s.unit, s.load - 1, s.thresholds});
 }
 
 std::vector<std::vector<std::string>> report_rows(const owas::ObservationCycle& cycle) {
-    const auto& history = cycle.history();
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(history.size());
-    for (std::size_t n = 1; n <= history.size(); ++n) {
-        const owas::Observacion& r = history.codigo(n);
-        rows.push_back({std::to_string(r.espalda), std::to_string(r.brazos), std::to_string(r.piernas),
-                        std::to_string(r.carga), std::to_string(r.riesgo), std::to_string(n)});
-    }
-    return rows;
+    return owas::report_rows(cycle.history());
 }
 
 int run_assess(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err) {

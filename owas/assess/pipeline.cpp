@@ -1,5 +1,7 @@
 #include "owas/assess/pipeline.h"
 
+#include <algorithm>
+
 #include <span>
 
 #include "owas/assess/recorded_sensor.h"
@@ -98,6 +100,16 @@ void Pipeline::run(const sim::Recording& recording) {
     for (std::int64_t t = interval; t <= last; t += interval) {
         while (next < frames.size() && frames[next]->time_ms <= t)
             deliver(*frames[next++]);
+        if (!tracker_.skeleton_tracked) {
+            // Ticks without a tracked skeleton change nothing but the tick
+            // count: count them up to the next frame at once, so that a long
+            // stretch of nobody (or a wild time stamp) costs nothing.
+            const std::int64_t until = next < frames.size() ? frames[next]->time_ms : last + 1;
+            const std::int64_t idle = (std::min(until, last + 1) - t + interval - 1) / interval;
+            ticks_ += idle;
+            t += (idle - 1) * interval;
+            continue;
+        }
         observe();
         if (capacity_reached_)
             return;

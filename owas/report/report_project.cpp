@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -154,7 +155,8 @@ std::optional<double> parse_number(std::string_view s, std::size_t& used) {
     double v = 0;
     const char* begin = s.data();
     auto [ptr, ec] = std::from_chars(begin, begin + s.size(), v);
-    if (ec != std::errc{} || ptr == begin)
+    // from_chars also reads "inf" and "nan", which no page geometry survives.
+    if (ec != std::errc{} || ptr == begin || !std::isfinite(v))
         return std::nullopt;
     used = static_cast<std::size_t>(ptr - begin);
     return v;

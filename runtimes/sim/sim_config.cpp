@@ -1,7 +1,6 @@
 #include "runtimes/sim/sim_config.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,44 +8,10 @@
 #include <set>
 #include <utility>
 
+#include "nui/result_names.h"
+
 namespace sim {
 namespace {
-
-struct ResultName {
-    const char* name;
-    HRESULT code;
-};
-
-constexpr std::array kResultNames = {
-    ResultName{"S_OK", S_OK},
-    ResultName{"E_NUI_DEVICE_NOT_READY", E_NUI_DEVICE_NOT_READY},
-    ResultName{"E_NUI_NO_MORE_ITEMS", E_NUI_NO_MORE_ITEMS},
-    ResultName{"E_NUI_DEVICE_NOT_CONNECTED", E_NUI_DEVICE_NOT_CONNECTED},
-    ResultName{"E_NUI_ALREADY_INITIALIZED", E_NUI_ALREADY_INITIALIZED},
-    ResultName{"E_PENDING", E_PENDING},
-    ResultName{"E_NOTIMPL", E_NOTIMPL},
-    ResultName{"E_NOINTERFACE", E_NOINTERFACE},
-    ResultName{"E_POINTER", E_POINTER},
-    ResultName{"E_ABORT", E_ABORT},
-    ResultName{"E_FAIL", E_FAIL},
-    ResultName{"E_UNEXPECTED", E_UNEXPECTED},
-    ResultName{"E_ACCESSDENIED", E_ACCESSDENIED},
-    ResultName{"E_HANDLE", E_HANDLE},
-    ResultName{"E_OUTOFMEMORY", E_OUTOFMEMORY},
-    ResultName{"E_INVALIDARG", E_INVALIDARG},
-    ResultName{"E_NUI_FRAME_NO_DATA", E_NUI_FRAME_NO_DATA},
-    ResultName{"E_NUI_STREAM_NOT_ENABLED", E_NUI_STREAM_NOT_ENABLED},
-    ResultName{"E_NUI_IMAGE_STREAM_IN_USE", E_NUI_IMAGE_STREAM_IN_USE},
-    ResultName{"E_NUI_FRAME_LIMIT_EXCEEDED", E_NUI_FRAME_LIMIT_EXCEEDED},
-    ResultName{"E_NUI_FEATURE_NOT_INITIALIZED", E_NUI_FEATURE_NOT_INITIALIZED},
-    ResultName{"E_NUI_DATABASE_NOT_FOUND", E_NUI_DATABASE_NOT_FOUND},
-    ResultName{"E_NUI_DATABASE_VERSION_MISMATCH", E_NUI_DATABASE_VERSION_MISMATCH},
-    ResultName{"E_NUI_NOTCONNECTED", E_NUI_NOTCONNECTED},
-    ResultName{"E_NUI_NOTREADY", E_NUI_NOTREADY},
-    ResultName{"E_NUI_SKELETAL_ENGINE_BUSY", E_NUI_SKELETAL_ENGINE_BUSY},
-    ResultName{"E_NUI_NOTPOWERED", E_NUI_NOTPOWERED},
-    ResultName{"E_NUI_BADIINDEX", E_NUI_BADIINDEX},
-};
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -464,7 +429,7 @@ std::optional<HRESULT> parse_sensor_status(std::string_view text) {
         return E_NUI_NOTPOWERED;
     if (iequals(text, "not-connected"))
         return E_NUI_NOTCONNECTED;
-    for (const auto& r : kResultNames)
+    for (const NuiResultName& r : kNuiResultNames)
         if (iequals(text, r.name))
             return r.code;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && text.size() <= 10) {

@@ -22,7 +22,6 @@
 
 namespace sim {
 
-// The producer of frame content for a configuration.
 // The worker the sensors see: the configured scenario or recording. Null, with
 // error set, when the scenario or recording cannot be read.
 std::shared_ptr<FrameSource> make_frame_source(const RuntimeSettings& settings, std::string& error);

@@ -53,7 +53,9 @@ private:
 }  // namespace
 
 struct SimSensor::Buffer {
-    enum class State { Free, Writing, Pending, Out };
+    // Orphaned: taken before a shutdown. Its bits stay valid for the caller
+    // and it no longer counts against the new stream's frame limit.
+    enum class State { Free, Writing, Pending, Out, Orphaned };
 
     explicit Buffer(int pitch) : bits(static_cast<std::size_t>(pitch) * kHeight, 0), texture(bits, pitch) {}
 
@@ -122,6 +124,10 @@ void SimSensor::shutdown_locked() {
             s->pending->state = Buffer::State::Free;
             s->pending = nullptr;
         }
+        for (auto& b : s->buffers)
+            if (b->state == Buffer::State::Out)
+                b->state = Buffer::State::Orphaned;
+        s->outstanding = 0;
     }
     skeleton_enabled_ = false;
     skeleton_event_ = nullptr;
@@ -248,11 +254,14 @@ HRESULT SimSensor::give_back(HANDLE handle, const INuiFrameTexture* texture) {
     if (!s)
         return E_INVALIDARG;
     for (auto& b : s->buffers) {
-        if (&b->texture == texture && b->state == Buffer::State::Out) {
-            b->state = Buffer::State::Free;
+        if (&b->texture != texture)
+            continue;
+        if (b->state == Buffer::State::Out)
             --s->outstanding;
-            return S_OK;
-        }
+        else if (b->state != Buffer::State::Orphaned)
+            break;
+        b->state = Buffer::State::Free;
+        return S_OK;
     }
     return E_INVALIDARG;
 }

@@ -77,6 +77,19 @@ TEST(AssessPipeline, TicksBeforeTheFirstTrackedFrameNeitherObserveNorAdvanceTheC
     EXPECT_EQ(p.cycle().chart_times()[1], 400);
 }
 
+TEST(AssessPipeline, AYearOfNobodyIsCountedWithoutTickingThroughIt) {
+    // 5 ticks a second for a year would take minutes one by one.
+    constexpr std::int64_t kYear = 365LL * 24 * 3600 * 1000;
+    sim::Recording rec;
+    rec.frames = {frame(0, {}), frame(200, {}), assess_test::nobody(300), assess_test::nobody(kYear),
+                  frame(kYear + 100, {}), frame(kYear + 200, {})};
+    Pipeline p(unsmoothed(), 64);
+    p.run(rec);
+    EXPECT_EQ(p.ticks(), (kYear + 200) / 200);
+    ASSERT_EQ(p.cycle().num_observaciones(), 2) << "the ticks at 200 ms and at the year's end";
+    EXPECT_EQ(p.cycle().chart_times()[1], 400);
+}
+
 TEST(AssessPipeline, OnlyTheChosenSensorsFramesReachTheTracker) {
     sim::Recording rec;
     rec.frames = {frame(0, {}, 1), frame(0, {true, true}, 2), frame(200, {}, 1), frame(200, {true, true}, 2),

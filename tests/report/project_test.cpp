@@ -84,6 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unknown unit", kPage + "header\ntext T 0 0 1zz 1 \"x\"\n", 5, 13, "unknown unit 'zz'"},
         ErrorCase{"not a length", kPage + "header\ntext T 0 0 wide 1 \"x\"\n", 5, 12, "'wide' is not a length"},
         ErrorCase{"negative length", kPage + "header\ntext T 0 -1 1 1 \"x\"\n", 5, 10, "cannot be negative"},
+        ErrorCase{"infinite length", kPage + "size inf 11\n", 4, 6, "'inf' is not a length"},
+        ErrorCase{"band row of no number", kHead + "dataset D\nfield a width=1\nreport R\npage R.P\nband B "
+                                                   "dataset=D row=nan\n",
+                  6, 18, "'nan' is not a length"},
+        ErrorCase{"line width of no number", kPage + "footer\nline 0 0 1 0 width=nan\n", 5, 14,
+                  "'nan' is not a number"},
         ErrorCase{"caption not quoted", kPage + "header\ntext T 0 0 1 1 x\n", 5, 16, "must be a quoted string"},
         ErrorCase{"missing argument", kPage + "header\ntext T 0 0 1 \"x\"\n", 5, 0, "expected: text NAME X Y W H"},
         ErrorCase{"unknown option", kPage + "header\ntext T 0 0 1 1 colour=red \"x\"\n", 5, 16,

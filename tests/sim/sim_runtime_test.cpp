@@ -275,6 +275,28 @@ TEST_F(SimRuntime, AtMostTheFrameLimitIsOutAtOnce) {
     EXPECT_EQ(s->NuiImageStreamReleaseFrame(stream, &third), S_OK);
 }
 
+TEST_F(SimRuntime, FramesTakenBeforeAShutdownDoNotCountAgainstTheNextStream) {
+    load("[sensor]\n");
+    Sensor s(0);
+    Event ready;
+    HANDLE stream = nullptr;
+    ASSERT_EQ(s->NuiInitialize(kInitFlags), S_OK);
+    ASSERT_EQ(s->NuiImageStreamOpen(NUI_IMAGE_TYPE_COLOR, NUI_IMAGE_RESOLUTION_640x480, 0, 1, ready.h, &stream), S_OK);
+    NUI_IMAGE_FRAME before, after;
+    ASSERT_EQ(control.advance(kFrameMs), S_OK);
+    ASSERT_EQ(s->NuiImageStreamGetNextFrame(stream, 0, &before), S_OK);
+
+    s->NuiShutdown();
+    ASSERT_EQ(s->NuiInitialize(kInitFlags), S_OK);
+    ASSERT_EQ(s->NuiImageStreamOpen(NUI_IMAGE_TYPE_COLOR, NUI_IMAGE_RESOLUTION_640x480, 0, 1, ready.h, &stream), S_OK);
+    ASSERT_EQ(control.advance(kFrameMs), S_OK);
+    ASSERT_EQ(s->NuiImageStreamGetNextFrame(stream, 0, &after), S_OK);
+    EXPECT_NE(before.pFrameTexture, after.pFrameTexture) << "the frame still held is not written over";
+    EXPECT_EQ(s->NuiImageStreamReleaseFrame(stream, &before), S_OK);
+    EXPECT_EQ(s->NuiImageStreamReleaseFrame(stream, &before), E_INVALIDARG);
+    EXPECT_EQ(s->NuiImageStreamReleaseFrame(stream, &after), S_OK);
+}
+
 TEST_F(SimRuntime, ShutdownStopsTheFrames) {
     load("[sensor]\n");
     Sensor s(0);

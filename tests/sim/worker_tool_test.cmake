@@ -29,3 +29,20 @@ file(SIZE ${OUT}/c.ppm color_size)
 if(NOT rc EQUAL 0 OR depth_size LESS 614400 OR color_size LESS 921600)
   message(FATAL_ERROR "frame failed (${rc}): ${err}")
 endif()
+# A scenario named by a --sim configuration is read beside that configuration,
+# whatever the working folder.
+file(MAKE_DIRECTORY ${OUT}/cfg)
+file(WRITE ${OUT}/cfg/mine.scenario "person worker\nposture upright hold=5 owas=1-1-2\n")
+file(WRITE ${OUT}/cfg/mine.sim "[runtime]\nscenario = mine.scenario\n[sensor]\n")
+execute_process(COMMAND ${TOOL} record --sim ${OUT}/cfg/mine.sim --duration 1 --out ${OUT}/mine.csv
+                WORKING_DIRECTORY ${OUT}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\"mine\"")
+  message(FATAL_ERROR "the configuration's own scenario was not found (${rc}): ${out}${err}")
+endif()
+# A sensor number too large for any configuration is a usage error, not a lookup.
+execute_process(COMMAND ${TOOL} frame --scenario standing --sensor 1e300 --time 1 --depth ${OUT}/big.pgm
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 2 OR NOT err MATCHES "--sensor must be")
+  message(FATAL_ERROR "an out-of-range sensor number was taken (${rc}): ${err}")
+endif()

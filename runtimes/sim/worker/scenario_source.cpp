@@ -1,23 +1,29 @@
 #include "runtimes/sim/worker/scenario_source.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "runtimes/sim/worker/vec_math.h"
 
 namespace sim {
 
 void render_sensor_images(SensorRenderer& renderer, const SensorView& view, const Room& room,
-                          std::vector<BodyShape> shapes, SensorFrame& frame) {
+                          const std::vector<BodyShape>& bodies, SensorFrame& frame) {
     if (frame.depth == nullptr && frame.color == nullptr)
         return;
     const Camera camera = camera_for(view);
-    if (!view.skeleton_enabled)
-        for (BodyShape& s : shapes) {
+    // Without skeleton tracking no body pixel carries a player index.
+    std::vector<BodyShape> anonymous;
+    if (!view.skeleton_enabled) {
+        anonymous = bodies;
+        for (BodyShape& s : anonymous) {
             for (Capsule& c : s.capsules)
                 c.player = 0;
             for (Sphere& sp : s.spheres)
                 sp.player = 0;
         }
+    }
+    const std::vector<BodyShape>& shapes = view.skeleton_enabled ? bodies : anonymous;
     if (frame.depth != nullptr) {
         RenderOptions options;
         options.near_mode = (view.tracking_flags & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) != 0;
@@ -98,21 +104,25 @@ ReplaySource::ReplaySource(Recording recording, bool loop, Room room)
     }
 }
 
-const RecordedFrame* ReplaySource::frame_at(int sensor, std::int64_t t_ms) const {
-    const auto it = tracks_.find(sensor);
-    if (it == tracks_.end() || t_ms < 0)
-        return nullptr;
-    const Track& track = it->second;
+std::ptrdiff_t ReplaySource::index_at(const Track& track, std::int64_t t_ms) const {
+    if (t_ms < 0)
+        return -1;
     std::int64_t t = t_ms;
     if (loop_)
         t %= track.period_ms;
     else if (t >= track.period_ms)
-        return nullptr;
+        return -1;
     const auto after = std::upper_bound(track.frames.begin(), track.frames.end(), t,
                                         [](std::int64_t v, const RecordedFrame* f) { return v < f->time_ms; });
-    if (after == track.frames.begin())
+    return (after - track.frames.begin()) - 1;
+}
+
+const RecordedFrame* ReplaySource::frame_at(int sensor, std::int64_t t_ms) const {
+    const auto it = tracks_.find(sensor);
+    if (it == tracks_.end())
         return nullptr;
-    return *std::prev(after);
+    const std::ptrdiff_t index = index_at(it->second, t_ms);
+    return index < 0 ? nullptr : it->second.frames[static_cast<std::size_t>(index)];
 }
 
 ReplaySource::Sensor& ReplaySource::sensor(int index) {
@@ -128,13 +138,14 @@ void ReplaySource::produce(std::int64_t t_ms, const SensorView& view, SensorFram
     std::lock_guard lock(s.mutex);
     const int number = view.index + 1;
     NUI_SKELETON_FRAME skeleton{};
-    if (const RecordedFrame* recorded = frame_at(number, t_ms)) {
-        replay_frame(*recorded, skeleton);
-        const Track& track = tracks_.at(number);
-        const auto index = static_cast<std::size_t>(
-            std::find(track.frames.begin(), track.frames.end(), recorded) - track.frames.begin());
-        for (std::size_t i = 0; i < skeleton.SkeletonData.size(); ++i)
-            skeleton.SkeletonData[i].dwTrackingID = track.ids[index][i];
+    if (const auto it = tracks_.find(number); it != tracks_.end()) {
+        const Track& track = it->second;
+        if (const std::ptrdiff_t index = index_at(track, t_ms); index >= 0) {
+            const auto at = static_cast<std::size_t>(index);
+            replay_frame(*track.frames[at], skeleton);
+            for (std::size_t i = 0; i < skeleton.SkeletonData.size(); ++i)
+                skeleton.SkeletonData[i].dwTrackingID = track.ids[at][i];
+        }
     }
     const Camera camera = camera_for(view);
     skeleton.liTimeStamp = t_ms;
@@ -145,6 +156,30 @@ void ReplaySource::produce(std::int64_t t_ms, const SensorView& view, SensorFram
     if (frame.skeleton != nullptr && view.skeleton_enabled)
         *frame.skeleton = skeleton;
     render_sensor_images(s.renderer, view, room_, shapes_from_skeletons(camera, skeleton), frame);
+}
+
+namespace {
+
+std::string beside_config(const std::string& name, const std::string& base_dir) {
+    namespace fs = std::filesystem;
+    if (name.empty() || base_dir.empty() || fs::path(name).is_absolute())
+        return name;
+    const fs::path candidate = fs::path(base_dir) / name;
+    std::error_code ec;
+    return fs::exists(candidate, ec) ? candidate.string() : name;
+}
+
+}  // namespace
+
+WorkerConfig worker_config_for(const RuntimeSettings& settings) {
+    WorkerConfig config;
+    config.scenario = beside_config(settings.scenario, settings.base_dir);
+    config.recording = beside_config(settings.recording, settings.base_dir);
+    config.loop = settings.loop;
+    config.noise.tracked_m = settings.noise_mm / 1000.0f;
+    config.noise.inferred_m = 5.0f * settings.noise_mm / 1000.0f;
+    config.noise.seed = settings.seed;
+    return config;
 }
 
 std::shared_ptr<FrameSource> make_worker_source(const WorkerConfig& config, std::string& error) {

@@ -3,12 +3,14 @@
 // from the bodies they place in the room.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "runtimes/sim/frame_source.h"
+#include "runtimes/sim/sim_config.h"
 #include "runtimes/sim/worker/recording.h"
 #include "runtimes/sim/worker/render.h"
 #include "runtimes/sim/worker/sensor_model.h"
@@ -70,6 +72,8 @@ private:
         DWORD frame_number = 0;
     };
     Sensor& sensor(int index);
+    // Index into track.frames of the frame shown at t_ms, or -1 for none.
+    std::ptrdiff_t index_at(const Track& track, std::int64_t t_ms) const;
 
     Recording recording_;
     bool loop_;
@@ -78,6 +82,10 @@ private:
     std::mutex sensors_mutex_;
     std::map<int, std::unique_ptr<Sensor>> sensors_;
 };
+
+// The worker a runtime configuration asks for. Relative file names are read
+// beside the configuration when they are there; a built-in name stays as it is.
+WorkerConfig worker_config_for(const RuntimeSettings& settings);
 
 // The source a configuration asks for; null and error set when the scenario or
 // the recording cannot be read.
@@ -88,6 +96,6 @@ std::vector<BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKE
 
 // Depth pixels' player indices are kept only while skeleton tracking is on.
 void render_sensor_images(SensorRenderer& renderer, const SensorView& view, const Room& room,
-                          std::vector<BodyShape> shapes, SensorFrame& frame);
+                          const std::vector<BodyShape>& bodies, SensorFrame& frame);
 
 }  // namespace sim

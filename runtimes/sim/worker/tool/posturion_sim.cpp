@@ -25,6 +25,9 @@ constexpr const char* kUsage =
     "  posturion-sim check FILE.csv\n"
     "  posturion-sim scenarios\n";
 
+// The latest time a recording can hold (its time_ms has at most 12 digits).
+constexpr double kMaxTimeSeconds = 999999999.999;
+
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "posturion-sim: %s\n%s", message.c_str(), kUsage);
     return 2;
@@ -89,7 +92,8 @@ std::optional<std::string> value(const Options& o, const std::string& name) {
 
 struct Setup {
     sim::SimConfig config;
-    std::string scenario;
+    // The configuration's worker, with --scenario in place of its scenario.
+    sim::WorkerConfig worker;
 };
 
 bool load_setup(const Options& o, Setup& setup, std::string& error) {
@@ -108,7 +112,9 @@ bool load_setup(const Options& o, Setup& setup, std::string& error) {
             return false;
         }
     }
-    setup.scenario = value(o, "--scenario").value_or(setup.config.runtime.scenario);
+    setup.worker = sim::worker_config_for(setup.config.runtime);
+    if (const auto scenario = value(o, "--scenario"))
+        setup.worker.scenario = *scenario;
     return true;
 }
 
@@ -153,13 +159,15 @@ int run_record(const Options& o) {
     double fps = setup.config.runtime.fps;
     if (const auto f = value(o, "--fps"); f && (!parse_number(*f, fps) || fps < 1 || fps > 30))
         return usage_error("--fps must be 1 to 30, not " + *f);
-    sim::NoiseSettings noise;
-    noise.seed = setup.config.runtime.seed;
+    sim::NoiseSettings noise = setup.worker.noise;
     if (const auto s = value(o, "--seed")) {
-        double seed = 0;
-        if (!parse_number(*s, seed) || seed < 0 || seed != std::floor(seed))
+        // Read as an integer: a double would lose low digits and overflow past 2^64.
+        std::uint64_t seed = 0;
+        const char* end = s->data() + s->size();
+        const auto r = std::from_chars(s->data(), end, seed);
+        if (s->empty() || r.ec != std::errc() || r.ptr != end)
             return usage_error("--seed must be a whole number, not " + *s);
-        noise.seed = static_cast<std::uint64_t>(seed);
+        noise.seed = seed;
     }
     if (const auto n = value(o, "--noise")) {
         double mm = 0;
@@ -168,8 +176,8 @@ int run_record(const Options& o) {
         noise.tracked_m = static_cast<float>(mm / 1000.0);
         noise.inferred_m = static_cast<float>(mm * 5.0 / 1000.0);
     }
-    auto scenario = sim::resolve_scenario(setup.scenario.empty() ? std::string(sim::kDefaultScenario)
-                                                                 : setup.scenario);
+    auto scenario = sim::resolve_scenario(setup.worker.scenario.empty() ? std::string(sim::kDefaultScenario)
+                                                                        : setup.worker.scenario);
     if (!scenario)
         return failure(scenario.error.text());
     const sim::WorldSim world(std::move(*scenario.value));
@@ -250,9 +258,11 @@ int run_frame(const Options& o) {
     if (value(o, "--recording") && value(o, "--scenario"))
         return usage_error("give --scenario or --recording, not both");
     double sensor = 0, seconds = 0;
-    if (!parse_number(*sensor_text, sensor) || sensor != std::floor(sensor) || sensor < 1)
+    // Bounded so that the conversions to int and to milliseconds cannot overflow.
+    if (!parse_number(*sensor_text, sensor) || sensor != std::floor(sensor) || sensor < 1 ||
+        sensor > sim::kMaxSimSensors)
         return usage_error("--sensor must be a sensor number from 1, not " + *sensor_text);
-    if (!parse_number(*time_text, seconds) || seconds < 0)
+    if (!parse_number(*time_text, seconds) || seconds < 0 || seconds > kMaxTimeSeconds)
         return usage_error("--time must be seconds from 0, not " + *time_text);
     Setup setup;
     std::string error;
@@ -267,10 +277,8 @@ int run_frame(const Options& o) {
     if (view == nullptr)
         return failure("the configuration has no attached sensor " + *sensor_text);
 
-    sim::WorkerConfig worker;
-    worker.scenario = setup.scenario;
+    sim::WorkerConfig worker = setup.worker;
     worker.recording = value(o, "--recording").value_or("");
-    worker.noise.seed = setup.config.runtime.seed;
     auto source = sim::make_worker_source(worker, error);
     if (!source)
         return failure(error);

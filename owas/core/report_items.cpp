@@ -1,0 +1,75 @@
+#include "owas/core/report_items.h"
+
+#include <array>
+#include <cstddef>
+
+#include "owas/core/number_format.h"
+
+namespace owas {
+
+std::string_view unit_text(FrequencyUnit unit) {
+    switch (unit) {
+    case FrequencyUnit::Second: return "second";
+    case FrequencyUnit::Minute: return "minute";
+    case FrequencyUnit::Hour: return "hour";
+    }
+    return "second";
+}
+
+std::string frequency_text(int frequency, FrequencyUnit unit) {
+    return std::to_string(frequency) + " per " + std::string(unit_text(unit));
+}
+
+std::string observed_seconds(std::int64_t tiempo_owas_ms) {
+    return std::to_string(round_half_even(static_cast<double>(tiempo_owas_ms) / 1000.0)) + " seconds";
+}
+
+std::string_view load_text(int load_index) {
+    return kLoadItems[static_cast<std::size_t>(load_index >= 0 && load_index < 3 ? load_index : 0)];
+}
+
+std::map<std::string, std::string> report_items(const ObservationCycle& cycle, const ReportSettings& s) {
+    const PercentDisplay pd = cycle.percent_display();
+    const RiskDisplay rd = cycle.risk_display();
+    std::map<std::string, std::string> items;
+    items["Text3"] = std::to_string(cycle.num_observaciones());
+    items["Text5"] = frequency_text(s.frequency, s.unit);
+    items["Text7"] = observed_seconds(cycle.tiempo_owas());
+    items["Text37"] = std::string(load_text(s.load_index));
+
+    // Percent rows by cual, then the category rows.
+    static constexpr std::array<const char*, kPositions> kPercentItems = {
+        "Text15", "Text16", "Text17", "Text18", "Text19", "Text20", "Text21",
+        "Text28", "Text29", "Text30", "Text31", "Text23", "Text40"};
+    for (std::size_t i = 0; i < kPercentItems.size(); ++i)
+        items[kPercentItems[i]] = pd.rows[i].label;
+    static constexpr std::array<const char*, 4> kCountItems = {"Text45", "Text46", "Text47", "Text49"};
+    static constexpr std::array<const char*, 4> kShareItems = {"Text50", "Text51", "Text53", "Text52"};
+    for (std::size_t k = 0; k < 4; ++k) {
+        items[kCountItems[k]] = rd.counts[k];
+        items[kShareItems[k]] = rd.percentages[k];
+    }
+    items["Text57"] = format_decimal(cycle.history().global_risk(), 0, 2, false);
+    items["Text58"] = std::string(rd.global_text);
+
+    const auto degrees = [](int v) { return std::to_string(v) + "\u00b0"; };
+    items["ThresholdTrunkStraight"] = degrees(s.thresholds.trunk_straight);
+    items["ThresholdTrunkLateral"] = degrees(s.thresholds.lateralisation);
+    items["ThresholdTrunkTorsion"] = degrees(s.thresholds.torsion);
+    items["ThresholdFeetHeight"] = std::to_string(s.thresholds.feet_cm) + " cm";
+    items["ThresholdLegsStraight"] = degrees(s.thresholds.knee_straight);
+    return items;
+}
+
+std::vector<std::vector<std::string>> report_rows(const ObservationHistory& history) {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(history.size());
+    for (std::size_t n = 1; n <= history.size(); ++n) {
+        const Observacion& r = history.codigo(n);
+        rows.push_back({std::to_string(r.espalda), std::to_string(r.brazos), std::to_string(r.piernas),
+                        std::to_string(r.carga), std::to_string(r.riesgo), std::to_string(n)});
+    }
+    return rows;
+}
+
+}  // namespace owas

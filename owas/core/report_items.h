@@ -1,0 +1,36 @@
+// What an OWAS run hands the report: the named texts of the summary and one
+// row per stored observation. The window and posturion-assess both print
+// through these, so a report reads the same whichever made it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "owas/core/classification.h"
+#include "owas/core/observation_cycle.h"
+
+namespace owas {
+
+// The settings a report names besides the cycle's figures.
+struct ReportSettings {
+    int frequency = 5;
+    FrequencyUnit unit = FrequencyUnit::Second;
+    int load_index = 0;  // 0..2; anything else counts as item 0
+    Thresholds thresholds;
+};
+
+// "second", "minute" or "hour".
+std::string_view unit_text(FrequencyUnit unit);
+// "5 per second".
+std::string frequency_text(int frequency, FrequencyUnit unit);
+// The observed time in whole seconds, halves to even: "12 seconds".
+std::string observed_seconds(std::int64_t tiempo_owas_ms);
+// The load choice's item text.
+std::string_view load_text(int load_index);
+
+std::map<std::string, std::string> report_items(const ObservationCycle& cycle, const ReportSettings& settings);
+// Trunk, arms, legs, load, category and number of each stored observation.
+std::vector<std::vector<std::string>> report_rows(const ObservationHistory& history);
+
+}  // namespace owas
