@@ -263,13 +263,17 @@ void TPrincipal::pon_estado() {
     }
 }
 
+void TPrincipal::show_all() {
+    show_view(depth_);
+    show_view(tracker_);
+    show_view(rgb_);
+}
+
 void TPrincipal::owas_button_clicked() {
     if (!core_ || !owas_ || owas_->isVisible())
         return;
     choose_main(0);
-    show_view(depth_);
-    show_view(tracker_);
-    show_view(rgb_);
+    show_all();
     for (QCheckBox* box : {seated_box_, near_box_, all_box_}) {
         const QSignalBlocker block(box);
         box->setChecked(false);
@@ -548,11 +552,7 @@ QWidget* TPrincipal::build_windows_panel() {
     connect(rgb, &QPushButton::clicked, this, [this] { show_view(rgb_); });
     connect(depth, &QPushButton::clicked, this, [this] { show_view(depth_); });
     connect(tracker, &QPushButton::clicked, this, [this] { show_view(tracker_); });
-    connect(all, &QPushButton::clicked, this, [this] {
-        show_view(depth_);
-        show_view(tracker_);
-        show_view(rgb_);
-    });
+    connect(all, &QPushButton::clicked, this, &TPrincipal::show_all);
     return box;
 }
 

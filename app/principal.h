@@ -106,6 +106,8 @@ private:
     void build_menus();
     void apply_model();
     void show_view(QWidget* view);
+    // "All": the depth view, the tracker and the colour view, in that order.
+    void show_all();
     void main_device_chosen(int row);
     void choose_main(int row);
     std::array<QTimer*, 5> periodic_timers() const;
