@@ -12,5 +12,4 @@ void set_estado_pendiente(const std::string& name);
 
 // Registered with NuiSetDeviceStatusCallback. Touches no window: it only
 // stores the reported unique device name.
-void callback_estado(HRESULT status, const wchar_t* instance_name, const wchar_t* unique_device_name,
-                     void* user_data);
+void callback_estado(HRESULT status, const wchar_t* instance_name, const wchar_t* unique_device_name, void* user_data);

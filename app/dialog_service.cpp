@@ -70,8 +70,7 @@ bool DialogService::question(QWidget* parent, const QString& text, Kind icon, co
     state().history.push_back({Kind::Question, text});
     if (const auto answer = scripted_answer())
         return *answer;
-    QMessageBox box(box_icon(icon),
-                    caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption, text,
+    QMessageBox box(box_icon(icon), caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption, text,
                     QMessageBox::Yes | QMessageBox::No, parent);
     return box.exec() == QMessageBox::Yes;
 }
@@ -81,8 +80,8 @@ bool DialogService::show(Kind kind, QWidget* parent, const QString& text, const 
     state().history.push_back({kind, text});
     if (!state().queued.empty() || scripted_answer().has_value())
         return true;
-    QMessageBox box(box_icon(kind), caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption,
-                    text, QMessageBox::Ok, parent);
+    QMessageBox box(box_icon(kind), caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption, text,
+                    QMessageBox::Ok, parent);
     box.exec();
     return true;
 }

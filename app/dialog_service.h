@@ -26,8 +26,7 @@ public:
     static void error(QWidget* parent, const QString& text, const QString& caption = {});
     // Yes/No question; true for Yes. `icon` is the box's icon (some questions
     // are asked with the information icon).
-    static bool question(QWidget* parent, const QString& text, Kind icon = Kind::Question,
-                         const QString& caption = {});
+    static bool question(QWidget* parent, const QString& text, Kind icon = Kind::Question, const QString& caption = {});
 
     // Test seams. Queued answers are taken first, one per question; then the
     // automatic answer (installed, else POSTURION_AUTO_ANSWER). While either

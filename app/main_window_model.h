@@ -8,14 +8,14 @@
 #include "app/sensor_table.h"
 
 struct DeviceRow {
-    std::string device_id;                                 // Label3, Label7, Label9, Label11
-    std::string detected = "No";                           // Label4, Label8, Label10, Label12
-    bool main_enabled = false;                             // RadioButton2, 1, 3, 4
-    std::string friendly_name;                             // Edit2, Edit1, Edit3, Edit4
+    std::string device_id;        // Label3, Label7, Label9, Label11
+    std::string detected = "No";  // Label4, Label8, Label10, Label12
+    bool main_enabled = false;    // RadioButton2, 1, 3, 4
+    std::string friendly_name;    // Edit2, Edit1, Edit3, Edit4
     bool friendly_enabled = false;
-    std::string name;                                      // Edit5..Edit8
-    std::string status = "NUI_DEVICE_NOT_CONNECTED";       // Label17..Label20
-    int tilt = 0;                                          // TrackBar1..TrackBar4
+    std::string name;                                 // Edit5..Edit8
+    std::string status = "NUI_DEVICE_NOT_CONNECTED";  // Label17..Label20
+    int tilt = 0;                                     // TrackBar1..TrackBar4
     bool tilt_enabled = false;
 };
 
@@ -29,10 +29,10 @@ struct MainWindowModel {
     MainWindowModel();
 
     std::array<DeviceRow, kSlotCount> rows;
-    int main_row = 0;                    // the row whose "Main device" choice is set
-    std::string connected_count = "0";   // Label13
+    int main_row = 0;                   // the row whose "Main device" choice is set
+    std::string connected_count = "0";  // Label13
 
-    bool notice_visible = false;         // the no-sensor notice over the grid
+    bool notice_visible = false;  // the no-sensor notice over the grid
     bool windows_panel_visible = false;
     bool applications_panel_visible = false;
     bool windows_menu_visible = false;

@@ -3,8 +3,8 @@
 namespace {
 
 // Matches "--name VALUE" and "--name=VALUE"; advances i past the value.
-bool take_value(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
-                std::string& value, std::string& error) {
+bool take_value(const std::vector<std::string>& args, std::size_t& i, const std::string& name, std::string& value,
+                std::string& error) {
     const std::string& arg = args[i];
     if (arg == name) {
         if (i + 1 >= args.size()) {

@@ -9,7 +9,7 @@ struct Options {
     std::string sim;      // --sim FILE
     bool help = false;
     bool version = false;
-    std::string error;    // non-empty when the command line is not understood
+    std::string error;  // non-empty when the command line is not understood
 };
 
 // Parses the arguments after the program name. Both "--runtime PATH" and

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -413,9 +413,9 @@ QWidget* TPrincipal::build_devices_control() {
     grid_widget->setObjectName(QStringLiteral("device_grid"));
     auto* grid = new QGridLayout(grid_widget);
     grid->setContentsMargins(0, 0, 0, 0);
-    const QStringList headers = {QStringLiteral("Device Id"),     QStringLiteral("Detected"),
-                                 QStringLiteral("Main device"),   QStringLiteral("Friendly Name"),
-                                 QStringLiteral("Name"),          QStringLiteral("Status"),
+    const QStringList headers = {QStringLiteral("Device Id"),   QStringLiteral("Detected"),
+                                 QStringLiteral("Main device"), QStringLiteral("Friendly Name"),
+                                 QStringLiteral("Name"),        QStringLiteral("Status"),
                                  QStringLiteral("Angle")};
     for (int c = 0; c < headers.size(); ++c) {
         QLabel* header = make_label(QStringLiteral("header_%1").arg(c), headers[c]);
@@ -535,8 +535,8 @@ QWidget* TPrincipal::build_windows_panel() {
     box->setObjectName(QStringLiteral("panel_windows"));
     windows_panel_ = box;
     auto* layout = new QVBoxLayout(box);
-    auto* rgb = make_button(QStringLiteral("button_rgb_map"), QStringLiteral("RGB Map"),
-                            QStringLiteral("Show RGB Map window"));
+    auto* rgb =
+        make_button(QStringLiteral("button_rgb_map"), QStringLiteral("RGB Map"), QStringLiteral("Show RGB Map window"));
     auto* depth = make_button(QStringLiteral("button_depth_map"), QStringLiteral("Depth Map"),
                               QStringLiteral("Show Depth Map window"));
     auto* tracker = make_button(QStringLiteral("button_skeleton_tracker"), QStringLiteral("Skeleton Tracker"),

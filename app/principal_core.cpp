@@ -16,9 +16,9 @@ MainWindowModel::MainWindowModel() {
 
 namespace {
 
-inline constexpr DWORD kInitializeFlags =
-    NUI_INITIALIZE_FLAG_USES_DEPTH_AND_PLAYER_INDEX | NUI_INITIALIZE_FLAG_USES_COLOR |
-    NUI_INITIALIZE_FLAG_USES_SKELETON | NUI_INITIALIZE_FLAG_USES_DEPTH;  // 0x2B
+inline constexpr DWORD kInitializeFlags = NUI_INITIALIZE_FLAG_USES_DEPTH_AND_PLAYER_INDEX |
+                                          NUI_INITIALIZE_FLAG_USES_COLOR | NUI_INITIALIZE_FLAG_USES_SKELETON |
+                                          NUI_INITIALIZE_FLAG_USES_DEPTH;  // 0x2B
 
 template <typename F>
 void ignoring_failures(F&& step) {

@@ -32,12 +32,12 @@ QPixmap splash_picture() {
     p.drawPath(cone);
 
     // Stick figure: joints as dots, bones as lines.
-    const QPointF head(250, 78), neck(250, 100), hip(262, 160), knee_l(248, 200), knee_r(276, 200),
-        foot_l(244, 238), foot_r(282, 238), elbow(228, 126), hand(214, 150);
+    const QPointF head(250, 78), neck(250, 100), hip(262, 160), knee_l(248, 200), knee_r(276, 200), foot_l(244, 238),
+        foot_r(282, 238), elbow(228, 126), hand(214, 150);
     p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap));
-    for (const auto& [a, b] : {std::pair{neck, hip}, std::pair{hip, knee_l}, std::pair{hip, knee_r},
-                               std::pair{knee_l, foot_l}, std::pair{knee_r, foot_r}, std::pair{neck, elbow},
-                               std::pair{elbow, hand}})
+    for (const auto& [a, b] :
+         {std::pair{neck, hip}, std::pair{hip, knee_l}, std::pair{hip, knee_r}, std::pair{knee_l, foot_l},
+          std::pair{knee_r, foot_r}, std::pair{neck, elbow}, std::pair{elbow, hand}})
         p.drawLine(a, b);
     p.setBrush(Qt::white);
     p.drawEllipse(head, 11, 11);

@@ -17,7 +17,8 @@ report::RunRequest owas_request(const std::filesystem::path& dir, report::Output
     report::RunRequest r;
     r.project = std::filesystem::path(POSTURION_SHIPPED_PROJECT);
     r.app_dir = dir;
-    r.items = {{"Text3", "100000"}, {"Text5", "5 per second"}, {"Text7", "20000 seconds"}, {"Text58", "Slightly harmful"}};
+    r.items = {
+        {"Text3", "100000"}, {"Text5", "5 per second"}, {"Text7", "20000 seconds"}, {"Text58", "Slightly harmful"}};
     r.rows.reserve(100'000);
     for (int n = 1; n <= 100'000; ++n)
         r.rows.push_back({std::to_string(n % 4 + 1), std::to_string(n % 3 + 1), std::to_string(n % 7 + 1), "1",

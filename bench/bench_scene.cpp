@@ -23,8 +23,8 @@ constexpr std::array<int, 32> kNodeOrder{3, 2, 4, 5, 6,  7,  6,  5,  4,  2,  8, 
 scene::Vec3 joint_position(int skeleton, int joint, int frame) {
     const float sway = 0.05f * std::sin(0.1f * static_cast<float>(frame + 7 * skeleton));
     const float side = (joint % 2 == 0 ? -1.0f : 1.0f) * 0.02f * static_cast<float>(joint % 5);
-    return {0.3f * static_cast<float>(skeleton) - 0.45f + side + sway,
-            1.8f - 0.09f * static_cast<float>(joint), 0.1f * static_cast<float>(skeleton % 2)};
+    return {0.3f * static_cast<float>(skeleton) - 0.45f + side + sway, 1.8f - 0.09f * static_cast<float>(joint),
+            0.1f * static_cast<float>(skeleton % 2)};
 }
 
 struct TrackerScene {
@@ -126,8 +126,7 @@ bool have_display(benchmark::State& state) {
 }
 
 void skip_all(benchmark::State& state) {
-    for (auto _ : state) {
-    }
+    for (auto _ : state) {}
 }
 
 // One frame as the user gets it: the update request, the render into the widget's
@@ -146,8 +145,8 @@ void BM_SceneRepaint800x600(benchmark::State& state) {
         while (viewer.frames_rendered() == before)
             QApplication::processEvents(QEventLoop::AllEvents);
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(viewer.frames_rendered() - first),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(viewer.frames_rendered() - first), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SceneRepaint800x600)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -161,9 +160,8 @@ void BM_SceneRenderPass800x600(benchmark::State& state) {
         return skip_all(state);
     for (auto _ : state)
         viewer.render_once();
-    state.counters["fps"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SceneRenderPass800x600)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-} // namespace
+}  // namespace

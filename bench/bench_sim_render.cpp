@@ -103,4 +103,4 @@ void BM_BodyDepth(benchmark::State& state) {
 }
 BENCHMARK(BM_BodyDepth)->Arg(160)->Arg(320)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

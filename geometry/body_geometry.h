@@ -32,13 +32,13 @@ struct GridPlacement {
 };
 
 struct BodyPlanes {
-    Plane sagittal;       // point hc, normal hipL - hipR (not normalised): the subject's left
-    Plane frontal;        // point hipL, unit normal to the subject's back
-    Plane trunk;          // point sc, unit normal to the subject's back
-    Plane trunk_sagittal; // point sc, the trunk normal turned a quarter turn about unit(sc)
+    Plane sagittal;        // point hc, normal hipL - hipR (not normalised): the subject's left
+    Plane frontal;         // point hipL, unit normal to the subject's back
+    Plane trunk;           // point sc, unit normal to the subject's back
+    Plane trunk_sagittal;  // point sc, the trunk normal turned a quarter turn about unit(sc)
 
     GridPlacement sagital;
-    GridPlacement frontal_grid;   // drawn at hc
+    GridPlacement frontal_grid;  // drawn at hc
     GridPlacement troncofrontal;
     GridPlacement troncosagital;
 };

@@ -14,12 +14,8 @@ inline TVector3f operator-(TVector3f a, TVector3f b) { return {a.x - b.x, a.y - 
 inline TVector3f operator+(TVector3f a, TVector3f b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
 // Products are formed in double and delivered in single precision.
-inline double dot(TVector3f a, TVector3f b) {
-    return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
-}
-inline TVector3f scale(TVector3f a, double s) {
-    return {float(a.x * s), float(a.y * s), float(a.z * s)};
-}
+inline double dot(TVector3f a, TVector3f b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
+inline TVector3f scale(TVector3f a, double s) { return {float(a.x * s), float(a.y * s), float(a.z * s)}; }
 inline TVector3f cross(TVector3f a, TVector3f b) {
     return {float(double(a.y) * b.z - double(a.z) * b.y), float(double(a.z) * b.x - double(a.x) * b.z),
             float(double(a.x) * b.y - double(a.y) * b.x)};

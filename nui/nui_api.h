@@ -157,8 +157,7 @@ struct NUI_SKELETON_DATA {
     DWORD dwUserIndex = 0;
     Vector4 Position;
     std::array<Vector4, NUI_SKELETON_POSITION_COUNT> SkeletonPositions{};
-    std::array<NUI_SKELETON_POSITION_TRACKING_STATE, NUI_SKELETON_POSITION_COUNT>
-        eSkeletonPositionTrackingState{};
+    std::array<NUI_SKELETON_POSITION_TRACKING_STATE, NUI_SKELETON_POSITION_COUNT> eSkeletonPositionTrackingState{};
     DWORD dwQualityFlags = 0;
 };
 
@@ -180,8 +179,8 @@ struct NUI_TRANSFORM_SMOOTH_PARAMETERS {
 };
 
 struct NUI_LOCKED_RECT {
-    int Pitch = 0;      // bytes from one row to the next; may exceed the row width
-    int size = 0;       // bytes in the whole buffer
+    int Pitch = 0;  // bytes from one row to the next; may exceed the row width
+    int size = 0;   // bytes in the whole buffer
     BYTE* pBits = nullptr;
 };
 
@@ -232,13 +231,11 @@ public:
     virtual HRESULT NuiInitialize(DWORD flags) = 0;
     virtual void NuiShutdown() = 0;
     virtual HRESULT NuiSetFrameEndEvent(HANDLE event, DWORD frameEventFlag) = 0;
-    virtual HRESULT NuiImageStreamOpen(NUI_IMAGE_TYPE type, NUI_IMAGE_RESOLUTION resolution,
-                                       DWORD imageFrameFlags, DWORD frameLimit, HANDLE nextFrameEvent,
-                                       HANDLE* streamHandle) = 0;
+    virtual HRESULT NuiImageStreamOpen(NUI_IMAGE_TYPE type, NUI_IMAGE_RESOLUTION resolution, DWORD imageFrameFlags,
+                                       DWORD frameLimit, HANDLE nextFrameEvent, HANDLE* streamHandle) = 0;
     virtual HRESULT NuiImageStreamSetImageFrameFlags(HANDLE stream, DWORD imageFrameFlags) = 0;
     virtual HRESULT NuiImageStreamGetImageFrameFlags(HANDLE stream, DWORD* imageFrameFlags) = 0;
-    virtual HRESULT NuiImageStreamGetNextFrame(HANDLE stream, DWORD millisecondsToWait,
-                                               NUI_IMAGE_FRAME* frame) = 0;
+    virtual HRESULT NuiImageStreamGetNextFrame(HANDLE stream, DWORD millisecondsToWait, NUI_IMAGE_FRAME* frame) = 0;
     virtual HRESULT NuiImageStreamReleaseFrame(HANDLE stream, NUI_IMAGE_FRAME* frame) = 0;
     virtual HRESULT NuiCameraElevationSetAngle(LONG degrees) = 0;
     virtual HRESULT NuiCameraElevationGetAngle(LONG* degrees) = 0;
@@ -258,8 +255,8 @@ protected:
 };
 
 // Device-status callback: status, instance name, unique device name, user data.
-using NuiStatusProc = void (*)(HRESULT status, const wchar_t* instanceName,
-                               const wchar_t* uniqueDeviceName, void* userData);
+using NuiStatusProc = void (*)(HRESULT status, const wchar_t* instanceName, const wchar_t* uniqueDeviceName,
+                               void* userData);
 
 // The 23 exports, as function-pointer types.
 extern "C" {
@@ -274,26 +271,23 @@ using NuiSkeletonTrackingEnableFn = HRESULT (*)(HANDLE nextFrameEvent, DWORD fla
 using NuiSkeletonTrackingDisableFn = HRESULT (*)();
 using NuiSkeletonGetNextFrameFn = HRESULT (*)(DWORD millisecondsToWait, NUI_SKELETON_FRAME* frame);
 using NuiSkeletonSetTrackedSkeletonsFn = HRESULT (*)(DWORD* trackingIds);
-using NuiTransformSmoothFn = HRESULT (*)(NUI_SKELETON_FRAME* frame,
-                                         const NUI_TRANSFORM_SMOOTH_PARAMETERS* parameters);
-using NuiSkeletonCalculateBoneOrientationsFn = HRESULT (*)(const NUI_SKELETON_DATA* skeleton,
-                                                           void* boneOrientations);
+using NuiTransformSmoothFn = HRESULT (*)(NUI_SKELETON_FRAME* frame, const NUI_TRANSFORM_SMOOTH_PARAMETERS* parameters);
+using NuiSkeletonCalculateBoneOrientationsFn = HRESULT (*)(const NUI_SKELETON_DATA* skeleton, void* boneOrientations);
 using NuiImageStreamSetImageFrameFlagsFn = HRESULT (*)(HANDLE stream, DWORD flags);
 using NuiImageStreamGetImageFrameFlagsFn = HRESULT (*)(HANDLE stream, DWORD* flags);
 using NuiSetFrameEndEventFn = HRESULT (*)(HANDLE event, DWORD frameEventFlag);
-using NuiImageStreamOpenFn = HRESULT (*)(NUI_IMAGE_TYPE type, NUI_IMAGE_RESOLUTION resolution,
-                                         DWORD imageFrameFlags, DWORD frameLimit,
-                                         HANDLE nextFrameEvent, HANDLE* streamHandle);
+using NuiImageStreamOpenFn = HRESULT (*)(NUI_IMAGE_TYPE type, NUI_IMAGE_RESOLUTION resolution, DWORD imageFrameFlags,
+                                         DWORD frameLimit, HANDLE nextFrameEvent, HANDLE* streamHandle);
 using NuiImageStreamGetNextFrameFn = HRESULT (*)(HANDLE stream, DWORD millisecondsToWait,
                                                  const NUI_IMAGE_FRAME** frame);
 using NuiImageStreamReleaseFrameFn = HRESULT (*)(HANDLE stream, const NUI_IMAGE_FRAME* frame);
-using NuiImageGetColorPixelCoordinatesFromDepthPixelFn =
-    HRESULT (*)(NUI_IMAGE_RESOLUTION colorResolution, const NUI_IMAGE_VIEW_AREA* viewArea,
-                LONG depthX, LONG depthY, USHORT depthValue, LONG* colorX, LONG* colorY);
-using NuiImageGetColorPixelCoordinatesFromDepthPixelAtResolutionFn =
-    HRESULT (*)(NUI_IMAGE_RESOLUTION colorResolution, NUI_IMAGE_RESOLUTION depthResolution,
-                const NUI_IMAGE_VIEW_AREA* viewArea, LONG depthX, LONG depthY, USHORT depthValue,
-                LONG* colorX, LONG* colorY);
+using NuiImageGetColorPixelCoordinatesFromDepthPixelFn = HRESULT (*)(NUI_IMAGE_RESOLUTION colorResolution,
+                                                                     const NUI_IMAGE_VIEW_AREA* viewArea, LONG depthX,
+                                                                     LONG depthY, USHORT depthValue, LONG* colorX,
+                                                                     LONG* colorY);
+using NuiImageGetColorPixelCoordinatesFromDepthPixelAtResolutionFn = HRESULT (*)(
+    NUI_IMAGE_RESOLUTION colorResolution, NUI_IMAGE_RESOLUTION depthResolution, const NUI_IMAGE_VIEW_AREA* viewArea,
+    LONG depthX, LONG depthY, USHORT depthValue, LONG* colorX, LONG* colorY);
 using NuiCameraElevationGetAngleFn = HRESULT (*)(LONG* degrees);
 using NuiCameraElevationSetAngleFn = HRESULT (*)(LONG degrees);
 

@@ -56,12 +56,11 @@ BindResult RuntimeLibrary::carga_runtime(const std::string& path) {
         ++result.resolved;
     }
 
-    if (auto version = reinterpret_cast<PosturionNuiInterfaceVersionFn>(
-            dlsym(library, kNuiInterfaceVersionExport))) {
+    if (auto version = reinterpret_cast<PosturionNuiInterfaceVersionFn>(dlsym(library, kNuiInterfaceVersionExport))) {
         const int v = version();
         if (v != kNuiInterfaceVersion) {
-            result.error = "the runtime speaks interface version " + std::to_string(v) +
-                           ", this application " + std::to_string(kNuiInterfaceVersion);
+            result.error = "the runtime speaks interface version " + std::to_string(v) + ", this application " +
+                           std::to_string(kNuiInterfaceVersion);
             api_ = NuiRuntime{};
             dlclose(library);
             return result;

@@ -112,11 +112,8 @@ QLabel[role="thumb"] { background: #1b2430; border: 1px solid #3b4754; }
 }  // namespace
 
 Towas::Towas(Tskeleton_tracker& tracker, SensorTable& table, QWidget* parent, std::size_t capacity)
-    : QWidget(parent, Qt::Window),
-      tracker_(tracker),
-      table_(table),
-      cycle_(std::make_unique<owas::ObservationCycle>(capacity)),
-      opener_(&platform::open_with_default_handler) {
+    : QWidget(parent, Qt::Window), tracker_(tracker), table_(table),
+      cycle_(std::make_unique<owas::ObservationCycle>(capacity)), opener_(&platform::open_with_default_handler) {
     setObjectName(QStringLiteral("Towas"));
     setWindowTitle(QStringLiteral("OWAS Postural Assessment"));
 
@@ -369,8 +366,8 @@ QWidget* Towas::build_percent_panels() {
     auto panel = [&](const QString& name, const QString& title, int first, int last, QLabel*& risk) {
         QVBoxLayout* body = nullptr;
         QFrame* frame = card(name, title, body);
-        body->addWidget(make_label(name + QStringLiteral("_header"), QStringLiteral("Percent of time in posture"),
-                                   "caption"));
+        body->addWidget(
+            make_label(name + QStringLiteral("_header"), QStringLiteral("Percent of time in posture"), "caption"));
         auto* grid = new QGridLayout;
         grid->setHorizontalSpacing(8);
         grid->setVerticalSpacing(4);
@@ -383,8 +380,8 @@ QWidget* Towas::build_percent_panels() {
             percent_scales_[i] = new owas_ui::PercentScale(owas::row_bands(cual));
             percent_scales_[i]->setObjectName(QStringLiteral("percent_scale_%1").arg(cual));
             grid->addWidget(percent_scales_[i], r, 1);
-            percent_labels_[i] = make_label(QStringLiteral("percent_label_%1").arg(cual), QStringLiteral("0%"),
-                                            "percent");
+            percent_labels_[i] =
+                make_label(QStringLiteral("percent_label_%1").arg(cual), QStringLiteral("0%"), "percent");
             percent_labels_[i]->setFixedWidth(62);
             percent_labels_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             grid->addWidget(percent_labels_[i], r, 2);
@@ -448,7 +445,8 @@ QWidget* Towas::build_risk_column() {
         auto* c = make_label({}, captions[static_cast<std::size_t>(i)], "caption");
         c->setAlignment(Qt::AlignCenter);
         code->addWidget(c, 0, i);
-        code_[static_cast<std::size_t>(i)] = make_label(names[static_cast<std::size_t>(i)], QStringLiteral("-"), "code");
+        code_[static_cast<std::size_t>(i)] =
+            make_label(names[static_cast<std::size_t>(i)], QStringLiteral("-"), "code");
         code_[static_cast<std::size_t>(i)]->setAlignment(Qt::AlignCenter);
         code->addWidget(code_[static_cast<std::size_t>(i)], 1, i);
     }
@@ -479,18 +477,16 @@ QWidget* Towas::build_risk_column() {
     body->addLayout(global_row);
     auto* table = new QGridLayout;
     table->setHorizontalSpacing(10);
-    table->addWidget(make_label(QStringLiteral("risk_table_header"), QStringLiteral("Postures      Percentage"),
-                                "caption"),
-                     0, 1, 1, 2, Qt::AlignRight);
+    table->addWidget(
+        make_label(QStringLiteral("risk_table_header"), QStringLiteral("Postures      Percentage"), "caption"), 0, 1, 1,
+        2, Qt::AlignRight);
     for (int k = 0; k < 4; ++k) {
         const auto i = static_cast<std::size_t>(k);
         auto* swatch = new QLabel;
         swatch->setFixedSize(14, 14);
         const owas::Rgb c = owas::category_colour(k + 1);
-        swatch->setStyleSheet(QStringLiteral("background: rgb(%1,%2,%3); border: 1px solid #8a96a3;")
-                                  .arg(c.r)
-                                  .arg(c.g)
-                                  .arg(c.b));
+        swatch->setStyleSheet(
+            QStringLiteral("background: rgb(%1,%2,%3); border: 1px solid #8a96a3;").arg(c.r).arg(c.g).arg(c.b));
         auto* caption = make_label({}, QStringLiteral("Risk %1").arg(k + 1), "caption");
         auto* row = new QHBoxLayout;
         row->addWidget(swatch);
@@ -514,10 +510,8 @@ QWidget* Towas::build_risk_column() {
         swatch->setObjectName(QStringLiteral("legend_swatch_%1").arg(k + 1));
         swatch->setFixedSize(28, 16);
         const owas::Rgb c = owas::category_colour(k + 1);
-        swatch->setStyleSheet(QStringLiteral("background: rgb(%1,%2,%3); border: 1px solid #8a96a3;")
-                                  .arg(c.r)
-                                  .arg(c.g)
-                                  .arg(c.b));
+        swatch->setStyleSheet(
+            QStringLiteral("background: rgb(%1,%2,%3); border: 1px solid #8a96a3;").arg(c.r).arg(c.g).arg(c.b));
         legend->addWidget(swatch, k / 2, (k % 2) * 2);
         legend->addWidget(make_label(QStringLiteral("legend_caption_%1").arg(k + 1), qs(owas::category_legend(k + 1))),
                           k / 2, (k % 2) * 2 + 1);
@@ -578,11 +572,10 @@ QWidget* Towas::build_thresholds_panel() {
         {"SpinEdit3", "Lateralization Thres.", "Min angle (\u00ba) to consider lateralized trunk", 0, 30,
          defaults.lateralisation},
         {"SpinEdit4", "Torsion Threshold", "Min angle (\u00ba) to consider trunk torsion", 0, 30, defaults.torsion},
-        {"SpinEdit5", "Bilateral/Unilateral",
-         "Min vertical distance (cm) between feet to consider unilateral support", 1, 30, defaults.feet_cm},
+        {"SpinEdit5", "Bilateral/Unilateral", "Min vertical distance (cm) between feet to consider unilateral support",
+         1, 30, defaults.feet_cm},
         {"SpinEdit6", "Straight up Threshold",
-         "Min angle (\u00ba) between thigh and lower leg to consider straight legs", 120, 170,
-         defaults.knee_straight},
+         "Min angle (\u00ba) between thigh and lower leg to consider straight legs", 120, 170, defaults.knee_straight},
     }};
     auto group = [&](const QString& title, std::size_t first, std::size_t last) {
         auto* box = new QGroupBox(title);
@@ -750,8 +743,7 @@ void Towas::Timer1Timer() {
         show_risk(cycle_->risk_display());
         for (owas_ui::TimeChart* chart : {trunk_chart_, arms_chart_, legs_chart_})
             chart->schedule_refresh();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void Towas::show_counters() {
@@ -891,8 +883,8 @@ void Towas::Button5Click() {
     report::RunRequest request;
     request.project = folder / report::kProjectFileName;
     request.app_dir = folder;
-    request.items = owas::report_items(
-        *cycle_, {frequency_->value(), frequency_unit(), load_->checkedId(), thresholds_});
+    request.items =
+        owas::report_items(*cycle_, {frequency_->value(), frequency_unit(), load_->checkedId(), thresholds_});
     request.kind = pdf_->isChecked() ? report::OutputKind::Pdf : report::OutputKind::Text;
     request.date = report::format_datetime(platform::Clock::instance().now_datetime());
     request.rows = owas::report_rows(cycle_->history());

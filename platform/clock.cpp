@@ -22,8 +22,7 @@ public:
         const std::time_t t = system_clock::to_time_t(now);
         std::tm local{};
         localtime_r(&t, &local);
-        const double ms = static_cast<double>(
-            duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+        const double ms = static_cast<double>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
         // 25569 days lie between 1899-12-30 and 1970-01-01.
         const double unix_local = static_cast<double>(t) + static_cast<double>(local.tm_gmtoff);
         return 25569.0 + (unix_local + ms / 1000.0) / 86400.0;
@@ -46,9 +45,7 @@ void keep_alive(std::shared_ptr<Clock> clock) {
 
 }  // namespace
 
-const Clock& Clock::instance() {
-    return *std::atomic_load(&slot());
-}
+const Clock& Clock::instance() { return *std::atomic_load(&slot()); }
 
 void Clock::set_instance(std::shared_ptr<Clock> clock) {
     if (!clock)

@@ -92,9 +92,7 @@ std::uint32_t wait_for_event(EventHandle handle, std::uint32_t timeout_ms) {
     return kWaitObject0;
 }
 
-bool is_signalled(EventHandle handle) {
-    return wait_for_event(handle, 0) == kWaitObject0;
-}
+bool is_signalled(EventHandle handle) { return wait_for_event(handle, 0) == kWaitObject0; }
 
 bool close_event(EventHandle handle) {
     if (handle == nullptr || handle == kInvalidHandle)

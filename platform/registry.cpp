@@ -41,8 +41,7 @@ std::string first_chars(const std::string& s, std::size_t n) {
     return s;
 }
 
-std::optional<std::string> read_from(const std::string& file, const std::string& key,
-                                     const std::string& name) {
+std::optional<std::string> read_from(const std::string& file, const std::string& key, const std::string& name) {
     std::ifstream in(file);
     if (!in)
         return std::nullopt;

@@ -10,6 +10,7 @@ PACKAGES=(
   libgl-dev libegl-dev libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils fonts-dejavu-core
+  clang-format
 )
 
 install_missing() {

@@ -24,9 +24,7 @@ void OptionRow::apply_all_skeletons(SkeletonTracker& tracker) const {
     tracker.espera_evento = espera_evento();
 }
 
-void OptionRow::apply_event_wait(SkeletonTracker& tracker) const {
-    tracker.espera_evento = espera_evento();
-}
+void OptionRow::apply_event_wait(SkeletonTracker& tracker) const { tracker.espera_evento = espera_evento(); }
 
 void OptionRow::show_main_joint_set(int slot, SkeletonTracker& tracker) const {
     if (!near_mode)
@@ -36,4 +34,4 @@ void OptionRow::show_main_joint_set(int slot, SkeletonTracker& tracker) const {
         tracker.joints(slot).visible = true;
 }
 
-} // namespace tracker
+}  // namespace tracker

@@ -16,7 +16,7 @@ struct OptionRow {
     bool seated = false;
     bool near_mode = false;
     bool all_skeletons = false;
-    int event_wait = 20; // "Event wait (ms)", 0..500
+    int event_wait = 20;  // "Event wait (ms)", 0..500
     DWORD tracking_flags = NUI_SKELETON_TRACKING_FLAG_SUPPRESS_NO_FRAME_DATA;
 
     // The skeleton wait: the event wait while all skeletons are read, else 0.
@@ -35,4 +35,4 @@ struct OptionRow {
     void show_main_joint_set(int slot, SkeletonTracker& tracker) const;
 };
 
-} // namespace tracker
+}  // namespace tracker

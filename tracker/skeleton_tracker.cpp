@@ -39,9 +39,7 @@ constexpr int kSettingsHeight = 434;
 constexpr int kRowHeight = 16;
 constexpr int kHeaderHeight = 18;
 
-QColor qcolor(const tracker::Rgb8& c) {
-    return {c.r, c.g, c.b};
-}
+QColor qcolor(const tracker::Rgb8& c) { return {c.r, c.g, c.b}; }
 
 void set_colours(QWidget* w, const QColor& window, const QColor& text) {
     QPalette p = w->palette();
@@ -103,8 +101,7 @@ protected:
         p.setPen(Qt::white);
         const QRectF text_rect =
             on ? QRectF(track.left() + 6, track.top(), track.width() - knob - 10, track.height())
-               : QRectF(knob_rect.right() + 2, track.top(), track.right() - knob_rect.right() - 6,
-                        track.height());
+               : QRectF(knob_rect.right() + 2, track.top(), track.right() - knob_rect.right() - 6, track.height());
         p.drawText(text_rect, Qt::AlignCenter, on ? QStringLiteral("On") : QStringLiteral("Off"));
         if (hasFocus()) {
             p.setPen(QPen(QColor(255, 255, 255, 120), 1, Qt::DotLine));
@@ -129,11 +126,10 @@ QWidget* legend_entry(const QColor& colour, const QString& text) {
     return entry;
 }
 
-} // namespace
+}  // namespace
 
 Tskeleton_tracker::Tskeleton_tracker(SensorTable& table, QWidget* parent)
-    : QMdiSubWindow(parent), table_(table), acquisition_timer_(new QTimer(this)),
-      fps_timer_(new QTimer(this)) {
+    : QMdiSubWindow(parent), table_(table), acquisition_timer_(new QTimer(this)), fps_timer_(new QTimer(this)) {
     setObjectName(QStringLiteral("Tskeleton_tracker"));
     setWindowTitle(QStringLiteral("Skeleton Tracker"));
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -187,13 +183,12 @@ Tskeleton_tracker::Tskeleton_tracker(SensorTable& table, QWidget* parent)
     });
     viewer_->set_scene(&scene_.scene());
     core_.on_joints_loaded = [this] { viewer_->update(); };
-    connect(this, &QMdiSubWindow::windowStateChanged, this,
-            [this](Qt::WindowStates was, Qt::WindowStates now) {
-                if (now.testFlag(Qt::WindowActive) && !was.testFlag(Qt::WindowActive))
-                    viewer_->setFocus();
-            });
+    connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates was, Qt::WindowStates now) {
+        if (now.testFlag(Qt::WindowActive) && !was.testFlag(Qt::WindowActive))
+            viewer_->setFocus();
+    });
 
-    resize(kClientWidth + 100, kClientHeight + 100); // made exact on the first show
+    resize(kClientWidth + 100, kClientHeight + 100);  // made exact on the first show
 
     core_.lee_suavizado(tracker::SmoothingEdits{});
 }
@@ -290,15 +285,13 @@ QWidget* Tskeleton_tracker::build_left_panel() {
     coordinates_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     coordinates_->setShowGrid(true);
     coordinates_->setGridStyle(Qt::SolidLine);
-    coordinates_->setFixedHeight(kHeaderHeight + kRowHeight * tracker::kJointCount +
-                                 2 * coordinates_->frameWidth());
+    coordinates_->setFixedHeight(kHeaderHeight + kRowHeight * tracker::kJointCount + 2 * coordinates_->frameWidth());
     QPalette tp = coordinates_->palette();
     tp.setColor(QPalette::Base, kCellBackground);
     tp.setColor(QPalette::Text, Qt::white);
     coordinates_->setPalette(tp);
     for (int j = 0; j < tracker::kJointCount; ++j) {
-        auto* caption =
-            new QTableWidgetItem(QString::fromLatin1(tracker::kJointCaptions[static_cast<std::size_t>(j)]));
+        auto* caption = new QTableWidgetItem(QString::fromLatin1(tracker::kJointCaptions[static_cast<std::size_t>(j)]));
         caption->setForeground(QColor(210, 210, 210));
         coordinates_->setItem(j, 0, caption);
         const auto& row = core_.table_model.rows[static_cast<std::size_t>(j)];
@@ -320,9 +313,8 @@ QWidget* Tskeleton_tracker::build_left_panel() {
     legend->addStretch(1);
     column->addLayout(legend);
 
-    QCheckBox* show_values =
-        make_check(QStringLiteral("check_show_values"), QStringLiteral("Show values"),
-                   core_.options.show_values, QStringLiteral("Show/Hide joints coordinates"));
+    QCheckBox* show_values = make_check(QStringLiteral("check_show_values"), QStringLiteral("Show values"),
+                                        core_.options.show_values, QStringLiteral("Show/Hide joints coordinates"));
     connect(show_values, &QCheckBox::toggled, this, [this](bool on) { core_.options.show_values = on; });
     column->addWidget(show_values);
     column->addStretch(1);
@@ -365,8 +357,7 @@ QWidget* Tskeleton_tracker::build_view() {
     auto* box_column = new QVBoxLayout(boxes);
     box_column->setContentsMargins(6, 3, 8, 3);
     box_column->setSpacing(1);
-    real_time_ =
-        make_check(QStringLiteral("check_real_time"), QStringLiteral("Real Time"), core_.options.real_time);
+    real_time_ = make_check(QStringLiteral("check_real_time"), QStringLiteral("Real Time"), core_.options.real_time);
     floor_ = make_check(QStringLiteral("check_floor"), QStringLiteral("Floor"), true);
     box_column->addWidget(real_time_);
     box_column->addWidget(floor_);
@@ -377,8 +368,7 @@ QWidget* Tskeleton_tracker::build_view() {
         viewer_->update();
     });
 
-    const std::array<const char*, 4> names = {"warning_bottom", "warning_top", "warning_left",
-                                              "warning_right"};
+    const std::array<const char*, 4> names = {"warning_bottom", "warning_top", "warning_left", "warning_right"};
     const std::array<const char*, 4> captions = {"Warning!  CLIPPED BOTTOM", "Warning!  CLIPPED TOP",
                                                  "Warning!  CLIPPED LEFT", "Warning!  CLIPPED RIGHT"};
     for (std::size_t w = 0; w < warnings_.size(); ++w) {
@@ -435,8 +425,7 @@ QFrame* Tskeleton_tracker::build_settings() {
 
     QGroupBox* skeletons = section(QStringLiteral("section_skeletons"), QStringLiteral("Skeletons"));
     auto* skeletons_column = new QVBoxLayout(skeletons);
-    QCheckBox* centered =
-        make_check(QStringLiteral("check_centered"), QStringLiteral("Centered Skeleton"), o.centered);
+    QCheckBox* centered = make_check(QStringLiteral("check_centered"), QStringLiteral("Centered Skeleton"), o.centered);
     seated_ = make_check(QStringLiteral("check_seated"), QStringLiteral("Seated Skeleton"), o.seated);
     all_skeletons_ =
         make_check(QStringLiteral("check_all_skeletons"), QStringLiteral("All Skeletons"), o.all_skeletons);
@@ -461,8 +450,8 @@ QFrame* Tskeleton_tracker::build_settings() {
 
     QGroupBox* rendering = section(QStringLiteral("section_rendering"), QStringLiteral("Skeleton Rendering"));
     auto* rendering_form = new QGridLayout(rendering);
-    QCheckBox* limb = make_check(QStringLiteral("check_const_limb_length"),
-                                 QStringLiteral("Const. Limb Length"), o.const_limb_length);
+    QCheckBox* limb = make_check(QStringLiteral("check_const_limb_length"), QStringLiteral("Const. Limb Length"),
+                                 o.const_limb_length);
     rendering_form->addWidget(limb, 0, 0, 1, 2);
     QSpinBox* height = make_spin(QStringLiteral("spin_height"), 100, 220, o.skeleton_height_cm);
     QSpinBox* lines = make_spin(QStringLiteral("spin_lines_width"), 1, 20, o.lines_width);
@@ -490,11 +479,10 @@ QFrame* Tskeleton_tracker::build_settings() {
                   make_spin(QStringLiteral("spin_prediction"), 0, 10, defaults.prediction),
                   make_spin(QStringLiteral("spin_jitter_radius"), 0, 100, defaults.jitter_radius),
                   make_spin(QStringLiteral("spin_max_deviation"), 0, 100, defaults.max_deviation)};
-    const std::array<const char*, 5> smoothing_captions = {"Smoothing", "Correction", "Prediction",
-                                                           "JitterRadius", "MaxDeviationRadius"};
+    const std::array<const char*, 5> smoothing_captions = {"Smoothing", "Correction", "Prediction", "JitterRadius",
+                                                           "MaxDeviationRadius"};
     for (std::size_t i = 0; i < smoothing_.size(); ++i) {
-        form_row(smoothing_form, static_cast<int>(i), QString::fromLatin1(smoothing_captions[i]),
-                 smoothing_[i]);
+        form_row(smoothing_form, static_cast<int>(i), QString::fromLatin1(smoothing_captions[i]), smoothing_[i]);
         connect(smoothing_[i], &QSpinBox::valueChanged, this, &Tskeleton_tracker::smoothing_changed);
     }
     smoothing_form->setRowStretch(static_cast<int>(smoothing_.size()), 1);
@@ -537,7 +525,7 @@ void Tskeleton_tracker::place_settings() {
 
 bool Tskeleton_tracker::eventFilter(QObject* watched, QEvent* event) {
     if (watched == content_ && event->type() == QEvent::Resize && settings_->isVisible())
-        QTimer::singleShot(0, this, &Tskeleton_tracker::place_settings); // after the top bar's layout
+        QTimer::singleShot(0, this, &Tskeleton_tracker::place_settings);  // after the top bar's layout
     return QMdiSubWindow::eventFilter(watched, event);
 }
 
@@ -571,15 +559,9 @@ void Tskeleton_tracker::push_status() {
         status_label_->setText(QString::fromStdString(s.text));
     if (s.colour != shown_status_.colour) {
         switch (s.colour) {
-        case tracker::StatusColour::ButtonFace:
-            set_colours(status_label_, kButtonFace, Qt::black);
-            break;
-        case tracker::StatusColour::Red:
-            set_colours(status_label_, kRed, Qt::black);
-            break;
-        case tracker::StatusColour::Lime:
-            set_colours(status_label_, kLime, Qt::black);
-            break;
+        case tracker::StatusColour::ButtonFace: set_colours(status_label_, kButtonFace, Qt::black); break;
+        case tracker::StatusColour::Red: set_colours(status_label_, kRed, Qt::black); break;
+        case tracker::StatusColour::Lime: set_colours(status_label_, kLime, Qt::black); break;
         }
     }
     const std::array<bool, 4> clipped = {s.clipped_bottom, s.clipped_top, s.clipped_left, s.clipped_right};
@@ -617,7 +599,7 @@ void Tskeleton_tracker::set_view_on(bool on) {
         acquisition_timer_->start();
         viewer_->start_cadencer();
         if (real_time_->isChecked())
-            real_time_changed(true); // restarts the frame-rate count
+            real_time_changed(true);  // restarts the frame-rate count
         else
             real_time_->setChecked(true);
     } else {
@@ -656,8 +638,8 @@ void Tskeleton_tracker::apply_camera_target() {
 }
 
 void Tskeleton_tracker::smoothing_changed() {
-    core_.lee_suavizado({smoothing_[0]->value(), smoothing_[1]->value(), smoothing_[2]->value(),
-                         smoothing_[3]->value(), smoothing_[4]->value()});
+    core_.lee_suavizado({smoothing_[0]->value(), smoothing_[1]->value(), smoothing_[2]->value(), smoothing_[3]->value(),
+                         smoothing_[4]->value()});
 }
 
 void Tskeleton_tracker::showEvent(QShowEvent* event) {

@@ -115,7 +115,7 @@ private:
     scene::SceneViewer* viewer_ = nullptr;
     QCheckBox* real_time_ = nullptr;
     QCheckBox* floor_ = nullptr;
-    std::array<QLabel*, 4> warnings_{}; // bottom, top, left, right
+    std::array<QLabel*, 4> warnings_{};  // bottom, top, left, right
     QFrame* settings_ = nullptr;
     QCheckBox* seated_ = nullptr;
     QCheckBox* all_skeletons_ = nullptr;

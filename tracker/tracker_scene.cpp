@@ -8,9 +8,7 @@ namespace tracker {
 
 namespace {
 
-scene::Vec3 vec(const TVector3f& v) {
-    return {v.x, v.y, v.z};
-}
+scene::Vec3 vec(const TVector3f& v) { return {v.x, v.y, v.z}; }
 
 scene::Grid& plane_grid(scene::Scene& s, const char* name) {
     scene::Grid& grid = s.add_grid(name);
@@ -28,7 +26,7 @@ void copy_points(const JointSet& set, scene::PointList& points) {
             points.set_position(j, p);
     }
     if (set.colours.size() != set.positions.size())
-        return; // never filled: the plain colour stands
+        return;  // never filled: the plain colour stands
     points.set_coloring(scene::PointColoring::PerPoint);
     for (std::size_t j = 0; j < set.colours.size(); ++j) {
         const Rgba& c = set.colours[j];
@@ -38,7 +36,7 @@ void copy_points(const JointSet& set, scene::PointList& points) {
     }
 }
 
-} // namespace
+}  // namespace
 
 TrackerScene::TrackerScene() {
     scene_.set_background({0.0f, 0.0f, 0.0f, 1.0f});
@@ -115,13 +113,9 @@ void TrackerScene::copy_skeletons(const SkeletonTracker& tracker) {
     copy_points(tracker.joints_mix, *joints_mix_);
 }
 
-void TrackerScene::set_camera_target(scene::Vec3 target) {
-    scene_.camera().target = target;
-}
+void TrackerScene::set_camera_target(scene::Vec3 target) { scene_.camera().target = target; }
 
-void TrackerScene::set_floor_visible(bool visible) {
-    floor_->set_visible(visible);
-}
+void TrackerScene::set_floor_visible(bool visible) { floor_->set_visible(visible); }
 
 void TrackerScene::place_planes(const geometry::BodyPlanes& planes) {
     auto place = [](scene::Grid& grid, const geometry::GridPlacement& at) {
@@ -141,4 +135,4 @@ void TrackerScene::set_plane_visibility(const geometry::PlaneVisibility& visibil
     troncosagital_->set_visible(visibility.troncosagital);
 }
 
-} // namespace tracker
+}  // namespace tracker

@@ -56,4 +56,4 @@ private:
     std::array<scene::Vec3, 32> scratch_{};
 };
 
-} // namespace tracker
+}  // namespace tracker

@@ -47,8 +47,8 @@ std::optional<std::string> read_ranged(const std::string& option, const Ranged& 
         std::string m = option + " ";
         if (r.what[0] != '\0')
             m += std::string(r.what) + " ";
-        return m + "must be a whole number from " + std::to_string(r.min) + " to " + std::to_string(r.max) +
-               ", not " + in_quotes(std::string(text));
+        return m + "must be a whole number from " + std::to_string(r.min) + " to " + std::to_string(r.max) + ", not " +
+               in_quotes(std::string(text));
     }
     *r.target = *v;
     return std::nullopt;
@@ -74,10 +74,10 @@ std::optional<std::string> read_list(const std::string& option, std::vector<Rang
     return std::nullopt;
 }
 
-const std::set<std::string> kFlags = {"--no-inferred", "--no-limb-length", "--seated", "--not-centered",
-                                      "--help",        "-h",               "--version"};
-const std::set<std::string> kValued = {"--sensor",     "--frequency", "--per",   "--load",   "--thresholds",
-                                       "--smoothing",  "--height",    "--codes", "--report", "--out"};
+const std::set<std::string> kFlags = {"--no-inferred", "--no-limb-length", "--seated", "--not-centered", "--help", "-h",
+                                      "--version"};
+const std::set<std::string> kValued = {"--sensor",    "--frequency", "--per",   "--load",   "--thresholds",
+                                       "--smoothing", "--height",    "--codes", "--report", "--out"};
 
 std::optional<std::string> apply(CommandLine& cl, const std::string& name, const std::string& value) {
     AssessSettings& s = cl.settings;
@@ -164,9 +164,7 @@ std::string pad(std::string s, std::size_t width) {
     return s;
 }
 
-bool writable_folder(const fs::path& dir) {
-    return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0;
-}
+bool writable_folder(const fs::path& dir) { return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0; }
 
 // A folder beside the report outputs that receives them first, so that a
 // failed run leaves nothing in DIR.
@@ -295,8 +293,8 @@ std::string summary_text(const Pipeline& pipeline, const std::string& recording_
             segment = info.segment;
             head = segment == 'T' ? "Trunk" : segment == 'A' ? "Arms" : "Legs";
         }
-        o << pad(head, 7) << pad(std::string(info.caption), 29)
-          << pd.rows[static_cast<std::size_t>(cual - 1)].label << '\n';
+        o << pad(head, 7) << pad(std::string(info.caption), 29) << pd.rows[static_cast<std::size_t>(cual - 1)].label
+          << '\n';
     }
     o << "Segment risk:  trunk " << pd.trunk.text << ", arms " << pd.arms.text << ", legs " << pd.legs.text << '\n';
 
@@ -338,7 +336,8 @@ std::vector<std::vector<std::string>> report_rows(const owas::ObservationCycle& 
 
 int run_assess(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err) {
     auto usage_error = [&](const std::string& message) {
-        err << kProgram << ": " << message << "\n" << "Try '" << kProgram << " --help'.\n";
+        err << kProgram << ": " << message << "\n"
+            << "Try '" << kProgram << " --help'.\n";
         return kExitUsage;
     };
     auto failure = [&](const std::string& message) {

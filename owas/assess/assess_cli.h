@@ -40,8 +40,7 @@ std::string usage_text();
 std::string frequency_text(const AssessSettings& settings);
 
 // The summary printed on standard output after a run.
-std::string summary_text(const Pipeline& pipeline, const std::string& recording_name,
-                         const sim::Recording& recording);
+std::string summary_text(const Pipeline& pipeline, const std::string& recording_name, const sim::Recording& recording);
 
 // The codes file: num,time_ms,trunk,arms,legs,load,category, one row per
 // stored observation.

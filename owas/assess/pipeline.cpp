@@ -18,11 +18,8 @@ std::vector<const sim::RecordedFrame*> frames_of(const sim::Recording& recording
 }
 
 Pipeline::Pipeline(const AssessSettings& settings, std::size_t capacity, platform::ManualClock* clock)
-    : settings_(settings),
-      interval_ms_(owas::observation_interval_ms(settings.frequency, settings.unit)),
-      clock_(clock),
-      skeleton_event_(platform::create_event()),
-      sensor_(RecordedSensor::create(skeleton_event_)),
+    : settings_(settings), interval_ms_(owas::observation_interval_ms(settings.frequency, settings.unit)),
+      clock_(clock), skeleton_event_(platform::create_event()), sensor_(RecordedSensor::create(skeleton_event_)),
       cycle_(capacity) {
     // Device 1 holds the recorded sensor and is the main sensor, as the OWAS
     // command of the main window leaves it.
@@ -81,8 +78,9 @@ owas::TickOutcome Pipeline::observe() {
     c.heights.elbow_right = y_cell(NUI_SKELETON_POSITION_ELBOW_RIGHT);
     c.heights.foot_left = y_cell(NUI_SKELETON_POSITION_FOOT_LEFT);
     c.heights.foot_right = y_cell(NUI_SKELETON_POSITION_FOOT_RIGHT);
-    const Vector4& hip = table_.principal.FSkeletonFrame.SkeletonData[static_cast<std::size_t>(tracker_.skeleton_actual)]
-                             .SkeletonPositions[NUI_SKELETON_POSITION_HIP_CENTER];
+    const Vector4& hip =
+        table_.principal.FSkeletonFrame.SkeletonData[static_cast<std::size_t>(tracker_.skeleton_actual)]
+            .SkeletonPositions[NUI_SKELETON_POSITION_HIP_CENTER];
     c.hip_runtime = {hip.x, hip.y, hip.z};
     owas::TickOutcome out = cycle_.tick(input_);
     if (out.kind == owas::TickKind::CapacityReached)

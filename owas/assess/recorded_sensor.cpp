@@ -54,7 +54,8 @@ HRESULT RecordedSensor::NuiSkeletonGetNextFrame(DWORD, NUI_SKELETON_FRAME* frame
     return S_OK;
 }
 
-HRESULT RecordedSensor::NuiTransformSmooth(NUI_SKELETON_FRAME* frame, const NUI_TRANSFORM_SMOOTH_PARAMETERS* parameters) {
+HRESULT RecordedSensor::NuiTransformSmooth(NUI_SKELETON_FRAME* frame,
+                                           const NUI_TRANSFORM_SMOOTH_PARAMETERS* parameters) {
     if (!frame)
         return E_POINTER;
     smoother_.smooth(*frame, parameters ? *parameters : NUI_TRANSFORM_SMOOTH_PARAMETERS{});

@@ -72,8 +72,8 @@ constexpr RowBands bands(std::initializer_list<float> edges) {
 // The "Twisted" row's first band ends at 20 % although its category 2 limit
 // is 30 %: the scale is drawn that way.
 const std::array<RowBands, kPositions> kBands = {
-    bands({0, 100}),         bands({0, 30, 80, 100}), bands({0, 20, 50, 100}), bands({0, 5, 30, 70, 100}),
-    bands({0, 100}),         bands({0, 30, 80, 100}), bands({0, 20, 70, 100}), bands({0, 80, 100}),
+    bands({0, 100}),         bands({0, 30, 80, 100}),    bands({0, 20, 50, 100}),    bands({0, 5, 30, 70, 100}),
+    bands({0, 100}),         bands({0, 30, 80, 100}),    bands({0, 20, 70, 100}),    bands({0, 80, 100}),
     bands({0, 30, 80, 100}), bands({0, 5, 30, 70, 100}), bands({0, 5, 30, 70, 100}), bands({0, 20, 50, 100}),
     bands({0, 80, 100}),
 };
@@ -149,8 +149,6 @@ std::string_view global_risk_text(double g) {
     return kTexts[0];
 }
 
-const RowBands& row_bands(int cual) {
-    return kBands[static_cast<std::size_t>(std::clamp(cual, 1, kPositions) - 1)];
-}
+const RowBands& row_bands(int cual) { return kBands[static_cast<std::size_t>(std::clamp(cual, 1, kPositions) - 1)]; }
 
 }  // namespace owas

@@ -39,8 +39,8 @@ Rgb category_colour(int category);
 inline constexpr int kPositions = 13;
 
 struct PositionInfo {
-    char segment;        // 'T' trunk, 'A' arms, 'L' legs
-    int digit;           // the segment digit that is this position
+    char segment;  // 'T' trunk, 'A' arms, 'L' legs
+    int digit;     // the segment digit that is this position
     std::string_view caption;
     // Limits for categories 2, 3, 4: the segment reaches the category when
     // the percentage is strictly greater; empty means never.

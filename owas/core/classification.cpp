@@ -14,18 +14,20 @@ using geometry::TVector3f;
 namespace joint = geometry::joint;
 
 constexpr std::array<std::string_view, 4> kTrunkTexts = {"Straight", "Bent", "Twisted/Latera.", "Bent & twisted"};
-constexpr std::array<std::string_view, 7> kLegsTexts = {
-    "",  // sitting is never classified; its picture stays hidden
-    "Standing on both leg straight", "Standing on one straight leg", "Standing on both knees bent",
-    "Standing on one knee bent",     "Kneeling on one or both leg",  "Walking or moving"};
+constexpr std::array<std::string_view, 7> kLegsTexts = {"",  // sitting is never classified; its picture stays hidden
+                                                        "Standing on both leg straight",
+                                                        "Standing on one straight leg",
+                                                        "Standing on both knees bent",
+                                                        "Standing on one knee bent",
+                                                        "Kneeling on one or both leg",
+                                                        "Walking or moving"};
 constexpr std::array<std::string_view, 4> kTrunkPictures = {"T1", "T2", "T3", "T4"};
 constexpr std::array<std::string_view, 3> kArmsPictures = {"A1", "A2", "A3"};
 constexpr std::array<std::string_view, 7> kLegsPictures = {"L1", "L2", "L3", "L4", "L5", "L6", "L7"};
 
 template <std::size_t N>
 std::string_view pick(const std::array<std::string_view, N>& table, int digit) {
-    return digit >= 1 && digit <= static_cast<int>(N) ? table[static_cast<std::size_t>(digit - 1)]
-                                                      : std::string_view{};
+    return digit >= 1 && digit <= static_cast<int>(N) ? table[static_cast<std::size_t>(digit - 1)] : std::string_view{};
 }
 
 ShownAngle shown(float degrees) {
@@ -132,10 +134,10 @@ ClassificationResult Classifier::resultado(const ClassificationInput& in) {
 
     // 7b. Kneeling: both lower legs more than 65 degrees from upright.
     const TVector3f origin{};
-    const float lower_left = geometry::anguloentrerectas(j[joint::ankle_left], j[joint::knee_left], origin,
-                                                         geometry::kVertical);
-    const float lower_right = geometry::anguloentrerectas(j[joint::ankle_right], j[joint::knee_right], origin,
-                                                          geometry::kVertical);
+    const float lower_left =
+        geometry::anguloentrerectas(j[joint::ankle_left], j[joint::knee_left], origin, geometry::kVertical);
+    const float lower_right =
+        geometry::anguloentrerectas(j[joint::ankle_right], j[joint::knee_right], origin, geometry::kVertical);
     if (lower_left > 65.0f && lower_right > 65.0f) {
         r.kneeling = true;
         legs = 6;

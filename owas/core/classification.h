@@ -34,8 +34,8 @@ struct ClassificationInput {
     TableHeights heights;
     geometry::TVector3f hip_runtime{};  // main-sensor hip centre, runtime space, metres
     Thresholds thresholds;
-    int load_index = 0;    // 0..2; anything else counts as item 0
-    int interval_ms = 200; // the timer's nominal interval
+    int load_index = 0;     // 0..2; anything else counts as item 0
+    int interval_ms = 200;  // the timer's nominal interval
 };
 
 // A trunk angle and the whole degrees it is shown as (empty when not a number).

@@ -110,9 +110,7 @@ struct Column {
 };
 
 // Left edge, in seconds, of pixel column c of `width` columns over [from, to].
-inline double column_edge(double from, double to, int width, int c) {
-    return from + (to - from) * c / width;
-}
+inline double column_edge(double from, double to, int width, int c) { return from + (to - from) * c / width; }
 
 // One min/max per pixel column of the points whose time lies in [from, to]
 // seconds. Column c holds the points from its left edge up to the next

@@ -72,8 +72,8 @@ private:
 // What the percent panels and the "Members Global Risk" chart show.
 struct PercentRow {
     float percent = 0;
-    std::string label;    // "0.##" and "%"
-    int marker_left = 51; // pixels from the panel's left: 51 at 0 %, 398 at 100 %
+    std::string label;     // "0.##" and "%"
+    int marker_left = 51;  // pixels from the panel's left: 51 at 0 %, 398 at 100 %
 };
 struct SegmentBar {
     int risk = 1;
@@ -95,8 +95,8 @@ struct RiskDisplay {
     // Empty after Reset: the last text stays on screen until the next observation.
     std::string_view instantaneous_text;
     double global = 0;
-    std::string global_diode;        // format "0.00"
-    std::string_view global_text;    // "-" after Reset
+    std::string global_diode;                        // format "0.00"
+    std::string_view global_text;                    // "-" after Reset
     std::array<std::string, 4> counts, percentages;  // rows "Risk 1".."Risk 4"; "-" after Reset
 };
 RiskDisplay risk_display(const ObservationHistory& history);

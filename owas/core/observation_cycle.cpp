@@ -62,8 +62,7 @@ const MinMaxPyramid<std::uint8_t>& ObservationCycle::series(Segment s) const {
     return s == Segment::Trunk ? trunk_ : s == Segment::Arms ? arms_ : legs_;
 }
 
-std::vector<Column<std::uint8_t>> ObservationCycle::chart_columns(Segment s, double from, double to,
-                                                                  int width) const {
+std::vector<Column<std::uint8_t>> ObservationCycle::chart_columns(Segment s, double from, double to, int width) const {
     return decimate(chart_times(), series(s), from, to, width);
 }
 

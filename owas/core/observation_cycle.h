@@ -49,7 +49,7 @@ int observation_interval_ms(int frequency, FrequencyUnit unit);
 struct TickInput {
     bool skeleton_tracked = false;
     KeyJointStates key_joints;
-    bool use_inferred = true;  // "Use inferred observations"
+    bool use_inferred = true;            // "Use inferred observations"
     ClassificationInput classification;  // its interval_ms is the timer's interval
 };
 

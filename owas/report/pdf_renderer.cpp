@@ -27,8 +27,8 @@ void ensure_fonts(const Document& doc) {
     for (const FontDef& f : doc.fonts) {
         if (families.contains(QString::fromStdString(f.family)))
             continue;
-        for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
-                                 "DejaVuSans-BoldOblique.ttf"})
+        for (const char* file :
+             {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"})
             QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/fonts/truetype/dejavu/") +
                                               QLatin1String(file));
         return;

@@ -28,9 +28,9 @@ std::string expand(const std::string& text, const Placeholders& ph) {
             const std::size_t close = text.find('}', i);
             if (close != std::string::npos) {
                 const std::string_view key(text.data() + i + 1, close - i - 1);
-                const std::string* value = key == "page"    ? &ph.page
-                                           : key == "pages" ? &ph.pages
-                                           : key == "date"  ? &ph.date
+                const std::string* value = key == "page"     ? &ph.page
+                                           : key == "pages"  ? &ph.pages
+                                           : key == "date"   ? &ph.date
                                            : key == "report" ? &ph.report
                                                              : nullptr;
                 if (value) {

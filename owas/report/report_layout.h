@@ -33,7 +33,7 @@ struct BoxRun {
 
 struct PageRun {
     double width = 0, height = 0;
-    std::vector<BoxRun> boxes;   // drawn first
+    std::vector<BoxRun> boxes;  // drawn first
     std::vector<LineRun> lines;
     std::vector<TextRun> texts;  // drawn last
 };

@@ -13,8 +13,9 @@ namespace {
 
 template <class Items>
 auto* find_named(Items& items, std::string_view name) {
-    auto it = std::find_if(items.begin(), items.end(),
-                           [&](const auto& i) { return i.kind == ItemKind::Text && !i.name.empty() && i.name == name; });
+    auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) {
+        return i.kind == ItemKind::Text && !i.name.empty() && i.name == name;
+    });
     return it == items.end() ? nullptr : &*it;
 }
 
@@ -343,7 +344,8 @@ Parser::Fail Parser::item(const Statement& st) {
         if (const Token* f = option(st, "fill")) {
             const std::string& v = f->value;
             unsigned rgb = 0;
-            auto [ptr, ec] = std::from_chars(v.data() + std::min<std::size_t>(1, v.size()), v.data() + v.size(), rgb, 16);
+            auto [ptr, ec] =
+                std::from_chars(v.data() + std::min<std::size_t>(1, v.size()), v.data() + v.size(), rgb, 16);
             if (v.size() != 7 || v[0] != '#' || ec != std::errc{} || ptr != v.data() + v.size())
                 return LineError{f->column, "fill must be a colour #RRGGBB"};
             it.fill = Color{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
@@ -423,7 +425,7 @@ Parser::Fail Parser::statement(const Statement& st) {
         if (existing != project_.fonts.end()) {
             if (existing->source_line > 0)
                 return LineError{st.args[0].column, "font '" + f.name + "' already defined at line " +
-                                                         std::to_string(existing->source_line)};
+                                                        std::to_string(existing->source_line)};
             *existing = f;  // a predefined font, redefined once
         } else {
             project_.fonts.push_back(f);
@@ -444,8 +446,8 @@ Parser::Fail Parser::statement(const Statement& st) {
         if (auto e = name_arg(st.args[0], d.name))
             return e;
         if (const DatasetDef* other = project_.find_dataset(d.name))
-            return LineError{st.args[0].column, "dataset '" + d.name + "' already defined at line " +
-                                                     std::to_string(other->source_line)};
+            return LineError{st.args[0].column,
+                             "dataset '" + d.name + "' already defined at line " + std::to_string(other->source_line)};
         project_.datasets.push_back(std::move(d));
         dataset_ = &project_.datasets.back();
         return std::nullopt;
@@ -486,8 +488,8 @@ Parser::Fail Parser::statement(const Statement& st) {
         if (auto e = name_arg(st.args[0], r.name))
             return e;
         if (const Report* other = project_.find_report(r.name))
-            return LineError{st.args[0].column, "report '" + r.name + "' already defined at line " +
-                                                     std::to_string(other->source_line)};
+            return LineError{st.args[0].column,
+                             "report '" + r.name + "' already defined at line " + std::to_string(other->source_line)};
         project_.reports.push_back(std::move(r));
         report_ = &project_.reports.back();
         return std::nullopt;
@@ -519,7 +521,7 @@ Parser::Fail Parser::statement(const Statement& st) {
             for (const Page& other : r.pages)
                 if (other.name == p.name)
                     return LineError{st.args[0].column, "page '" + p.name + "' already defined at line " +
-                                                             std::to_string(other.source_line)};
+                                                            std::to_string(other.source_line)};
         report_->pages.push_back(std::move(p));
         page_ = &report_->pages.back();
         return std::nullopt;
@@ -568,8 +570,8 @@ Parser::Fail Parser::statement(const Statement& st) {
         if (!page_)
             return LineError{kc, "'band' outside a page"};
         if (page_->band)
-            return LineError{kc, "a page has one band; the first is at line " +
-                                     std::to_string(page_->band->source_line)};
+            return LineError{kc,
+                             "a page has one band; the first is at line " + std::to_string(page_->band->source_line)};
         if (auto e = check_args(st, 1, 1, "band NAME dataset=NAME [heading=LENGTH] [row=LENGTH]"))
             return e;
         if (auto e = check_options(st, {"dataset", "heading", "row"}))
@@ -647,8 +649,8 @@ Parser::Fail Parser::validate_page(const Page& page) {
     }
     for (const Column& c : b.columns) {
         error_line_ = c.source_line;
-        const bool known = std::any_of(ds->fields.begin(), ds->fields.end(),
-                                       [&](const FieldDef& f) { return f.name == c.field; });
+        const bool known =
+            std::any_of(ds->fields.begin(), ds->fields.end(), [&](const FieldDef& f) { return f.name == c.field; });
         if (!known)
             return LineError{0, "dataset '" + ds->name + "' has no field '" + c.field + "'"};
         for (const std::string& f : {c.font, c.heading_font})
@@ -702,8 +704,8 @@ Result<Project> Parser::run() {
             const bool magic = tokens.size() == 2 && !tokens[0].quoted && !tokens[1].quoted &&
                                tokens[0].value + " " + tokens[1].value == kProjectMagic;
             if (!magic)
-                return fail(LineError{0, "not a report project: the first line must be '" +
-                                             std::string(kProjectMagic) + "'"});
+                return fail(
+                    LineError{0, "not a report project: the first line must be '" + std::string(kProjectMagic) + "'"});
             seen_magic = true;
             continue;
         }

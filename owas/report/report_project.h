@@ -14,8 +14,8 @@
 namespace report {
 
 // Lengths are inches from the top-left corner of the area they belong to.
-inline constexpr double kCharWidth = 0.1;        // one column of the text grid (10 per inch)
-inline constexpr double kLineHeight = 1.0 / 7.0; // one line of the text grid (7 per inch)
+inline constexpr double kCharWidth = 0.1;         // one column of the text grid (10 per inch)
+inline constexpr double kLineHeight = 1.0 / 7.0;  // one line of the text grid (7 per inch)
 
 enum class Align { Left, Center, Right };
 
@@ -44,9 +44,9 @@ struct Item {
     std::string font = "normal";
     Align align = Align::Left;
     std::string text;
-    bool expand = true;        // placeholders such as {page} are replaced; off once the program sets the text
-    double line_width_pt = 0;  // line and box outline; a box with 0 has no outline
-    std::optional<Color> fill; // box only
+    bool expand = true;         // placeholders such as {page} are replaced; off once the program sets the text
+    double line_width_pt = 0;   // line and box outline; a box with 0 has no outline
+    std::optional<Color> fill;  // box only
     int source_line = 0;
 };
 
@@ -85,7 +85,7 @@ struct Margins {
 
 struct Page {
     std::string name;
-    double width = 210.0 / 25.4;   // A4 unless the project says otherwise
+    double width = 210.0 / 25.4;  // A4 unless the project says otherwise
     double height = 297.0 / 25.4;
     Margins margins;
     Region header;   // top of every page

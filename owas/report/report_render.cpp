@@ -60,13 +60,13 @@ void encode_utf8(char32_t cp, std::string& out) {
 
 // The grid cell an edge at this many inches falls in; the small bias keeps
 // lengths given in ch and ln on their exact cells.
-int cell(double inches, int per_inch) {
-    return static_cast<int>(std::floor(inches * per_inch + 1e-6));
-}
+int cell(double inches, int per_inch) { return static_cast<int>(std::floor(inches * per_inch + 1e-6)); }
 
 class Grid {
 public:
-    Grid(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(rows), std::u32string(static_cast<std::size_t>(cols), U' ')) {}
+    Grid(int cols, int rows)
+        : cols_(cols), rows_(rows),
+          cells_(static_cast<std::size_t>(rows), std::u32string(static_cast<std::size_t>(cols), U' ')) {}
 
     void put(int col, int row, char32_t c) {
         if (col < 0 || row < 0 || col >= cols_ || row >= rows_)
@@ -156,8 +156,7 @@ Status TextRenderer::render(const Document& doc, std::ostream& out) {
     return Status::ok();
 }
 
-Status write_file_atomically(const std::filesystem::path& target,
-                             const std::function<Status(std::ostream&)>& write) {
+Status write_file_atomically(const std::filesystem::path& target, const std::function<Status(std::ostream&)>& write) {
     auto failure = [&](const std::string& why) { return Status::fail(Error{target.string(), 0, 0, why}); };
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();

@@ -38,8 +38,8 @@ RunResult run_report(const RunRequest& request, DocumentRenderer* pdf) {
         if (p.name == kPageName)
             page = &p;
     if (!page)
-        return failed(Error{project_file, 0, 0, std::string("report '") + kReportName + "' has no page '" +
-                                                    kPageName + "'"});
+        return failed(
+            Error{project_file, 0, 0, std::string("report '") + kReportName + "' has no page '" + kPageName + "'"});
     for (const auto& [name, text] : request.items)
         if (Status st = page->set_item_text(name, text); !st)
             return failed(st, project_file);

@@ -24,8 +24,8 @@ inline constexpr const char* kDatasetName = "ClientDataSetGridCods";
 enum class OutputKind { Pdf, Text };
 
 struct RunRequest {
-    std::filesystem::path project;  // usually kProjectFileName in app_dir
-    std::filesystem::path app_dir;  // receives the output and the intermediate file
+    std::filesystem::path project;             // usually kProjectFileName in app_dir
+    std::filesystem::path app_dir;             // receives the output and the intermediate file
     std::map<std::string, std::string> items;  // text item name -> text
     // Values of the observation rows, in the order of the working fields.
     std::vector<std::string> working_fields = {"espalda", "brazos", "piernas", "carga", "riesgo", "num"};

@@ -9,11 +9,7 @@ namespace owas_ui {
 
 BarChart::BarChart(const QString& title, QVector<Bar> bars, double axis_max, bool axis_labels, bool value_marks,
                    QWidget* parent)
-    : QWidget(parent),
-      title_(title),
-      bars_(std::move(bars)),
-      axis_max_(axis_max),
-      axis_labels_(axis_labels),
+    : QWidget(parent), title_(title), bars_(std::move(bars)), axis_max_(axis_max), axis_labels_(axis_labels),
       value_marks_(value_marks) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }

@@ -12,11 +12,11 @@ namespace {
 struct Figure {
     QPointF head, neck, sh_l, sh_r, el_l, el_r, ha_l, ha_r;
     QPointF hip, hp_l, hp_r, kn_l, kn_r, ft_l, ft_r;
-    char accent = 'T';      // 'T' trunk, 'A' arms, 'L' legs
-    bool twist = false;     // a turning arrow round the trunk
+    char accent = 'T';   // 'T' trunk, 'A' arms, 'L' legs
+    bool twist = false;  // a turning arrow round the trunk
     bool chair = false;
-    bool motion = false;    // speed lines behind the figure
-    bool side = false;      // side view: feet get a toe
+    bool motion = false;  // speed lines behind the figure
+    bool side = false;    // side view: feet get a toe
 };
 
 // Front view, standing upright, arms down.

@@ -33,8 +33,9 @@ void SwitchButton::paintEvent(QPaintEvent*) {
     f.setBold(true);
     p.setFont(f);
     p.setPen(on ? Qt::white : QColor(60, 66, 74));
-    const QRectF text_rect = on ? QRectF(r.left() + 8, r.top(), r.width() - knob - 14, r.height())
-                                : QRectF(knob_rect.right() + 4, r.top(), r.right() - knob_rect.right() - 10, r.height());
+    const QRectF text_rect =
+        on ? QRectF(r.left() + 8, r.top(), r.width() - knob - 14, r.height())
+           : QRectF(knob_rect.right() + 4, r.top(), r.right() - knob_rect.right() - 10, r.height());
     p.drawText(text_rect, Qt::AlignCenter, text());
     if (hasFocus()) {
         p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));

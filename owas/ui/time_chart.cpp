@@ -8,8 +8,8 @@
 
 namespace owas_ui {
 
-TimeChart::TimeChart(const owas::ObservationCycle& cycle, owas::Segment segment, int y_max,
-                     const QString& series_name, QWidget* parent)
+TimeChart::TimeChart(const owas::ObservationCycle& cycle, owas::Segment segment, int y_max, const QString& series_name,
+                     QWidget* parent)
     : QChartView(parent), cycle_(cycle), segment_(segment) {
     auto* chart = new QChart;
     chart->legend()->hide();

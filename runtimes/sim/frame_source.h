@@ -12,14 +12,14 @@ namespace sim {
 // Where a sensor stands in the world (metres, y up, floor at y = 0) and how it
 // is set up at this moment.
 struct SensorView {
-    int index = 0;               // the sensor's place in the configuration (0: first
-                                 // [sensor]); unlike the runtime index, it does not
-                                 // shift when another sensor is unplugged
-    float x = 0.0f;              // position of the sensor's optical centre
-    float height = 0.8f;         // height of the optical centre above the floor
+    int index = 0;        // the sensor's place in the configuration (0: first
+                          // [sensor]); unlike the runtime index, it does not
+                          // shift when another sensor is unplugged
+    float x = 0.0f;       // position of the sensor's optical centre
+    float height = 0.8f;  // height of the optical centre above the floor
     float z = 0.0f;
-    float heading_deg = 0.0f;    // 0: the sensor looks along world -z
-    LONG tilt_deg = 0;           // motor elevation, -27..27, positive looks up
+    float heading_deg = 0.0f;  // 0: the sensor looks along world -z
+    LONG tilt_deg = 0;         // motor elevation, -27..27, positive looks up
     DWORD tracking_flags = NUI_SKELETON_TRACKING_FLAG_SUPPRESS_NO_FRAME_DATA;
     bool skeleton_enabled = false;
 };
@@ -30,7 +30,7 @@ struct SensorFrame {
     NUI_SKELETON_FRAME* skeleton = nullptr;
     std::uint16_t* depth = nullptr;  // 640 x 480, millimetres << 3 | player index
     int depth_pitch = 0;
-    std::uint8_t* color = nullptr;   // 640 x 480, blue, green, red, fourth byte
+    std::uint8_t* color = nullptr;  // 640 x 480, blue, green, red, fourth byte
     int color_pitch = 0;
 };
 

@@ -24,17 +24,17 @@ struct RuntimeSettings {
 };
 
 struct SensorSettings {
-    std::string id;                // unique device id, "SIM-0001" by default
-    HRESULT status = S_OK;         // what NuiStatus reports while attached
-    LONG tilt = 0;                 // initial motor elevation
-    bool attached = true;          // false: absent until a plug event
-    int color_pitch = 2560;        // bytes per colour row
-    int depth_pitch = 1280;        // bytes per depth row
-    float x = 0.0f;                // placement in the room, metres
+    std::string id;          // unique device id, "SIM-0001" by default
+    HRESULT status = S_OK;   // what NuiStatus reports while attached
+    LONG tilt = 0;           // initial motor elevation
+    bool attached = true;    // false: absent until a plug event
+    int color_pitch = 2560;  // bytes per colour row
+    int depth_pitch = 1280;  // bytes per depth row
+    float x = 0.0f;          // placement in the room, metres
     float height = 0.8f;
     float z = 0.0f;
     float heading_deg = 0.0f;
-    int line = 0;                  // line of its [sensor] header; 0 when not from a file
+    int line = 0;  // line of its [sensor] header; 0 when not from a file
 };
 
 enum class EventAction { Plug, Unplug, Status };

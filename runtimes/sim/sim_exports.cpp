@@ -18,16 +18,11 @@ sim::Ref<sim::SimSensor> first() { return rt().attached_sensor(0); }
 
 int resolution_width(NUI_IMAGE_RESOLUTION r) {
     switch (r) {
-    case NUI_IMAGE_RESOLUTION_80x60:
-        return 80;
-    case NUI_IMAGE_RESOLUTION_320x240:
-        return 320;
-    case NUI_IMAGE_RESOLUTION_640x480:
-        return 640;
-    case NUI_IMAGE_RESOLUTION_1280x960:
-        return 1280;
-    default:
-        return 0;
+    case NUI_IMAGE_RESOLUTION_80x60: return 80;
+    case NUI_IMAGE_RESOLUTION_320x240: return 320;
+    case NUI_IMAGE_RESOLUTION_640x480: return 640;
+    case NUI_IMAGE_RESOLUTION_1280x960: return 1280;
+    default: return 0;
     }
 }
 
@@ -147,9 +142,11 @@ SIM_EXPORT HRESULT NuiImageStreamReleaseFrame(HANDLE stream, const NUI_IMAGE_FRA
 // The colour camera sits 2.5 cm to the sensor's right of the depth camera, so a
 // point shows further right in colour by 0.025 m / (z * angle per pixel); a
 // pixel without a reading maps straight across.
-SIM_EXPORT HRESULT NuiImageGetColorPixelCoordinatesFromDepthPixelAtResolution(
-    NUI_IMAGE_RESOLUTION colorResolution, NUI_IMAGE_RESOLUTION depthResolution, const NUI_IMAGE_VIEW_AREA*,
-    LONG depthX, LONG depthY, USHORT depthValue, LONG* colorX, LONG* colorY) {
+SIM_EXPORT HRESULT NuiImageGetColorPixelCoordinatesFromDepthPixelAtResolution(NUI_IMAGE_RESOLUTION colorResolution,
+                                                                              NUI_IMAGE_RESOLUTION depthResolution,
+                                                                              const NUI_IMAGE_VIEW_AREA*, LONG depthX,
+                                                                              LONG depthY, USHORT depthValue,
+                                                                              LONG* colorX, LONG* colorY) {
     if (!colorX || !colorY)
         return E_POINTER;
     const int color_width = resolution_width(colorResolution);

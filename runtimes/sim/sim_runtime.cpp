@@ -107,7 +107,8 @@ void Runtime::reindex() {
 
 int Runtime::attached_count() {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(sensors_.begin(), sensors_.end(), [](const Ref<SimSensor>& s) { return s->attached(); }));
+    return static_cast<int>(
+        std::count_if(sensors_.begin(), sensors_.end(), [](const Ref<SimSensor>& s) { return s->attached(); }));
 }
 
 Ref<SimSensor> Runtime::attached_sensor(int index) {
@@ -282,9 +283,7 @@ std::int64_t Runtime::real_sim_time(SteadyClock::time_point now) const {
     return base_sim_ms_ + std::chrono::duration_cast<std::chrono::milliseconds>(now - base_steady_).count();
 }
 
-void Runtime::fire(const ScheduledEvent& event) {
-    change(event.id, event.action, event.status);
-}
+void Runtime::fire(const ScheduledEvent& event) { change(event.id, event.action, event.status); }
 
 void Runtime::deliver_notes(std::unique_lock<std::mutex>& lock) {
     while (!notes_.empty()) {
@@ -356,8 +355,7 @@ void Runtime::run() {
         const std::int64_t now = real_sim_time(SteadyClock::now());
         if (now - frame_time(next_frame_) > kMaxLagMs)
             next_frame_ = static_cast<std::int64_t>(std::floor(static_cast<double>(now) * fps_ / 1000.0)) + 1;
-        if (now >= frame_time(next_frame_) ||
-            (next_event_ < events_.size() && now >= events_[next_event_].at_ms)) {
+        if (now >= frame_time(next_frame_) || (next_event_ < events_.size() && now >= events_[next_event_].at_ms)) {
             step_to(now, lock);
             continue;
         }

@@ -97,13 +97,13 @@ private:
     std::uint64_t notes_queued_ = 0;
     std::uint64_t notes_delivered_ = 0;
 
-    std::int64_t sim_ms_ = 0;        // the runtime's time
-    std::int64_t next_frame_ = 1;    // frame k is due at k / fps seconds
-    std::uint64_t generation_ = 0;   // bumped by every configuration load
+    std::int64_t sim_ms_ = 0;       // the runtime's time
+    std::int64_t next_frame_ = 1;   // frame k is due at k / fps seconds
+    std::uint64_t generation_ = 0;  // bumped by every configuration load
     bool stepping_ = false;
     bool manual_ = false;
     std::int64_t advance_target_ = 0;
-    std::int64_t base_sim_ms_ = 0;   // real time: sim_ms at base_steady_
+    std::int64_t base_sim_ms_ = 0;  // real time: sim_ms at base_steady_
     SteadyClock::time_point base_steady_;
 
     std::thread producer_;

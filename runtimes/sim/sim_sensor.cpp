@@ -80,14 +80,10 @@ struct SimSensor::Stream {
 };
 
 SimSensor::SimSensor(const SensorSettings& settings)
-    : settings_(settings),
-      wide_id_(settings.id.begin(), settings.id.end()),
-      connection_id_(L"SIM\\" + wide_id_),
-      attached_(settings.attached),
-      status_(settings.attached ? settings.status : E_NUI_NOTCONNECTED),
+    : settings_(settings), wide_id_(settings.id.begin(), settings.id.end()), connection_id_(L"SIM\\" + wide_id_),
+      attached_(settings.attached), status_(settings.attached ? settings.status : E_NUI_NOTCONNECTED),
       tilt_(std::clamp(settings.tilt, NUI_CAMERA_ELEVATION_MINIMUM, NUI_CAMERA_ELEVATION_MAXIMUM)),
-      color_(std::make_unique<Stream>(settings.color_pitch)),
-      depth_(std::make_unique<Stream>(settings.depth_pitch)) {}
+      color_(std::make_unique<Stream>(settings.color_pitch)), depth_(std::make_unique<Stream>(settings.depth_pitch)) {}
 
 SimSensor::~SimSensor() = default;
 
@@ -171,8 +167,7 @@ HRESULT SimSensor::NuiImageStreamOpen(NUI_IMAGE_TYPE type, NUI_IMAGE_RESOLUTION 
         s = depth_.get();
         needed = NUI_INITIALIZE_FLAG_USES_DEPTH;
         break;
-    default:
-        return E_INVALIDARG;
+    default: return E_INVALIDARG;
     }
     if ((init_flags_ & needed) == 0)
         return E_NUI_FEATURE_NOT_INITIALIZED;
@@ -468,7 +463,8 @@ void SimSensor::produce(std::int64_t t_ms, FrameSource& source, int source_key) 
     source.produce(t_ms, view, frame);
     if (strip_player) {
         for (int r = 0; r < kHeight; ++r) {
-            auto* row = reinterpret_cast<std::uint16_t*>(depth->bits.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(depth_->pitch));
+            auto* row = reinterpret_cast<std::uint16_t*>(
+                depth->bits.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(depth_->pitch));
             for (int c = 0; c < kWidth; ++c)
                 row[c] = static_cast<std::uint16_t>(row[c] & ~NUI_IMAGE_PLAYER_INDEX_MASK);
         }

@@ -84,7 +84,8 @@ void SkeletonSmoother::smooth(NUI_SKELETON_FRAME& frame, const NUI_TRANSFORM_SMO
         }
         for (std::size_t j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j) {
             const bool firm = skeleton.eSkeletonPositionTrackingState[j] == NUI_SKELETON_POSITION_TRACKED;
-            skeleton.SkeletonPositions[j] = filter(slot.joints[j], skeleton.SkeletonPositions[j], firm ? tracked : loose);
+            skeleton.SkeletonPositions[j] =
+                filter(slot.joints[j], skeleton.SkeletonPositions[j], firm ? tracked : loose);
         }
     }
 }

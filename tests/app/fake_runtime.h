@@ -18,8 +18,7 @@ struct StreamOpen {
 
 class FakeSensor : public INuiSensor {
 public:
-    explicit FakeSensor(std::wstring id, HRESULT initial_status = S_OK)
-        : id_(std::move(id)), status(initial_status) {}
+    explicit FakeSensor(std::wstring id, HRESULT initial_status = S_OK) : id_(std::move(id)), status(initial_status) {}
 
     ULONG AddRef() override { return ++refs; }
     ULONG Release() override { return --refs; }
@@ -55,9 +54,7 @@ public:
     }
     HRESULT NuiSkeletonTrackingDisable() override { return S_OK; }
     HRESULT NuiSkeletonGetNextFrame(DWORD, NUI_SKELETON_FRAME*) override { return E_FAIL; }
-    HRESULT NuiTransformSmooth(NUI_SKELETON_FRAME*, const NUI_TRANSFORM_SMOOTH_PARAMETERS*) override {
-        return S_OK;
-    }
+    HRESULT NuiTransformSmooth(NUI_SKELETON_FRAME*, const NUI_TRANSFORM_SMOOTH_PARAMETERS*) override { return S_OK; }
     int NuiInstanceIndex() override { return 0; }
     const wchar_t* NuiDeviceConnectionId() override { return id_.c_str(); }
     const wchar_t* NuiUniqueId() override { return id_.c_str(); }

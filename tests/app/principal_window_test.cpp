@@ -2,7 +2,6 @@
 // the grid, panels and menus show.
 #include <QAction>
 #include <QCheckBox>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,6 +9,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <dlfcn.h>
@@ -19,10 +19,10 @@
 #include "app/dialog_service.h"
 #include "app/principal.h"
 #include "owas/owas_window.h"
+#include "tests/support/sim_main_window.h"
 #include "tracker/skeleton_tracker.h"
 #include "views/form_depth.h"
 #include "views/form_rgb.h"
-#include "tests/support/sim_main_window.h"
 
 class PrincipalWindowTest : public QObject {
     Q_OBJECT
@@ -65,8 +65,8 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("home")).toLocal8Bit());
         qputenv("XDG_CONFIG_DIRS", dir_.filePath(QStringLiteral("system")).toLocal8Bit());
         DialogService::set_automatic_answer(true);
-        runtime_path_ = qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') +
-                        QLatin1String(kSimRuntimeFileName);
+        runtime_path_ =
+            qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(kSimRuntimeFileName);
     }
 
     void one_ready_sensor_fills_row_one() {
@@ -107,8 +107,8 @@ private Q_SLOTS:
         QVERIFY(child<QWidget>(*w, "panel_applications")->isHidden());
         QVERIFY(!menu_visible(*w, "menu_windows"));
         QVERIFY(!menu_visible(*w, "menu_applications"));
-        for (const char* entry : {"action_rgb_map", "action_depth_map", "action_skeleton_tracker", "action_owas",
-                                  "action_kinect_studio"})
+        for (const char* entry :
+             {"action_rgb_map", "action_depth_map", "action_skeleton_tracker", "action_owas", "action_kinect_studio"})
             QVERIFY2(!child<QAction>(*w, entry)->isEnabled(), entry);
         QVERIFY(!child<QPushButton>(*w, "button_kinect_studio")->isEnabled());
     }

@@ -56,8 +56,8 @@ TEST(KinectStudioPath, DerivedFromTheRegisteredCommand) {
         {"\"/opt/kinéct/Stüdio\" \"%1\"", "/opt/kinéct/Stüdio"},  // characters, not bytes
         {"", ""},
         {"x", ""},
-        {"abcdef", "bcdef"},   // shorter than seven: only the first character goes
-        {"abcdefg", ""},       // exactly six remain: all of them go
+        {"abcdef", "bcdef"},  // shorter than seven: only the first character goes
+        {"abcdefg", ""},      // exactly six remain: all of them go
         {"abcdefgh", "b"},
     };
     for (const auto& [command, path] : cases)

@@ -35,10 +35,10 @@ inline sim::RecordedSkeleton skeleton(const Posture& p) {
     auto at = [&](int j, float dx, float y, float dz = 0) {
         s.positions[static_cast<std::size_t>(j)] = {x + dx, y, z + dz};
     };
-    at(0, 0, 0.10f);    // hip centre
-    at(1, 0, 0.30f);    // spine
-    at(2, 0, 0.60f);    // shoulder centre
-    at(3, 0, 0.80f);    // head
+    at(0, 0, 0.10f);  // hip centre
+    at(1, 0, 0.30f);  // spine
+    at(2, 0, 0.60f);  // shoulder centre
+    at(3, 0, 0.80f);  // head
     const float left_elbow = p.left_arm_up ? 0.85f : 0.30f, right_elbow = p.right_arm_up ? 0.85f : 0.30f;
     at(4, -0.20f, 0.60f);  // left shoulder
     at(5, -0.20f, left_elbow);

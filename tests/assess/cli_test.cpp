@@ -122,22 +122,27 @@ TEST_P(CodesFile, HoldsOneRowPerStoredObservationAtItsObservationTime) {
 INSTANTIATE_TEST_SUITE_P(
     AssessTinyRecording, CodesFile,
     ::testing::Values(
-        CodesCase{"Defaults", {},
+        CodesCase{"Defaults",
+                  {},
                   "num,time_ms,trunk,arms,legs,load,category\n"
                   "1,200,1,1,2,1,1\n2,400,1,1,2,1,1\n3,600,1,1,4,1,2\n4,800,1,1,4,1,2\n5,1000,1,1,4,1,2\n"},
         // Skipped ticks still advance the observation clock; none after 600 ms is stored.
-        CodesCase{"WithoutInferred", {"--no-inferred"},
+        CodesCase{"WithoutInferred",
+                  {"--no-inferred"},
                   "num,time_ms,trunk,arms,legs,load,category\n"
                   "1,200,1,1,2,1,1\n2,400,1,1,2,1,1\n3,600,1,1,4,1,2\n"},
         // 1-1-4 stays category 2 and 1-1-2 category 1 whatever the load.
-        CodesCase{"HeavyLoad", {"--load", "3"},
+        CodesCase{"HeavyLoad",
+                  {"--load", "3"},
                   "num,time_ms,trunk,arms,legs,load,category\n"
                   "1,200,1,1,2,3,1\n2,400,1,1,2,3,1\n3,600,1,1,4,3,2\n4,800,1,1,4,3,2\n5,1000,1,1,4,3,2\n"},
         // A straight-up threshold of 0 makes every trunk bent: 2-1-2 is category 2, 2-1-4 category 3.
-        CodesCase{"TrunkThreshold", {"--thresholds", "0,20,10,5,150"},
+        CodesCase{"TrunkThreshold",
+                  {"--thresholds", "0,20,10,5,150"},
                   "num,time_ms,trunk,arms,legs,load,category\n"
                   "1,200,2,1,2,1,2\n2,400,2,1,2,1,2\n3,600,2,1,4,1,3\n4,800,2,1,4,1,3\n5,1000,2,1,4,1,3\n"},
-        CodesCase{"TwoPerSecond", {"--frequency", "2"},
+        CodesCase{"TwoPerSecond",
+                  {"--frequency", "2"},
                   "num,time_ms,trunk,arms,legs,load,category\n"
                   "1,500,1,1,2,1,1\n2,1000,1,1,4,1,2\n"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -227,16 +232,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "--load is given twice"},
         ErrorCase{"NoRecording", with_outputs({}), kExitUsage, "no recording given"},
         ErrorCase{"TwoRecordings", with_outputs({"{rec}", "{rec}"}), kExitUsage, "one recording only"},
-        ErrorCase{"UnknownReport", {"--report", "html", "--out", "{dir}/out", "{rec}"}, kExitUsage,
+        ErrorCase{"UnknownReport",
+                  {"--report", "html", "--out", "{dir}/out", "{rec}"},
+                  kExitUsage,
                   "--report must be pdf or txt"},
-        ErrorCase{"ReportWithoutFolder", {"--codes", "{dir}/codes.csv", "--report", "txt", "{rec}"}, kExitUsage,
+        ErrorCase{"ReportWithoutFolder",
+                  {"--codes", "{dir}/codes.csv", "--report", "txt", "{rec}"},
+                  kExitUsage,
                   "--report needs --out DIR"},
-        ErrorCase{"FolderWithoutReport", {"--codes", "{dir}/codes.csv", "--out", "{dir}/out", "{rec}"}, kExitUsage,
+        ErrorCase{"FolderWithoutReport",
+                  {"--codes", "{dir}/codes.csv", "--out", "{dir}/out", "{rec}"},
+                  kExitUsage,
                   "--out goes with --report"},
-        ErrorCase{"MissingOutFolder", {"--codes", "{dir}/codes.csv", "--report", "txt", "--out", "{dir}/none", "{rec}"},
-                  kExitUsage, "is not an existing folder"},
-        ErrorCase{"CodesInMissingFolder", {"--codes", "{dir}/none/codes.csv", "--report", "txt", "--out", "{dir}/out",
-                  "{rec}"}, kExitUsage, "does not exist"},
+        ErrorCase{"MissingOutFolder",
+                  {"--codes", "{dir}/codes.csv", "--report", "txt", "--out", "{dir}/none", "{rec}"},
+                  kExitUsage,
+                  "is not an existing folder"},
+        ErrorCase{"CodesInMissingFolder",
+                  {"--codes", "{dir}/none/codes.csv", "--report", "txt", "--out", "{dir}/out", "{rec}"},
+                  kExitUsage,
+                  "does not exist"},
         ErrorCase{"CodesOverTheRecording", {"--codes", "{rec}", "{rec}"}, kExitUsage, "would overwrite the recording"},
         ErrorCase{"MissingRecording", with_outputs({"{dir}/none.csv"}), kExitFailure, "none.csv"},
         ErrorCase{"MalformedRecording", with_outputs({"{bad}"}), kExitFailure, "bad.csv:3:"},

@@ -39,7 +39,7 @@ std::vector<Seen> arms_seen(const Pipeline& p) {
 TEST(AssessPipeline, TickAtEachIntervalSeesEveryFrameUpToItsTimeAndNoLaterOne) {
     const Posture down, both_up{true, true}, left_up{true, false};
     sim::Recording rec;
-    rec.frames = {frame(0, down),   frame(150, down),   frame(200, both_up), frame(201, down),
+    rec.frames = {frame(0, down),   frame(150, down),    frame(200, both_up), frame(201, down),
                   frame(350, down), frame(400, left_up), frame(401, both_up), frame(600, down)};
     Pipeline p(unsmoothed(), 64);
     p.run(rec);
@@ -81,7 +81,7 @@ TEST(AssessPipeline, AYearOfNobodyIsCountedWithoutTickingThroughIt) {
     // 5 ticks a second for a year would take minutes one by one.
     constexpr std::int64_t kYear = 365LL * 24 * 3600 * 1000;
     sim::Recording rec;
-    rec.frames = {frame(0, {}), frame(200, {}), assess_test::nobody(300), assess_test::nobody(kYear),
+    rec.frames = {frame(0, {}),           frame(200, {}),        assess_test::nobody(300), assess_test::nobody(kYear),
                   frame(kYear + 100, {}), frame(kYear + 200, {})};
     Pipeline p(unsmoothed(), 64);
     p.run(rec);

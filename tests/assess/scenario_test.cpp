@@ -70,8 +70,8 @@ TEST(AssessDefaultScenario, EachHeldPostureAssessedFromItsRecordingGivesTheExpec
             const owas::Observacion& r = cycle.history().codigo(n);
             EXPECT_TRUE(r.espalda == span.trunk && r.brazos == span.arms && r.piernas == span.legs)
                 << "span " << span.start_ms << "-" << span.end_ms << " ms expects " << span.trunk << "-" << span.arms
-                << "-" << span.legs << ", observation " << n << " at " << t << " ms is " << r.espalda << "-"
-                << r.brazos << "-" << r.piernas;
+                << "-" << span.legs << ", observation " << n << " at " << t << " ms is " << r.espalda << "-" << r.brazos
+                << "-" << r.piernas;
         }
         // Every span long enough to hold an observation inside its margins is checked.
         if (to - from >= pipeline.interval_ms()) {

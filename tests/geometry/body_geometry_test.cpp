@@ -173,15 +173,14 @@ TEST_P(ArmFlexion, CarriesTheEightDegreeOffsetAndTheBehindTest) {
 
 const float k30s = float(0.3 * std::sin(30 * kDeg)), k30c = float(0.3 * std::cos(30 * kDeg));
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ArmFlexion,
-    ::testing::Values(ArmCase{"hanging", {-0.25f, 1.15f, 0.0f}, -8.0f},
-                      ArmCase{"forward_30", {-0.25f, 1.45f - k30c, -k30s}, 22.0f},
-                      ArmCase{"behind_30", {-0.25f, 1.45f - k30c, k30s}, -22.0f},
-                      // 0.08 m behind the trunk plane is not "more than 0.08 m".
-                      ArmCase{"exactly_008_behind", {-0.25f, 1.45f - 0.3f, 0.08f}, 6.9314f},
-                      ArmCase{"horizontal_forward", {-0.25f, 1.45f, -0.3f}, 82.0f}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ArmFlexion,
+                         ::testing::Values(ArmCase{"hanging", {-0.25f, 1.15f, 0.0f}, -8.0f},
+                                           ArmCase{"forward_30", {-0.25f, 1.45f - k30c, -k30s}, 22.0f},
+                                           ArmCase{"behind_30", {-0.25f, 1.45f - k30c, k30s}, -22.0f},
+                                           // 0.08 m behind the trunk plane is not "more than 0.08 m".
+                                           ArmCase{"exactly_008_behind", {-0.25f, 1.45f - 0.3f, 0.08f}, 6.9314f},
+                                           ArmCase{"horizontal_forward", {-0.25f, 1.45f, -0.3f}, 82.0f}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Abduction, ElbowExactlyTwoAndAHalfTimesOutIsNotAbducted) {
     auto j = upright();

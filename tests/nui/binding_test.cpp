@@ -4,9 +4,7 @@
 
 namespace {
 
-std::string stub(const char* variant) {
-    return std::string(STUB_RUNTIME_DIR) + "/stub_runtime_" + variant + ".so";
-}
+std::string stub(const char* variant) { return std::string(STUB_RUNTIME_DIR) + "/stub_runtime_" + variant + ".so"; }
 
 TEST(Binding, CompleteRuntimeBindsAllTwentyThreeNames) {
     RuntimeLibrary runtime;
@@ -40,12 +38,11 @@ TEST_P(BindingRefuses, AnIncompleteOrForeignRuntimeAndStopsAtTheFirstMissingName
     EXPECT_EQ(runtime.api().NuiInitialize, nullptr) << "a refused runtime leaves no entry point behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Variants, BindingRefuses,
-    ::testing::Values(Refused{"no_stream_open", 16, "NuiImageStreamOpen"},
-                      Refused{"no_set_angle", 22, "NuiCameraElevationSetAngle"},
-                      Refused{"version2", 23, "version 2"}),
-    [](const auto& p) { return std::string(p.param.variant); });
+INSTANTIATE_TEST_SUITE_P(Variants, BindingRefuses,
+                         ::testing::Values(Refused{"no_stream_open", 16, "NuiImageStreamOpen"},
+                                           Refused{"no_set_angle", 22, "NuiCameraElevationSetAngle"},
+                                           Refused{"version2", 23, "version 2"}),
+                         [](const auto& p) { return std::string(p.param.variant); });
 
 TEST(Binding, MissingLibraryIsRefused) {
     RuntimeLibrary runtime;

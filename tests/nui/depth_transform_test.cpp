@@ -32,12 +32,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{320, 240, k2m, NUI_IMAGE_RESOLUTION_640x480, 0.0f, 0.0f, 2.0f},
         Case{640, 0, k2m, NUI_IMAGE_RESOLUTION_640x480, 320 * 0.5f * 0.003501f * 2, 240 * 0.5f * 0.003501f * 2, 2.0f},
-        Case{0, 480, k2m, NUI_IMAGE_RESOLUTION_640x480, -320 * 0.5f * 0.003501f * 2, -240 * 0.5f * 0.003501f * 2,
-             2.0f},
+        Case{0, 480, k2m, NUI_IMAGE_RESOLUTION_640x480, -320 * 0.5f * 0.003501f * 2, -240 * 0.5f * 0.003501f * 2, 2.0f},
         Case{0, 0, k2m, NUI_IMAGE_RESOLUTION_320x240, -160 * 0.003501f * 2, 120 * 0.003501f * 2, 2.0f},
         Case{80, 60, k2m, NUI_IMAGE_RESOLUTION_80x60, 40 * 4 * 0.003501f * 2, -30 * 4 * 0.003501f * 2, 2.0f},
-        Case{1280, 960, k2m, NUI_IMAGE_RESOLUTION_1280x960, 640 * 0.25f * 0.003501f * 2,
-             -480 * 0.25f * 0.003501f * 2, 2.0f}));
+        Case{1280, 960, k2m, NUI_IMAGE_RESOLUTION_1280x960, 640 * 0.25f * 0.003501f * 2, -480 * 0.25f * 0.003501f * 2,
+             2.0f}));
 
 TEST(DepthTransformSizes, UnknownResolutionHasNoSize) {
     EXPECT_EQ(NuiImageResolutionToSize(NUI_IMAGE_RESOLUTION_INVALID).width, 0);

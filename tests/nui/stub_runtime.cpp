@@ -5,7 +5,7 @@
 
 #define STUB_EXPORT extern "C" __attribute__((visibility("default")))
 
-#define STUB_FN(name, ret, ...)                                                                          \
+#define STUB_FN(name, ret, ...)                                                                                        \
     STUB_EXPORT ret name(__VA_ARGS__) { return ret{}; }
 
 #ifndef STUB_OMIT_NuiInitialize
@@ -34,10 +34,10 @@ STUB_FN(NuiImageStreamOpen, HRESULT, NUI_IMAGE_TYPE, NUI_IMAGE_RESOLUTION, DWORD
 #endif
 STUB_FN(NuiImageStreamGetNextFrame, HRESULT, HANDLE, DWORD, const NUI_IMAGE_FRAME**)
 STUB_FN(NuiImageStreamReleaseFrame, HRESULT, HANDLE, const NUI_IMAGE_FRAME*)
-STUB_FN(NuiImageGetColorPixelCoordinatesFromDepthPixel, HRESULT, NUI_IMAGE_RESOLUTION,
+STUB_FN(NuiImageGetColorPixelCoordinatesFromDepthPixel, HRESULT, NUI_IMAGE_RESOLUTION, const NUI_IMAGE_VIEW_AREA*, LONG,
+        LONG, USHORT, LONG*, LONG*)
+STUB_FN(NuiImageGetColorPixelCoordinatesFromDepthPixelAtResolution, HRESULT, NUI_IMAGE_RESOLUTION, NUI_IMAGE_RESOLUTION,
         const NUI_IMAGE_VIEW_AREA*, LONG, LONG, USHORT, LONG*, LONG*)
-STUB_FN(NuiImageGetColorPixelCoordinatesFromDepthPixelAtResolution, HRESULT, NUI_IMAGE_RESOLUTION,
-        NUI_IMAGE_RESOLUTION, const NUI_IMAGE_VIEW_AREA*, LONG, LONG, USHORT, LONG*, LONG*)
 STUB_FN(NuiCameraElevationGetAngle, HRESULT, LONG*)
 #ifndef STUB_OMIT_NuiCameraElevationSetAngle
 STUB_FN(NuiCameraElevationSetAngle, HRESULT, LONG)

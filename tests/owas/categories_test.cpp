@@ -60,8 +60,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Category,
                                            CodeCase{4, 3, 6, {4, 4, 4}}));
 
 TEST(Categories, DigitsOutOfRangeHaveNoCategory) {
-    for (auto [t, a, l, load] : {std::array{0, 1, 2, 1}, {5, 1, 2, 1}, {1, 0, 2, 1}, {1, 4, 2, 1}, {1, 1, 0, 1},
-                                 {1, 1, 8, 1}, {1, 1, 2, 0}, {1, 1, 2, 4}, {-1, -1, -1, -1}})
+    for (auto [t, a, l, load] : {std::array{0, 1, 2, 1},
+                                 {5, 1, 2, 1},
+                                 {1, 0, 2, 1},
+                                 {1, 4, 2, 1},
+                                 {1, 1, 0, 1},
+                                 {1, 1, 8, 1},
+                                 {1, 1, 2, 0},
+                                 {1, 1, 2, 4},
+                                 {-1, -1, -1, -1}})
         EXPECT_EQ(categoria_owas(t, a, l, load), 0) << t << a << l << load;
 }
 
@@ -97,22 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"bent_above_80", 2, 80.01f, 3}, LimitCase{"bent_never_4", 2, 100.0f, 3},
                       LimitCase{"twisted_band_edge_20_is_no_limit", 3, 25.0f, 1},
                       LimitCase{"twisted_above_50", 3, 50.5f, 3}, LimitCase{"bent_twisted_at_5", 4, 5.0f, 1},
-                      LimitCase{"bent_twisted_above_5", 4, 5.5f, 2},
-                      LimitCase{"bent_twisted_above_70", 4, 70.5f, 4}, LimitCase{"below_never", 5, 100.0f, 1},
-                      LimitCase{"two_over_full", 7, 100.0f, 3}, LimitCase{"two_over_above_20", 7, 20.5f, 2},
-                      LimitCase{"legs_straight_at_80", 8, 80.0f, 1},
-                      LimitCase{"legs_straight_full", 8, 100.0f, 2},
-                      LimitCase{"one_knee_bent_above_70", 11, 71.0f, 4},
+                      LimitCase{"bent_twisted_above_5", 4, 5.5f, 2}, LimitCase{"bent_twisted_above_70", 4, 70.5f, 4},
+                      LimitCase{"below_never", 5, 100.0f, 1}, LimitCase{"two_over_full", 7, 100.0f, 3},
+                      LimitCase{"two_over_above_20", 7, 20.5f, 2}, LimitCase{"legs_straight_at_80", 8, 80.0f, 1},
+                      LimitCase{"legs_straight_full", 8, 100.0f, 2}, LimitCase{"one_knee_bent_above_70", 11, 71.0f, 4},
                       LimitCase{"kneeling_full", 12, 100.0f, 3}, LimitCase{"walking_full", 13, 100.0f, 2},
                       LimitCase{"not_a_number", 4, std::numeric_limits<float>::quiet_NaN(), 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SegmentRisk, HighestPositionOfEachSegmentAndAllTheLargest) {
     std::array<float, kPositions> p{};
-    p[0] = 40;  // straight
-    p[1] = 30;  // bent at the limit: 1
-    p[3] = 30;  // bent/twisted at 30: 2
-    p[6] = 75;  // two over: 3
+    p[0] = 40;    // straight
+    p[1] = 30;    // bent at the limit: 1
+    p[3] = 30;    // bent/twisted at 30: 2
+    p[6] = 75;    // two over: 3
     p[12] = 100;  // walking: 2
     const SegmentRisks r = segment_risks(p);
     EXPECT_EQ(r.trunk, 2);

@@ -37,8 +37,7 @@ TEST_P(TrunkDigit, FollowsBentAndLateralisedOrTwisted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrunkDigit,
-    ::testing::Values(TrunkCase{"upright", {}, 1, "Straight"},
-                      TrunkCase{"bent_30", {.flexion = 30}, 2, "Bent"},
+    ::testing::Values(TrunkCase{"upright", {}, 1, "Straight"}, TrunkCase{"bent_30", {.flexion = 30}, 2, "Bent"},
                       TrunkCase{"lateral_25", {.lateral = 25}, 3, "Twisted/Latera."},
                       TrunkCase{"twisted_15", {.torsion = 15}, 3, "Twisted/Latera."},
                       TrunkCase{"flexion_10_lateral_25", {.flexion = 10, .lateral = 25}, 3, "Twisted/Latera."},
@@ -83,15 +82,24 @@ TEST_P(ExactThreshold, EqualityCountsAndOneMoreDoesNot) {
     EXPECT_FALSE(classify(in).*c.flag);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExactThreshold,
-    ::testing::Values(ExactCase{"flexion_20_is_bent", joint::shoulder_center, &geometry::TVector3f::y,
-                                &geometry::TVector3f::z, {.flexion = 20}, 20.0f, &ClassificationResult::bent,
-                                &Thresholds::trunk_straight},
-                      ExactCase{"torsion_0_is_twisted_at_threshold_0", joint::shoulder_right,
-                                &geometry::TVector3f::x, &geometry::TVector3f::z, {}, 0.0f,
-                                &ClassificationResult::twisted, &Thresholds::torsion}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ExactThreshold,
+                         ::testing::Values(ExactCase{"flexion_20_is_bent",
+                                                     joint::shoulder_center,
+                                                     &geometry::TVector3f::y,
+                                                     &geometry::TVector3f::z,
+                                                     {.flexion = 20},
+                                                     20.0f,
+                                                     &ClassificationResult::bent,
+                                                     &Thresholds::trunk_straight},
+                                           ExactCase{"torsion_0_is_twisted_at_threshold_0",
+                                                     joint::shoulder_right,
+                                                     &geometry::TVector3f::x,
+                                                     &geometry::TVector3f::z,
+                                                     {},
+                                                     0.0f,
+                                                     &ClassificationResult::twisted,
+                                                     &Thresholds::torsion}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // With the cosine rounded to single precision no pair of segments measures
 // exactly 10.0 degrees; the default torsion threshold is checked either side.
@@ -131,17 +139,13 @@ TEST_P(ArmsDigit, CountsElbowsStrictlyAboveTheirShoulders) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArmsDigit,
-    ::testing::Values(ArmsCase{"both_down", "1450", "1150", "1450", "1150", 1, "Below should.", "Below should."},
-                      ArmsCase{"elbow_level_with_shoulder", "1450", "1450", "1450", "1450", 1, "Below should.",
-                               "Below should."},
-                      ArmsCase{"left_one_mm_above", "1450", "1451", "1450", "1150", 2, "Above should.",
-                               "Below should."},
-                      ArmsCase{"right_above", "1450", "1150", "1450", "1600", 2, "Below should.",
-                               "Above should."},
-                      ArmsCase{"both_above", "1450", "1700", "1450", "1600", 3, "Above should.",
-                               "Above should."},
-                      ArmsCase{"negative_heights", "-20", "-10", "-20", "-30", 2, "Above should.",
-                               "Below should."}),
+    ::testing::Values(
+        ArmsCase{"both_down", "1450", "1150", "1450", "1150", 1, "Below should.", "Below should."},
+        ArmsCase{"elbow_level_with_shoulder", "1450", "1450", "1450", "1450", 1, "Below should.", "Below should."},
+        ArmsCase{"left_one_mm_above", "1450", "1451", "1450", "1150", 2, "Above should.", "Below should."},
+        ArmsCase{"right_above", "1450", "1150", "1450", "1600", 2, "Below should.", "Above should."},
+        ArmsCase{"both_above", "1450", "1700", "1450", "1600", 3, "Above should.", "Above should."},
+        ArmsCase{"negative_heights", "-20", "-10", "-20", "-30", 2, "Above should.", "Below should."}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- Failure at step 4 -----------------------------------------------------
@@ -188,11 +192,10 @@ TEST_P(TableInteger, ReadsWholeDecimalTextsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableInteger,
                          ::testing::Values(ParseCase{"1450", 1450}, ParseCase{"-3", -3}, ParseCase{"+7", 7},
-                                           ParseCase{"0", 0}, ParseCase{"-", std::nullopt},
-                                           ParseCase{"", std::nullopt}, ParseCase{"12a", std::nullopt},
-                                           ParseCase{" 12", std::nullopt}, ParseCase{"1.5", std::nullopt},
-                                           ParseCase{"+-1", std::nullopt}, ParseCase{"2147483647", 2147483647},
-                                           ParseCase{"2147483648", std::nullopt}));
+                                           ParseCase{"0", 0}, ParseCase{"-", std::nullopt}, ParseCase{"", std::nullopt},
+                                           ParseCase{"12a", std::nullopt}, ParseCase{" 12", std::nullopt},
+                                           ParseCase{"1.5", std::nullopt}, ParseCase{"+-1", std::nullopt},
+                                           ParseCase{"2147483647", 2147483647}, ParseCase{"2147483648", std::nullopt}));
 
 // --- Support and knees -----------------------------------------------------
 
@@ -311,15 +314,18 @@ TEST_P(Walking, OverridesWhenTheHipMovesFasterThanOneMetrePerSecond) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Walking,
-    ::testing::Values(
-        WalkCase{"25_cm_in_200_ms", {0.10f, 0.90f, 2.0f}, {0.35f, 0.90f, 2.0f}, 200, {}, 7},
-        WalkCase{"walking_beats_kneeling", {0.10f, 0.90f, 2.0f}, {0.10f, 0.90f, 2.25f}, 200,
-                 {.knee_left = 70, .knee_right = 70}, 7},
-        WalkCase{"15_cm_in_200_ms", {0.10f, 0.90f, 2.0f}, {0.25f, 0.90f, 2.0f}, 200, {}, 2},
-        WalkCase{"25_cm_in_a_second", {0.10f, 0.90f, 2.0f}, {0.35f, 0.90f, 2.0f}, 1000, {}, 2},
-        WalkCase{"previous_x_rounds_to_zero", {0.004f, 0.90f, 2.0f}, {0.9f, 0.90f, 2.0f}, 200, {}, 2},
-        WalkCase{"previous_y_zero", {0.10f, 0.0f, 2.0f}, {0.9f, 0.5f, 2.0f}, 200, {}, 2},
-        WalkCase{"previous_z_zero_still_tests", {0.10f, 0.90f, 0.0f}, {0.10f, 0.90f, 0.3f}, 200, {}, 7}),
+    ::testing::Values(WalkCase{"25_cm_in_200_ms", {0.10f, 0.90f, 2.0f}, {0.35f, 0.90f, 2.0f}, 200, {}, 7},
+                      WalkCase{"walking_beats_kneeling",
+                               {0.10f, 0.90f, 2.0f},
+                               {0.10f, 0.90f, 2.25f},
+                               200,
+                               {.knee_left = 70, .knee_right = 70},
+                               7},
+                      WalkCase{"15_cm_in_200_ms", {0.10f, 0.90f, 2.0f}, {0.25f, 0.90f, 2.0f}, 200, {}, 2},
+                      WalkCase{"25_cm_in_a_second", {0.10f, 0.90f, 2.0f}, {0.35f, 0.90f, 2.0f}, 1000, {}, 2},
+                      WalkCase{"previous_x_rounds_to_zero", {0.004f, 0.90f, 2.0f}, {0.9f, 0.90f, 2.0f}, 200, {}, 2},
+                      WalkCase{"previous_y_zero", {0.10f, 0.0f, 2.0f}, {0.9f, 0.5f, 2.0f}, 200, {}, 2},
+                      WalkCase{"previous_z_zero_still_tests", {0.10f, 0.90f, 0.0f}, {0.10f, 0.90f, 0.3f}, 200, {}, 7}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Walking, HipPositionIsRecordedInWholeCentimetres) {

@@ -54,8 +54,10 @@ TEST(Pyramid, MinMaxOfEveryRangeMatchesAScan) {
     for (std::size_t first = 0; first < v.size(); ++first)
         for (std::size_t last = first + 1; last <= v.size(); ++last) {
             const auto m = p.minmax(first, last);
-            ASSERT_EQ(m.min, *std::min_element(v.begin() + static_cast<long>(first), v.begin() + static_cast<long>(last)));
-            ASSERT_EQ(m.max, *std::max_element(v.begin() + static_cast<long>(first), v.begin() + static_cast<long>(last)));
+            ASSERT_EQ(m.min,
+                      *std::min_element(v.begin() + static_cast<long>(first), v.begin() + static_cast<long>(last)));
+            ASSERT_EQ(m.max,
+                      *std::max_element(v.begin() + static_cast<long>(first), v.begin() + static_cast<long>(last)));
         }
 }
 

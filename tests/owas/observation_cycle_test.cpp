@@ -38,8 +38,7 @@ TEST_P(KeyJoints, StatesFromTheColourEntries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeyJoints,
-    ::testing::Values(KeyCase{"all_tracked", {}, true, false, false},
-                      KeyCase{"never_filled", {}, false, false, true},
+    ::testing::Values(KeyCase{"all_tracked", {}, true, false, false}, KeyCase{"never_filled", {}, false, false, true},
                       KeyCase{"knee_inferred", {{13, kInferred}}, true, true, false},
                       KeyCase{"head_and_foot_do_not_count", {{3, kInferred}, {15, kNotTracked}}, true, false, false},
                       KeyCase{"one_inferred_one_not_tracked", {{5, kInferred}, {18, kNotTracked}}, true, true, true}),
@@ -57,13 +56,11 @@ TEST_P(Interval, RoundedFromTheSinglePrecisionDivision) {
     EXPECT_EQ(observation_interval_ms(GetParam().frequency, GetParam().unit), GetParam().ms);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Interval,
-                         ::testing::Values(IntervalCase{5, FrequencyUnit::Second, 200},
-                                           IntervalCase{7, FrequencyUnit::Second, 143},
-                                           IntervalCase{3, FrequencyUnit::Second, 333},
-                                           IntervalCase{5, FrequencyUnit::Minute, 12000},
-                                           IntervalCase{59, FrequencyUnit::Hour, 61017},
-                                           IntervalCase{1, FrequencyUnit::Second, 1000}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Interval,
+    ::testing::Values(IntervalCase{5, FrequencyUnit::Second, 200}, IntervalCase{7, FrequencyUnit::Second, 143},
+                      IntervalCase{3, FrequencyUnit::Second, 333}, IntervalCase{5, FrequencyUnit::Minute, 12000},
+                      IntervalCase{59, FrequencyUnit::Hour, 61017}, IntervalCase{1, FrequencyUnit::Second, 1000}));
 
 TickInput tracked_tick(const Pose& pose = {}) {
     TickInput t;

@@ -19,9 +19,9 @@ using geometry::TVector3f;
 namespace joint = geometry::joint;
 
 struct Pose {
-    double flexion = 0;  // trunk forward bend about the hip centre, degrees
-    double lateral = 0;  // trunk bend towards the subject's right, degrees
-    double torsion = 0;  // shoulders turned about the trunk axis, degrees
+    double flexion = 0;                    // trunk forward bend about the hip centre, degrees
+    double lateral = 0;                    // trunk bend towards the subject's right, degrees
+    double torsion = 0;                    // shoulders turned about the trunk axis, degrees
     double knee_left = 0, knee_right = 0;  // knee flexion, lower leg swung back, degrees
 };
 
@@ -40,8 +40,7 @@ inline JointPositions posed(const Pose& p) {
         double x1 = x * std::cos(t) + z * std::sin(t), z1 = -x * std::sin(t) + z * std::cos(t), y1 = y;
         double x2 = x1 * std::cos(l) + y1 * std::sin(l), y2 = -x1 * std::sin(l) + y1 * std::cos(l);
         double y3 = y2 * std::cos(f) + z1 * std::sin(f), z3 = -y2 * std::sin(f) + z1 * std::cos(f);
-        return TVector3f{static_cast<float>(hc.x + x2), static_cast<float>(hc.y + y3),
-                         static_cast<float>(hc.z + z3)};
+        return TVector3f{static_cast<float>(hc.x + x2), static_cast<float>(hc.y + y3), static_cast<float>(hc.z + z3)};
     };
     j[1] = upper(0, 0.2, 0);  // spine
     j[joint::shoulder_center] = upper(0, 0.5, 0);
@@ -70,7 +69,9 @@ inline JointPositions posed(const Pose& p) {
 
 // A coordinates-table text: the coordinate in millimetres, single precision,
 // nearest integer.
-inline std::string mm(float metres) { return std::to_string(owas::round_half_even(static_cast<float>(metres * 1000.0))); }
+inline std::string mm(float metres) {
+    return std::to_string(owas::round_half_even(static_cast<float>(metres * 1000.0)));
+}
 
 // The heights the coordinates table would show for a joint set.
 inline owas::TableHeights heights_of(const JointPositions& j) {
@@ -102,8 +103,10 @@ inline bool nudge_until(JointPositions& j, int index, float TVector3f::*a, float
         std::vector<float> v(2 * kRadius + 1);
         v[kRadius] = from;
         for (int k = 1; k <= kRadius; ++k) {
-            v[static_cast<std::size_t>(kRadius + k)] = std::nextafter(v[static_cast<std::size_t>(kRadius + k - 1)], 10.0f);
-            v[static_cast<std::size_t>(kRadius - k)] = std::nextafter(v[static_cast<std::size_t>(kRadius - k + 1)], -10.0f);
+            v[static_cast<std::size_t>(kRadius + k)] =
+                std::nextafter(v[static_cast<std::size_t>(kRadius + k - 1)], 10.0f);
+            v[static_cast<std::size_t>(kRadius - k)] =
+                std::nextafter(v[static_cast<std::size_t>(kRadius - k + 1)], -10.0f);
         }
         return v;
     };

@@ -140,14 +140,29 @@ void OwasWindowTest::the_window_follows_a_posture_data() {
     QTest::addColumn<QString>("risk");
     QTest::addColumn<QStringList>("pictures");
 
-    QTest::newRow("upright") << 0 << "1" << "Straight" << "1" << "Below should." << "Below should." << "2"
-                             << "Standing on both leg straight" << "Acceptable"
-                             << QStringList{"T1", "A1", "L2"};
-    QTest::newRow("bent, right arm up, knees bent")
-        << 1 << "2" << "Bent" << "2" << "Above should." << "Below should." << "4" << "Standing on both knees bent"
-        << "Distinctly harmful" << QStringList{"T2", "A2", "L4"};
-    QTest::newRow("twisted, both arms up") << 2 << "3" << "Twisted/Latera." << "3" << "Above should."
-                                           << "Above should." << "2" << "Standing on both leg straight"
+    QTest::newRow("upright") << 0 << "1"
+                             << "Straight"
+                             << "1"
+                             << "Below should."
+                             << "Below should."
+                             << "2"
+                             << "Standing on both leg straight"
+                             << "Acceptable" << QStringList{"T1", "A1", "L2"};
+    QTest::newRow("bent, right arm up, knees bent") << 1 << "2"
+                                                    << "Bent"
+                                                    << "2"
+                                                    << "Above should."
+                                                    << "Below should."
+                                                    << "4"
+                                                    << "Standing on both knees bent"
+                                                    << "Distinctly harmful" << QStringList{"T2", "A2", "L4"};
+    QTest::newRow("twisted, both arms up") << 2 << "3"
+                                           << "Twisted/Latera."
+                                           << "3"
+                                           << "Above should."
+                                           << "Above should."
+                                           << "2"
+                                           << "Standing on both leg straight"
                                            << "Acceptable" << QStringList{"T3", "A3", "L2"};
 }
 
@@ -223,8 +238,8 @@ void OwasWindowTest::reset_puts_the_displays_and_the_load_back() {
     for (const char* label : {"observations_count", "inferred_count", "not_tracked_count"})
         QCOMPARE(rig.text(label), QString("0"));
     for (const char* label : {"trunk_digit", "trunk_text", "lateralization_value", "torsion_value", "flexion_value",
-                              "arms_digit", "right_arm_text", "left_arm_text", "legs_digit", "legs_text",
-                              "code_trunk", "code_load", "global_text", "risk2_count", "risk2_percent"})
+                              "arms_digit", "right_arm_text", "left_arm_text", "legs_digit", "legs_text", "code_trunk",
+                              "code_load", "global_text", "risk2_count", "risk2_percent"})
         QCOMPARE(rig.text(label), QString("-"));
     QCOMPARE(rig.text("unilateral_text"), QString("No"));
     QCOMPARE(rig.text("percent_label_2"), QString("0%"));
@@ -343,8 +358,8 @@ void OwasWindowTest::a_text_report_carries_the_window_figures_and_rows() {
     QVERIFY(!QFile::exists(dir.filePath("owas.pdf")));
     QVERIFY(QFile::exists(dir.filePath("Report.ndr")));
     const std::string txt = read_file(dir.filePath("owas.txt"));
-    for (const char* expected : {"5 per second", "1 seconds", "Within 10-20 kg", "33.33%", "66.67%",
-                                 "Slightly harmful", "1.67", "20\u00b0", "150\u00b0", "5 cm"})
+    for (const char* expected : {"5 per second", "1 seconds", "Within 10-20 kg", "33.33%", "66.67%", "Slightly harmful",
+                                 "1.67", "20\u00b0", "150\u00b0", "5 cm"})
         QVERIFY2(txt.find(expected) != std::string::npos, expected);
 
     // The observation rows in order: number, trunk, arms, legs, load, category.

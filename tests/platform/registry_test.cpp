@@ -28,12 +28,11 @@ protected:
 };
 
 TEST_F(Registry, ReadsDefaultAndNamedValuesIgnoringCaseAndSlashes) {
-    const auto file = write("classes.ini",
-                            "; comment\n"
-                            "[Other\\Key]\n@=wrong\n"
-                            "[KinectStudio.exe\\shell\\open\\command]\n"
-                            "@=\"/opt/ks/KinectStudio\" \"%1\"\n"
-                            "Extra = some value \n");
+    const auto file = write("classes.ini", "; comment\n"
+                                           "[Other\\Key]\n@=wrong\n"
+                                           "[KinectStudio.exe\\shell\\open\\command]\n"
+                                           "@=\"/opt/ks/KinectStudio\" \"%1\"\n"
+                                           "Extra = some value \n");
     const std::vector<std::string> files{file};
     EXPECT_EQ(platform::read_reg_entry(files, "KinectStudio.exe\\shell\\open\\command", ""),
               "\"/opt/ks/KinectStudio\" \"%1\"");

@@ -137,8 +137,7 @@ TEST(ShippedOwasLayout, PrintsObservationNumbersOfFiveOrMoreDigitsWhole) {
     data.open();
     for (const char* num : {"9999", "10000", "123456", "10000000"})
         ASSERT_TRUE(data.insert({"4", "3", "7", "3", "4", num}));
-    auto doc = report::layout(project, *project.find_report("Report1"), *project.find_page("Report1.Page1"), &data,
-                              {});
+    auto doc = report::layout(project, *project.find_report("Report1"), *project.find_page("Report1.Page1"), &data, {});
     ASSERT_TRUE(doc) << doc.error.text();
     std::vector<std::string> table_lines;
     for (const std::string& line : lines_of(as_text(*doc.value)))

@@ -13,12 +13,11 @@ using report::parse_project;
 const std::string kHead = "posturion-report 1\n";
 
 TEST(ReportProject, ReadsLengthsInEveryUnitAsInches) {
-    const auto p = parse_project(kHead +
-                                 "report R\n"
-                                 "page R.P\n"
-                                 "size 8.5in 297mm\n"
-                                 "summary height=7ln\n"
-                                 "text A 10ch 14ln 72pt 2.54cm align=right \"a\"\n");
+    const auto p = parse_project(kHead + "report R\n"
+                                         "page R.P\n"
+                                         "size 8.5in 297mm\n"
+                                         "summary height=7ln\n"
+                                         "text A 10ch 14ln 72pt 2.54cm align=right \"a\"\n");
     ASSERT_TRUE(p) << p.error.text();
     report::Project project = *p.value;
     const report::Page* page = project.find_page("R.P");
@@ -37,13 +36,12 @@ TEST(ReportProject, ReadsLengthsInEveryUnitAsInches) {
 }
 
 TEST(ReportProject, KeepsEscapedQuotesAndIgnoresCommentsAndIndentation) {
-    const auto p = parse_project(kHead +
-                                 "# a comment\n"
-                                 "report R\n"
-                                 "\n"
-                                 "    page R.P\n"
-                                 "\t  summary\n"
-                                 "      text A 0 0 1 1 \"say \\\"hi\\\" \\\\ #x\"\n");
+    const auto p = parse_project(kHead + "# a comment\n"
+                                         "report R\n"
+                                         "\n"
+                                         "    page R.P\n"
+                                         "\t  summary\n"
+                                         "      text A 0 0 1 1 \"say \\\"hi\\\" \\\\ #x\"\n");
     ASSERT_TRUE(p) << p.error.text();
     EXPECT_EQ(p.value->find_page("R.P")->find_item("A")->text, "say \"hi\" \\ #x");
 }
@@ -85,8 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"not a length", kPage + "header\ntext T 0 0 wide 1 \"x\"\n", 5, 12, "'wide' is not a length"},
         ErrorCase{"negative length", kPage + "header\ntext T 0 -1 1 1 \"x\"\n", 5, 10, "cannot be negative"},
         ErrorCase{"infinite length", kPage + "size inf 11\n", 4, 6, "'inf' is not a length"},
-        ErrorCase{"band row of no number", kHead + "dataset D\nfield a width=1\nreport R\npage R.P\nband B "
-                                                   "dataset=D row=nan\n",
+        ErrorCase{"band row of no number",
+                  kHead + "dataset D\nfield a width=1\nreport R\npage R.P\nband B "
+                          "dataset=D row=nan\n",
                   6, 18, "'nan' is not a length"},
         ErrorCase{"line width of no number", kPage + "footer\nline 0 0 1 0 width=nan\n", 5, 14,
                   "'nan' is not a number"},
@@ -101,13 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"unknown font", kPage + "header\ntext T 0 0 1 1 font=nope \"x\"\n", 5, 0, "unknown font 'nope'"},
         ErrorCase{"duplicate item", kPage + "header\ntext T 0 0 1 1 \"x\"\nfooter\ntext T 0 0 1 1 \"y\"\n", 7, 0,
                   "item 'T' already defined at line 5"},
-        ErrorCase{"duplicate font", kHead + "font f size=8\nfont f size=9\n", 3, 6, "font 'f' already defined at line 2"},
+        ErrorCase{"duplicate font", kHead + "font f size=8\nfont f size=9\n", 3, 6,
+                  "font 'f' already defined at line 2"},
         ErrorCase{"field outside a dataset", kHead + "field a width=1\n", 2, 1, "'field' outside a dataset"},
         ErrorCase{"field without width", kHead + "dataset D\nfield a\n", 3, 0, "needs width=N"},
         ErrorCase{"band on an unknown dataset", kPage + "band B dataset=D\n", 4, 0, "unknown dataset 'D'"},
         ErrorCase{"column on an unknown field",
-                  kHead + "dataset D\nfield a width=1\nreport R\npage R.P\nband B dataset=D\ncolumn z 0 1 \"Z\"\n", 7, 0,
-                  "dataset 'D' has no field 'z'"},
+                  kHead + "dataset D\nfield a width=1\nreport R\npage R.P\nband B dataset=D\ncolumn z 0 1 \"Z\"\n", 7,
+                  0, "dataset 'D' has no field 'z'"},
         ErrorCase{"column outside a band", kPage + "summary\ncolumn a 0 1 \"A\"\n", 5, 1, "'column' outside a band"},
         ErrorCase{"margins leave no room", kPage + "size 2 2\nmargins 1 0 1 0\n", 3, 0, "margins leave no room"},
         ErrorCase{"band row taller than the page",
@@ -155,12 +155,40 @@ TEST(ShippedOwasProject, ParsesAndCarriesEveryItemTheWindowSets) {
     ASSERT_NE(project.find_report("Report1"), nullptr);
     report::Page* page = project.find_page("Report1.Page1");
     ASSERT_NE(page, nullptr);
-    for (const char* name :
-         {"Text3", "Text5", "Text7", "Text37", "Text15", "Text16", "Text17", "Text18", "Text19", "Text20", "Text21",
-          "Text28", "Text29", "Text30", "Text31", "Text23", "Text40", "Text45", "Text46", "Text47", "Text49",
-          "Text50", "Text51", "Text53", "Text52", "Text57", "Text58", "ThresholdTrunkStraight",
-          "ThresholdTrunkLateral", "ThresholdTrunkTorsion", "ThresholdFeetHeight", "ThresholdLegsStraight",
-          "PrintDate", "CategoryTable"})
+    for (const char* name : {"Text3",
+                             "Text5",
+                             "Text7",
+                             "Text37",
+                             "Text15",
+                             "Text16",
+                             "Text17",
+                             "Text18",
+                             "Text19",
+                             "Text20",
+                             "Text21",
+                             "Text28",
+                             "Text29",
+                             "Text30",
+                             "Text31",
+                             "Text23",
+                             "Text40",
+                             "Text45",
+                             "Text46",
+                             "Text47",
+                             "Text49",
+                             "Text50",
+                             "Text51",
+                             "Text53",
+                             "Text52",
+                             "Text57",
+                             "Text58",
+                             "ThresholdTrunkStraight",
+                             "ThresholdTrunkLateral",
+                             "ThresholdTrunkTorsion",
+                             "ThresholdFeetHeight",
+                             "ThresholdLegsStraight",
+                             "PrintDate",
+                             "CategoryTable"})
         EXPECT_NE(page->find_item(name), nullptr) << name;
 }
 
@@ -169,7 +197,7 @@ TEST(ShippedOwasProject, DefinesTheObservationFieldsAndPrintsTheWorkingOnes) {
     ASSERT_TRUE(p) << p.error.text();
     const report::DatasetDef* ds = p.value->find_dataset("ClientDataSetGridCods");
     ASSERT_NE(ds, nullptr);
-    const std::vector<std::pair<std::string, int>> expected = {{"espalda", 1}, {"brazos", 1}, {"piernas", 1},
+    const std::vector<std::pair<std::string, int>> expected = {{"espalda", 1}, {"brazos", 1},     {"piernas", 1},
                                                                {"carga", 1},   {"frecuencia", 4}, {"percfrec", 4},
                                                                {"riesgo", 1},  {"num", 4}};
     ASSERT_EQ(ds->fields.size(), expected.size());

@@ -19,8 +19,8 @@ using report_test::write_file;
 // Every item the OWAS window sets, with plausible texts.
 std::map<std::string, std::string> owas_items() {
     std::map<std::string, std::string> items = {
-        {"Text3", "3"},       {"Text5", "5 per second"},         {"Text7", "1 seconds"}, {"Text37", "Below 10 kg"},
-        {"Text57", "2.33"},   {"Text58", "Slightly harmful"},
+        {"Text3", "3"},     {"Text5", "5 per second"},      {"Text7", "1 seconds"}, {"Text37", "Below 10 kg"},
+        {"Text57", "2.33"}, {"Text58", "Slightly harmful"},
     };
     for (const char* n : {"Text15", "Text16", "Text17", "Text18", "Text19", "Text20", "Text21", "Text28", "Text29",
                           "Text30", "Text31", "Text23", "Text40", "Text50", "Text51", "Text53", "Text52"})

@@ -18,7 +18,7 @@ Camera tracker_camera() {
     return camera;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SceneNames, ObjectsAreFoundByNameAndKind) {
     Scene scene;
@@ -106,9 +106,7 @@ TEST(SceneDirty, GeometryChangesMoveTheRevisionAndRenderStateDoesNot) {
 }
 
 TEST(SceneCamera, OrbitKeepsTheDistanceToTheTarget) {
-    const struct {
-        float yaw, pitch;
-    } moves[] = {{30, 0}, {-170, 0}, {0, 20}, {0, -45}, {400, 60}, {-15, -120}};
+    const struct { float yaw, pitch; } moves[] = {{30, 0}, {-170, 0}, {0, 20}, {0, -45}, {400, 60}, {-15, -120}};
     for (const auto& move : moves) {
         Camera camera = tracker_camera();
         const float before = camera.distance();
@@ -253,8 +251,7 @@ TEST(SceneGrid, InvalidSpacingIsIgnored) {
 
 TEST(SceneMesh, GeometryWithAnIndexOutOfRangeIsRejected) {
     Mesh mesh("environment");
-    ASSERT_TRUE(
-        mesh.set_geometry({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {0, 1, 2}));
+    ASSERT_TRUE(mesh.set_geometry({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {0, 1, 2}));
     EXPECT_FALSE(mesh.set_geometry({{0, 0, 0}}, {{0, 0, 1}}, {0, 0, 1}));
     EXPECT_FALSE(mesh.set_geometry({{0, 0, 0}}, {}, {}));
     EXPECT_EQ(mesh.triangle_count(), 1u) << "the previous geometry stays";
@@ -262,8 +259,7 @@ TEST(SceneMesh, GeometryWithAnIndexOutOfRangeIsRejected) {
 
 TEST(SceneMesh, CentringMovesTheBarycentreToTheOriginAndInversionFlipsNormals) {
     Mesh mesh("environment");
-    ASSERT_TRUE(
-        mesh.set_geometry({{1, 1, 1}, {3, 1, 1}, {1, 4, 1}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {0, 1, 2}));
+    ASSERT_TRUE(mesh.set_geometry({{1, 1, 1}, {3, 1, 1}, {1, 4, 1}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {0, 1, 2}));
     mesh.center_on_barycentre();
     mesh.invert_normals();
     Vec3 sum{};

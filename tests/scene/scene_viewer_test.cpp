@@ -40,25 +40,18 @@ struct TestScene {
     }
 };
 
-bool is_red(QColor c) {
-    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
-}
-bool is_background(QColor c) {
-    return c.red() < 10 && c.green() < 10 && c.blue() < 10;
-}
+bool is_red(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+bool is_background(QColor c) { return c.red() < 10 && c.green() < 10 && c.blue() < 10; }
 
-QColor pixel_at(const QImage& image, QPointF where) {
-    return image.pixelColor(qRound(where.x()), qRound(where.y()));
-}
+QColor pixel_at(const QImage& image, QPointF where) { return image.pixelColor(qRound(where.x()), qRound(where.y())); }
 
 void send_mouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoint at) {
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent event(type, QPointF(at), widget->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
 
-} // namespace
+}  // namespace
 
 class SceneViewerTest : public QObject {
     Q_OBJECT
@@ -103,8 +96,7 @@ private Q_SLOTS:
         fixture_->point->set_style(PointStyle::SmoothAdditive);
         const QImage image = viewer_->grabFramebuffer();
         QVERIFY(is_red(image.pixelColor(200, 150)));
-        QVERIFY2(is_background(image.pixelColor(200 + 13, 150 - 13)),
-                 "the square's corner lies outside the disc");
+        QVERIFY2(is_background(image.pixelColor(200 + 13, 150 - 13)), "the square's corner lies outside the disc");
     }
 
     void a_line_is_drawn_through_its_nodes() {
@@ -180,8 +172,8 @@ private Q_SLOTS:
     void the_wheel_and_the_middle_button_zoom() {
         Camera& camera = fixture_->scene.camera();
         const float distance = camera.distance();
-        QWheelEvent forward(QPointF(200, 150), viewer_->mapToGlobal(QPointF(200, 150)), QPoint(),
-                            QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent forward(QPointF(200, 150), viewer_->mapToGlobal(QPointF(200, 150)), QPoint(), QPoint(0, 120),
+                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewer_.get(), &forward);
         QVERIFY(camera.distance() < distance);
         const float closer = camera.distance();

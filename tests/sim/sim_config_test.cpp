@@ -30,13 +30,17 @@ TEST_P(ConfigError, NamesTheFileTheLineAndWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfigError,
     testing::Values(
-        BadConfig{"key_outside_section", "fps = 30\n", 1, "key 'fps' outside a section; start with [runtime] or [sensor]"},
-        BadConfig{"unknown_section", "# room\n\n[camera]\n", 3, "unknown section [camera]; expected [runtime], [sensor] or [events]"},
+        BadConfig{"key_outside_section", "fps = 30\n", 1,
+                  "key 'fps' outside a section; start with [runtime] or [sensor]"},
+        BadConfig{"unknown_section", "# room\n\n[camera]\n", 3,
+                  "unknown section [camera]; expected [runtime], [sensor] or [events]"},
         BadConfig{"unclosed_header", "[sensor\n", 1, "a section header needs a closing ']'"},
-        BadConfig{"fps_not_a_number", "[runtime]\nfps = fast\n", 2, "'fps' must be a whole number from 1 to 120, not 'fast'"},
+        BadConfig{"fps_not_a_number", "[runtime]\nfps = fast\n", 2,
+                  "'fps' must be a whole number from 1 to 120, not 'fast'"},
         BadConfig{"fps_zero", "[runtime]\nfps = 0\n", 2, "'fps' must be a whole number from 1 to 120, not '0'"},
         BadConfig{"second_runtime", "[runtime]\n[runtime]\n", 2, "a second [runtime] section"},
-        BadConfig{"tilt_out_of_range", "[sensor]\ntilt = 30\n", 2, "'tilt' must be a whole number from -27 to 27, not '30'"},
+        BadConfig{"tilt_out_of_range", "[sensor]\ntilt = 30\n", 2,
+                  "'tilt' must be a whole number from -27 to 27, not '30'"},
         BadConfig{"key_twice", "[sensor]\ntilt = 1\ntilt = 2\n", 3, "'tilt' is given twice in this section"},
         BadConfig{"no_equals", "[sensor]\ntilt\n", 2, "expected 'key = value', got 'tilt'"},
         BadConfig{"unknown_key", "[sensor]\ncolour = red\n", 2,
@@ -46,17 +50,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "status must be ready, not-ready, not-powered, not-connected, a result-code name or 0x-hex, "
                   "not 'broken'"},
         BadConfig{"bad_yes_no", "[sensor]\nattached = maybe\n", 2, "'attached' must be yes or no, not 'maybe'"},
-        BadConfig{"depth_pitch_too_small", "[sensor]\ndepth_pitch = 1000\n", 2, "'depth_pitch' must be a whole number from 1280 to 16384, not '1000'"},
-        BadConfig{"color_pitch_not_multiple_of_4", "[sensor]\ncolor_pitch = 2562\n", 2, "'color_pitch' must be a multiple of 4, not '2562'"},
-        BadConfig{"position_two_numbers", "[sensor]\nposition = 1 2\n", 2, "'position' must be three numbers \"x y z\" in metres, not '1 2'"},
-        BadConfig{"id_with_blank", "[sensor]\nid = Kinect A\n", 2, "'id' must be one word without blanks, not 'Kinect A'"},
-        BadConfig{"duplicate_id", "[sensor]\nid = A\n\n[sensor]\nid = A\n", 4, "sensor id 'A' is already used by the [sensor] at line 1"},
-        BadConfig{"default_id_taken", "[sensor]\nid = SIM-0002\n[sensor]\n", 3, "sensor id 'SIM-0002' is already used by the [sensor] at line 1"},
+        BadConfig{"depth_pitch_too_small", "[sensor]\ndepth_pitch = 1000\n", 2,
+                  "'depth_pitch' must be a whole number from 1280 to 16384, not '1000'"},
+        BadConfig{"color_pitch_not_multiple_of_4", "[sensor]\ncolor_pitch = 2562\n", 2,
+                  "'color_pitch' must be a multiple of 4, not '2562'"},
+        BadConfig{"position_two_numbers", "[sensor]\nposition = 1 2\n", 2,
+                  "'position' must be three numbers \"x y z\" in metres, not '1 2'"},
+        BadConfig{"id_with_blank", "[sensor]\nid = Kinect A\n", 2,
+                  "'id' must be one word without blanks, not 'Kinect A'"},
+        BadConfig{"duplicate_id", "[sensor]\nid = A\n\n[sensor]\nid = A\n", 4,
+                  "sensor id 'A' is already used by the [sensor] at line 1"},
+        BadConfig{"default_id_taken", "[sensor]\nid = SIM-0002\n[sensor]\n", 3,
+                  "sensor id 'SIM-0002' is already used by the [sensor] at line 1"},
         BadConfig{"event_unknown_sensor", "[sensor]\n[events]\nat 1 unplug GHOST\n", 3, "no sensor has the id 'GHOST'"},
-        BadConfig{"event_bad_time", "[sensor]\n[events]\nat soon unplug SIM-0001\n", 3, "the time must be seconds from 0, not 'soon'"},
-        BadConfig{"status_event_without_status", "[sensor]\n[events]\nat 1 status SIM-0001\n", 3, "a status event needs the new STATUS after the sensor id"},
-        BadConfig{"event_extra_word", "[sensor]\n[events]\nat 1 unplug SIM-0001 now\n", 3, "unexpected 'now' after the event"},
-        BadConfig{"event_without_at", "[events]\nplug A\n", 2, "expected 'at SECONDS plug|unplug|status ID [STATUS]', got 'plug A'"}));
+        BadConfig{"event_bad_time", "[sensor]\n[events]\nat soon unplug SIM-0001\n", 3,
+                  "the time must be seconds from 0, not 'soon'"},
+        BadConfig{"status_event_without_status", "[sensor]\n[events]\nat 1 status SIM-0001\n", 3,
+                  "a status event needs the new STATUS after the sensor id"},
+        BadConfig{"event_extra_word", "[sensor]\n[events]\nat 1 unplug SIM-0001 now\n", 3,
+                  "unexpected 'now' after the event"},
+        BadConfig{"event_without_at", "[events]\nplug A\n", 2,
+                  "expected 'at SECONDS plug|unplug|status ID [STATUS]', got 'plug A'"}));
 
 TEST(SimConfig, AnEmptyFileHasNoSensors) {
     const auto config = parse_sim_config("# nothing here\n", "empty.sim");
@@ -170,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SensorStatusName,
                                          StatusName{"Not-Powered", E_NUI_NOTPOWERED},
                                          StatusName{"not-connected", E_NUI_NOTCONNECTED},
                                          StatusName{"E_NUI_DEVICE_NOT_READY", E_NUI_DEVICE_NOT_READY},
-                                         StatusName{"E_NUI_BADIINDEX", E_NUI_BADIINDEX},
-                                         StatusName{"0x1", 1}, StatusName{"0x83010015", E_NUI_NOTREADY}));
+                                         StatusName{"E_NUI_BADIINDEX", E_NUI_BADIINDEX}, StatusName{"0x1", 1},
+                                         StatusName{"0x83010015", E_NUI_NOTREADY}));
 
 TEST(SimConfig, StatusTextsThatAreNotStatusesAreRefused) {
     for (const char* text : {"", "0x", "0x123456789", "21", "E_NUI", "ready!"})

@@ -26,8 +26,8 @@ RuntimeLibrary& runtime() {
         auto* lib = new RuntimeLibrary;  // stays loaded, as in the application
         // ctest names the application's folder; run by hand, it is next to tests/.
         const char* dir = std::getenv("POSTURION_BIN_DIR");
-        const std::string bin = dir ? std::string(dir)
-                                    : std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/../bin";
+        const std::string bin =
+            dir ? std::string(dir) : std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/../bin";
         const std::string path = bin + "/" + kSimRuntimeFileName;
         const BindResult bound = lib->carga_runtime(path);
         EXPECT_TRUE(bound.ok) << bound.error;
@@ -100,7 +100,8 @@ protected:
 };
 
 TEST_F(SimRuntime, ExportsTheInterfaceVersion) {
-    auto version = reinterpret_cast<PosturionNuiInterfaceVersionFn>(dlsym(runtime().handle(), kNuiInterfaceVersionExport));
+    auto version =
+        reinterpret_cast<PosturionNuiInterfaceVersionFn>(dlsym(runtime().handle(), kNuiInterfaceVersionExport));
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version(), kNuiInterfaceVersion);
 }
@@ -183,8 +184,7 @@ TEST_F(SimRuntime, TheConfigurationIsReadFromTheFileNamedByPosturionSim) {
     EXPECT_EQ(control.attached_count(), 2);
 
     std::remove(path.c_str());
-    EXPECT_EQ(control.reload_config(),
-              "Simulated sensor configuration " + path + ": the file cannot be read");
+    EXPECT_EQ(control.reload_config(), "Simulated sensor configuration " + path + ": the file cannot be read");
     EXPECT_EQ(control.attached_count(), 0);
     unsetenv("POSTURION_SIM");
 }
@@ -352,7 +352,8 @@ TEST_F(SimRuntime, AllJointsOfTheStandingWorkerAreTrackedAndTheRightSideIsAtLarg
         EXPECT_EQ(state, NUI_SKELETON_POSITION_TRACKED);
     EXPECT_GT(d.SkeletonPositions[NUI_SKELETON_POSITION_SHOULDER_RIGHT].x,
               d.SkeletonPositions[NUI_SKELETON_POSITION_SHOULDER_LEFT].x);
-    EXPECT_GT(d.SkeletonPositions[NUI_SKELETON_POSITION_HEAD].y, d.SkeletonPositions[NUI_SKELETON_POSITION_HIP_CENTER].y);
+    EXPECT_GT(d.SkeletonPositions[NUI_SKELETON_POSITION_HEAD].y,
+              d.SkeletonPositions[NUI_SKELETON_POSITION_HIP_CENTER].y);
     api.NuiShutdown();
 }
 

@@ -77,8 +77,10 @@ TEST(SkeletonSmoother, InferredJointsMayStrayTwiceAsFar) {
         smoothed_hand(inferred, kStart, 7, NUI_SKELETON_POSITION_INFERRED, p);
     }
     for (int i = 0; i < 5; ++i) {
-        tracked_most = std::max(tracked_most, distance(smoothed_hand(tracked, kEnd, 7, NUI_SKELETON_POSITION_TRACKED, p), kEnd));
-        inferred_most = std::max(inferred_most, distance(smoothed_hand(inferred, kEnd, 7, NUI_SKELETON_POSITION_INFERRED, p), kEnd));
+        tracked_most =
+            std::max(tracked_most, distance(smoothed_hand(tracked, kEnd, 7, NUI_SKELETON_POSITION_TRACKED, p), kEnd));
+        inferred_most = std::max(inferred_most,
+                                 distance(smoothed_hand(inferred, kEnd, 7, NUI_SKELETON_POSITION_INFERRED, p), kEnd));
     }
     EXPECT_NEAR(tracked_most, 0.04f, 1e-4f);
     EXPECT_NEAR(inferred_most, 0.08f, 1e-4f);

@@ -204,8 +204,8 @@ TEST(ReplaySource, DeliversTheRecordedSkeletonsAtTheirTimesAndLoops) {
     EXPECT_NE(d->dwTrackingID, 0u);
     // The body stands in the depth image where its joints are.
     float col = 0, row = 0;
-    ASSERT_TRUE(project_to_depth_pixel({d->SkeletonPositions[1].x, d->SkeletonPositions[1].y,
-                                        d->SkeletonPositions[1].z}, col, row));
+    ASSERT_TRUE(project_to_depth_pixel(
+        {d->SkeletonPositions[1].x, d->SkeletonPositions[1].y, d->SkeletonPositions[1].z}, col, row));
     const std::uint16_t px =
         depth[static_cast<std::size_t>(std::lround(row)) * 640 + static_cast<std::size_t>(std::lround(col))];
     EXPECT_NE(px & 7, 0);

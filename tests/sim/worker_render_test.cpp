@@ -57,9 +57,7 @@ bool pixel_of(const Camera& cam, const Vec3& world, int& col, int& row) {
     return col >= 0 && col < kW && row >= 0 && row < kH;
 }
 
-float metres(std::uint16_t packed) {
-    return static_cast<float>(packed >> 3) / 1000.0f;
-}
+float metres(std::uint16_t packed) { return static_cast<float>(packed >> 3) / 1000.0f; }
 
 // The point of the fixture's surface facing the camera: radius away from
 // centre towards the camera, horizontally for a point on an upright side.
@@ -70,16 +68,13 @@ struct SurfacePoint {
     bool upright_side;
 
     Vec3 facing(const Camera& cam) const {
-        Vec3 d{cam.position.x - centre.x, upright_side ? 0.0f : cam.position.y - centre.y,
-               cam.position.z - centre.z};
+        Vec3 d{cam.position.x - centre.x, upright_side ? 0.0f : cam.position.y - centre.y, cam.position.z - centre.z};
         const float k = radius / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         return {centre.x + d.x * k, centre.y + d.y * k, centre.z + d.z * k};
     }
 };
 
-void PrintTo(const SurfacePoint& p, std::ostream* os) {
-    *os << p.what;
-}
+void PrintTo(const SurfacePoint& p, std::ostream* os) { *os << p.what; }
 
 class RenderDepthSurface : public ::testing::TestWithParam<SurfacePoint> {};
 
@@ -95,15 +90,14 @@ TEST_P(RenderDepthSurface, PointLandsOnBodyPixelsWithItsDepthAndPlayerOne) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixture, RenderDepthSurface,
-    ::testing::Values(SurfacePoint{"torso", {0.0f, 1.2f, -2.2f}, 0.15f, true},
-                      SurfacePoint{"head", {0.0f, 1.65f, -2.2f}, 0.1f, false},
-                      SurfacePoint{"left_thigh", {0.1f, 0.5f, -2.2f}, 0.07f, true},
-                      SurfacePoint{"right_arm", {-0.26f, 1.2f, -2.2f}, 0.05f, true},
-                      SurfacePoint{"right_arm_lower_end", {-0.27f, 0.95f, -2.2f}, 0.05f, false},
-                      SurfacePoint{"left_thigh_lower_end", {0.1f, 0.1f, -2.2f}, 0.07f, false}),
-    [](const ::testing::TestParamInfo<SurfacePoint>& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Fixture, RenderDepthSurface,
+                         ::testing::Values(SurfacePoint{"torso", {0.0f, 1.2f, -2.2f}, 0.15f, true},
+                                           SurfacePoint{"head", {0.0f, 1.65f, -2.2f}, 0.1f, false},
+                                           SurfacePoint{"left_thigh", {0.1f, 0.5f, -2.2f}, 0.07f, true},
+                                           SurfacePoint{"right_arm", {-0.26f, 1.2f, -2.2f}, 0.05f, true},
+                                           SurfacePoint{"right_arm_lower_end", {-0.27f, 0.95f, -2.2f}, 0.05f, false},
+                                           SurfacePoint{"left_thigh_lower_end", {0.1f, 0.1f, -2.2f}, 0.07f, false}),
+                         [](const ::testing::TestParamInfo<SurfacePoint>& p) { return std::string(p.param.what); });
 
 TEST(RenderDepth, SecondPersonInFrontCarriesIndexTwoAndHidesTheWorker) {
     const Camera cam;
@@ -120,7 +114,7 @@ TEST(RenderDepth, SecondPersonInFrontCarriesIndexTwoAndHidesTheWorker) {
 
 struct RangeCase {
     bool near_mode;
-    float distance; // of the body surface at the image centre
+    float distance;  // of the body surface at the image centre
     bool reading;
 };
 
@@ -169,9 +163,7 @@ struct FloorCase {
     int row;
 };
 
-void PrintTo(const FloorCase& c, std::ostream* os) {
-    *os << "tilt " << c.tilt_deg << ", row " << c.row;
-}
+void PrintTo(const FloorCase& c, std::ostream* os) { *os << "tilt " << c.tilt_deg << ", row " << c.row; }
 
 class RenderDepthFloor : public ::testing::TestWithParam<FloorCase> {};
 
@@ -197,21 +189,20 @@ TEST_P(RenderDepthFloor, FloorDepthAtARowFollowsTheTilt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RenderDepthFloor,
-                         ::testing::Values(FloorCase{0, 300}, FloorCase{0, 360}, FloorCase{0, 420},
-                                           FloorCase{0, 479}, FloorCase{-20, 240}, FloorCase{-10, 300},
-                                           FloorCase{10, 479}, FloorCase{10, 400}),
+                         ::testing::Values(FloorCase{0, 300}, FloorCase{0, 360}, FloorCase{0, 420}, FloorCase{0, 479},
+                                           FloorCase{-20, 240}, FloorCase{-10, 300}, FloorCase{10, 479},
+                                           FloorCase{10, 400}),
                          [](const ::testing::TestParamInfo<FloorCase>& p) {
                              const int deg = static_cast<int>(p.param.tilt_deg);
-                             return "Tilt" + std::string(deg < 0 ? "Minus" : "") +
-                                    std::to_string(std::abs(deg)) + "Row" + std::to_string(p.param.row);
+                             return "Tilt" + std::string(deg < 0 ? "Minus" : "") + std::to_string(std::abs(deg)) +
+                                    "Row" + std::to_string(p.param.row);
                          });
 
 TEST(RenderDepth, PitchBeyondTheRowLeavesTheBytesBetweenRowsUntouched) {
     constexpr int kPitch = kW * 2 + 36;
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(kPitch) * kH, 0xAB);
     sim::SensorRenderer r;
-    r.render_depth(Camera{}, Room{}, {person(0, -2.2f, 1)}, {}, reinterpret_cast<std::uint16_t*>(buf.data()),
-                   kPitch);
+    r.render_depth(Camera{}, Room{}, {person(0, -2.2f, 1)}, {}, reinterpret_cast<std::uint16_t*>(buf.data()), kPitch);
     for (int row = 0; row < kH; ++row)
         for (int i = kW * 2; i < kPitch; ++i)
             ASSERT_EQ(buf[static_cast<std::size_t>(row * kPitch + i)], 0xAB) << "row " << row;
@@ -317,10 +308,10 @@ TEST(RenderBodyDepth, JointsBehindTheBodySurfaceAreHiddenAndOpenPixelsAreInfinit
         EXPECT_TRUE(sim::project_to_pixel(s, kBw, kBh, c, rr));
         return z[static_cast<std::size_t>(std::lround(rr)) * kBw + static_cast<std::size_t>(std::lround(c))];
     };
-    const Vec3 spine{0.0f, 1.2f, -2.2f}; // on the torso's axis
+    const Vec3 spine{0.0f, 1.2f, -2.2f};  // on the torso's axis
     EXPECT_NEAR(surface_at(spine), 2.05f, 0.02f);
     EXPECT_LT(surface_at(spine), sim::world_to_skeleton(cam, spine).z);
     EXPECT_TRUE(std::isinf(surface_at({1.0f, 1.2f, -2.2f})));
 }
 
-} // namespace
+}  // namespace

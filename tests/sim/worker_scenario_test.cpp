@@ -30,33 +30,32 @@ TEST_P(ScenarioParserErrors, NameTheLineAndTheFault) {
     EXPECT_EQ(parsed.error.text().rfind("bad.scenario:" + std::to_string(c.line) + ": ", 0), 0u) << parsed.error.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ScenarioParserErrors,
-    ::testing::Values(
-        BadScenario{"person w\nposture a hold=x\n", 2, "'hold' needs a number"},
-        BadScenario{"person w\nposture a hold=-1\n", 2, "between 0 and"},
-        BadScenario{"person w\nposture a elbow=10\n", 2, "unknown key 'elbow'"},
-        BadScenario{"posture a hold=1\n", 1, "needs a 'person' line"},
-        BadScenario{"# c\n\nperson w\njump hold=1\n", 4, "unknown keyword 'jump'"},
-        BadScenario{"person w\nwalk speed=1\n", 2, "needs to=x,z"},
-        BadScenario{"person w\nwalk to=1\n", 2, "'to' needs x,z"},
-        BadScenario{"person w\nposture a owas=5-1-2\n", 2, "trunk digit"},
-        BadScenario{"person w\nposture a owas=1-1-1\n", 2, "legs digit"},
-        BadScenario{"person w\nposture a owas=112\n", 2, "trunk-arms-legs"},
-        BadScenario{"person w\nposture a hold=1 hold=2\n", 2, "given twice"},
-        BadScenario{"person w\nposture a like=b\n", 2, "no earlier posture"},
-        BadScenario{"person w height=3\nposture a\n", 1, "between 1 and 2.3"},
-        BadScenario{"person w\nabsent\n", 2, "needs hold"},
-        BadScenario{"person w\nposture a hold=1\nperson w\nposture b\n", 3, "defined twice"},
-        BadScenario{"person w\nposture a hold=1\nperson v\n", 3, "has no steps"}));
+INSTANTIATE_TEST_SUITE_P(Table, ScenarioParserErrors,
+                         ::testing::Values(BadScenario{"person w\nposture a hold=x\n", 2, "'hold' needs a number"},
+                                           BadScenario{"person w\nposture a hold=-1\n", 2, "between 0 and"},
+                                           BadScenario{"person w\nposture a elbow=10\n", 2, "unknown key 'elbow'"},
+                                           BadScenario{"posture a hold=1\n", 1, "needs a 'person' line"},
+                                           BadScenario{"# c\n\nperson w\njump hold=1\n", 4, "unknown keyword 'jump'"},
+                                           BadScenario{"person w\nwalk speed=1\n", 2, "needs to=x,z"},
+                                           BadScenario{"person w\nwalk to=1\n", 2, "'to' needs x,z"},
+                                           BadScenario{"person w\nposture a owas=5-1-2\n", 2, "trunk digit"},
+                                           BadScenario{"person w\nposture a owas=1-1-1\n", 2, "legs digit"},
+                                           BadScenario{"person w\nposture a owas=112\n", 2, "trunk-arms-legs"},
+                                           BadScenario{"person w\nposture a hold=1 hold=2\n", 2, "given twice"},
+                                           BadScenario{"person w\nposture a like=b\n", 2, "no earlier posture"},
+                                           BadScenario{"person w height=3\nposture a\n", 1, "between 1 and 2.3"},
+                                           BadScenario{"person w\nabsent\n", 2, "needs hold"},
+                                           BadScenario{"person w\nposture a hold=1\nperson w\nposture b\n", 3,
+                                                       "defined twice"},
+                                           BadScenario{"person w\nposture a hold=1\nperson v\n", 3, "has no steps"}));
 
 TEST(ScenarioParser, ReadsPosturesWalksAndCodes) {
-    const auto parsed = parse_scenario(
-        "scenario demo\n"
-        "person w height=1.6 x=1 z=-2 heading=30\n"
-        "posture bend hold=2 transition=0.5 owas=2-1-2 trunk_flexion=40 r_knee=10  # trailing comment\n"
-        "walk to=0,-3 speed=1.5 owas=1-1-7\n"
-        "posture bend hold=1\n");
+    const auto parsed =
+        parse_scenario("scenario demo\n"
+                       "person w height=1.6 x=1 z=-2 heading=30\n"
+                       "posture bend hold=2 transition=0.5 owas=2-1-2 trunk_flexion=40 r_knee=10  # trailing comment\n"
+                       "walk to=0,-3 speed=1.5 owas=1-1-7\n"
+                       "posture bend hold=1\n");
     ASSERT_TRUE(parsed) << parsed.error.text();
     const Scenario& s = *parsed.value;
     EXPECT_EQ(s.name, "demo");
@@ -116,8 +115,8 @@ TEST_P(BuiltinGroundTruth, HeldPosturesShowTheirCodeToTheDefaultSensor) {
         }
         ASSERT_EQ(seg.kind, WorldSim::Segment::Kind::Hold);
         const OwasCode got = owas_of(centred(*d));
-        EXPECT_EQ(got, want) << GetParam() << " / " << seg.step->name << ": got " << got.trunk << "-" << got.arms
-                             << "-" << got.legs;
+        EXPECT_EQ(got, want) << GetParam() << " / " << seg.step->name << ": got " << got.trunk << "-" << got.arms << "-"
+                             << got.legs;
     }
 }
 

@@ -244,7 +244,8 @@ TEST(SensorModel, AJointProjectsOntoBodyPixelsAtItsDepth) {
     for (int j : {NUI_SKELETON_POSITION_SPINE, NUI_SKELETON_POSITION_HEAD, NUI_SKELETON_POSITION_KNEE_LEFT}) {
         float col = 0, row = 0;
         ASSERT_TRUE(project_to_depth_pixel(joint(*d, j), col, row));
-        const std::uint16_t px = depth[static_cast<std::size_t>(std::lround(row)) * 640 + static_cast<std::size_t>(std::lround(col))];
+        const std::uint16_t px =
+            depth[static_cast<std::size_t>(std::lround(row)) * 640 + static_cast<std::size_t>(std::lround(col))];
         EXPECT_EQ(px & 7, player) << j;
         const float mm = static_cast<float>(px >> 3);
         const float joint_mm = joint(*d, j).z * 1000.0f;

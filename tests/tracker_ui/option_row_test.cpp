@@ -38,8 +38,8 @@ protected:
     }
 
     std::array<std::unique_ptr<RecordingSensor>, kSlotCount> sensors_{};
-    std::array<HANDLE, kSlotCount> events_{platform::kInvalidHandle, platform::kInvalidHandle,
-                                           platform::kInvalidHandle, platform::kInvalidHandle};
+    std::array<HANDLE, kSlotCount> events_{platform::kInvalidHandle, platform::kInvalidHandle, platform::kInvalidHandle,
+                                           platform::kInvalidHandle};
     SensorTable table_;
     SkeletonTracker tracker_;
     OptionRow row_;
@@ -98,4 +98,4 @@ TEST_F(OptionRowTest, ChoosingTheMainDeviceShowsOnlyItsJointSetUnlessNearModeIsO
     EXPECT_TRUE(tracker_.joints(2).visible);
 }
 
-} // namespace
+}  // namespace

@@ -7,7 +7,8 @@ using namespace tracker;
 
 namespace {
 
-template <class T> const T& object(const TrackerScene& view, const char* name) {
+template <class T>
+const T& object(const TrackerScene& view, const char* name) {
     const T* found = view.scene().find<T>(name);
     if (!found)
         throw std::runtime_error(std::string("no scene object ") + name);
@@ -44,7 +45,7 @@ TEST(TrackerSceneTest, JointSetsLinesAndWidthsAreCopiedIntoTheScene) {
 
     const auto* lines = &object<scene::NodeLines>(view, "lines2");
     ASSERT_EQ(lines->nodes().size(), 32u);
-    EXPECT_EQ(lines->nodes()[0], (scene::Vec3{0.03f, 1.0f, -0.5f})); // the head starts the strip
+    EXPECT_EQ(lines->nodes()[0], (scene::Vec3{0.03f, 1.0f, -0.5f}));  // the head starts the strip
     EXPECT_EQ(lines->line_width(), 3.0f);
     EXPECT_EQ(lines->color(), (scene::Color{1, 0.25f, 0, 1}));
     EXPECT_TRUE(object<scene::NodeLines>(view, "lines1").nodes().empty());
@@ -81,8 +82,7 @@ TEST(TrackerSceneTest, BodyPlaneGridsArePlacedAndShownOneByOne) {
     planes.troncofrontal = {{0, 1.4f, 0}, {0, 0.2f, 1}};
     planes.troncosagital = {{0, 1.4f, 0}, {1, 0.2f, 0}};
     view.place_planes(planes);
-    view.set_plane_visibility(
-        {.sagital = false, .frontal = true, .troncofrontal = true, .troncosagital = false});
+    view.set_plane_visibility({.sagital = false, .frontal = true, .troncofrontal = true, .troncosagital = false});
 
     EXPECT_EQ(object<scene::Grid>(view, "troncofrontal").position(), (scene::Vec3{0, 1.4f, 0}));
     EXPECT_EQ(object<scene::Grid>(view, "troncofrontal").direction(), (scene::Vec3{0, 0.2f, 1}));
@@ -93,4 +93,4 @@ TEST(TrackerSceneTest, BodyPlaneGridsArePlacedAndShownOneByOne) {
     EXPECT_FALSE(object<scene::Grid>(view, "troncosagital").visible());
 }
 
-} // namespace
+}  // namespace

@@ -30,14 +30,14 @@ NUI_SKELETON_DATA standing(float offset, DWORD quality = 0) {
     d.eTrackingState = NUI_SKELETON_TRACKED;
     d.dwQualityFlags = quality;
     for (int j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j) {
-        d.SkeletonPositions[j] = {offset + 0.01f * static_cast<float>(j),
-                                  1.0f - 0.1f * static_cast<float>(j % 10), 2.0f, 1.0f};
+        d.SkeletonPositions[j] = {offset + 0.01f * static_cast<float>(j), 1.0f - 0.1f * static_cast<float>(j % 10),
+                                  2.0f, 1.0f};
         d.eSkeletonPositionTrackingState[j] = NUI_SKELETON_POSITION_TRACKED;
     }
     return d;
 }
 
-} // namespace
+}  // namespace
 
 class TrackerWindowTest : public QObject {
     Q_OBJECT
@@ -74,7 +74,8 @@ private:
             delete tracker;
             platform::close_event(event);
         }
-        template <class W> W* child(const char* name) const {
+        template <class W>
+        W* child(const char* name) const {
             W* found = tracker->findChild<W*>(QLatin1String(name));
             if (!found)
                 qFatal("no control %s", name);
@@ -118,7 +119,7 @@ private Q_SLOTS:
         rig.sensor.next_frame.SkeletonData[0] = standing(0.0f);
         rig.tracker->Timer1Timer();
         const QString x_before = rig.cell(5, 1);
-        QCOMPARE(x_before, QStringLiteral("50")); // 0.05 m right of the hip centre
+        QCOMPARE(x_before, QStringLiteral("50"));  // 0.05 m right of the hip centre
 
         rig.child<QCheckBox>("check_real_time")->click();
         rig.sensor.next_frame.SkeletonData[0] = standing(0.3f, NUI_SKELETON_QUALITY_CLIPPED_TOP);

@@ -5,10 +5,9 @@
 namespace tracker {
 
 const std::array<const char*, kJointCount> kJointCaptions = {
-    "Hip Center",     "Spine",       "Shoulder Center", "Head",        "Left Shoulder", "Left elbow",
-    "Left wrist",     "Left hand",   "Right shoulder",  "Right elbow", "Right wrist",   "Right hand",
-    "Left hip",       "Left Knee",   "Left ankle",      "Left foot",   "Right hip",     "Right knee",
-    "Right ankle",    "Right foot",
+    "Hip Center", "Spine",          "Shoulder Center", "Head",        "Left Shoulder", "Left elbow", "Left wrist",
+    "Left hand",  "Right shoulder", "Right elbow",     "Right wrist", "Right hand",    "Left hip",   "Left Knee",
+    "Left ankle", "Left foot",      "Right hip",       "Right knee",  "Right ankle",   "Right foot",
 };
 
 Rgba colores_joint(JointState state) {

@@ -9,15 +9,21 @@
 namespace tracker {
 
 const std::array<Bone, 19> kStandingBones = {{
-    {0, 1, 0.07},   {1, 2, 0.22},   {2, 3, 0.04},   {2, 8, 0.09},   {2, 4, 0.09},
-    {8, 9, 0.146},  {4, 5, 0.146},  {9, 10, 0.156}, {5, 6, 0.156},  {10, 11, 0.038},
-    {6, 7, 0.038},  {0, 12, 0.09},  {0, 16, 0.09},  {12, 13, 0.16}, {16, 17, 0.16},
-    {13, 14, 0.16}, {17, 18, 0.16}, {14, 15, 0.07}, {18, 19, 0.07},
+    {0, 1, 0.07},   {1, 2, 0.22},   {2, 3, 0.04},    {2, 8, 0.09},   {2, 4, 0.09},   {8, 9, 0.146}, {4, 5, 0.146},
+    {9, 10, 0.156}, {5, 6, 0.156},  {10, 11, 0.038}, {6, 7, 0.038},  {0, 12, 0.09},  {0, 16, 0.09}, {12, 13, 0.16},
+    {16, 17, 0.16}, {13, 14, 0.16}, {17, 18, 0.16},  {14, 15, 0.07}, {18, 19, 0.07},
 }};
 
 const std::array<Bone, 9> kSeatedBones = {{
-    {2, 3, 0.08}, {2, 8, 0.09}, {2, 4, 0.09}, {8, 9, 0.146}, {4, 5, 0.146},
-    {9, 10, 0.156}, {5, 6, 0.156}, {10, 11, 0.038}, {6, 7, 0.038},
+    {2, 3, 0.08},
+    {2, 8, 0.09},
+    {2, 4, 0.09},
+    {8, 9, 0.146},
+    {4, 5, 0.146},
+    {9, 10, 0.156},
+    {5, 6, 0.156},
+    {10, 11, 0.038},
+    {6, 7, 0.038},
 }};
 
 NUI_TRANSFORM_SMOOTH_PARAMETERS smoothing_parameters(const SmoothingEdits& e) {
@@ -51,8 +57,8 @@ void rebuild(JointSet& set, const std::array<Bone, N>& bones, double height) {
     std::array<TVector3f, N> vectors{};
     for (std::size_t b = 0; b < N; ++b) {
         const Bone& bone = bones[b];
-        const TVector3f v = set.positions[static_cast<std::size_t>(bone.child)] -
-                            set.positions[static_cast<std::size_t>(bone.parent)];
+        const TVector3f v =
+            set.positions[static_cast<std::size_t>(bone.child)] - set.positions[static_cast<std::size_t>(bone.parent)];
         const double len = geometry::length(v);
         vectors[b] = len > 0 ? geometry::scale(v, bone.coefficient * height / len) : TVector3f{};
     }
@@ -78,9 +84,7 @@ SkeletonTracker::SkeletonTracker()
     parametros_suavizado = smoothing_parameters(SmoothingEdits{});
 }
 
-void SkeletonTracker::lee_suavizado(const SmoothingEdits& edits) {
-    parametros_suavizado = smoothing_parameters(edits);
-}
+void SkeletonTracker::lee_suavizado(const SmoothingEdits& edits) { parametros_suavizado = smoothing_parameters(edits); }
 
 void SkeletonTracker::tick(SensorTable& table) {
     if (!options.all_skeletons) {

@@ -29,11 +29,11 @@ struct TrackerOptions {
 
 // The five smoothing edits in their own units.
 struct SmoothingEdits {
-    int smoothing = 5;       // 0..10, tenths
-    int correction = 5;      // 0..10, tenths
-    int prediction = 5;      // 0..10, tenths
-    int jitter_radius = 5;   // 0..100, centimetres
-    int max_deviation = 4;   // 0..100, centimetres
+    int smoothing = 5;      // 0..10, tenths
+    int correction = 5;     // 0..10, tenths
+    int prediction = 5;     // 0..10, tenths
+    int jitter_radius = 5;  // 0..100, centimetres
+    int max_deviation = 4;  // 0..100, centimetres
 };
 
 NUI_TRANSFORM_SMOOTH_PARAMETERS smoothing_parameters(const SmoothingEdits& edits);
@@ -80,8 +80,8 @@ struct SkeletonLine {
 };
 
 inline constexpr std::array<int, 14> kUpperBodyNodes = {3, 2, 4, 5, 6, 7, 6, 5, 4, 2, 8, 9, 10, 11};
-inline constexpr std::array<int, 18> kLowerBodyNodes = {10, 9, 8, 2, 1, 0, 12, 13, 14, 15,
-                                                        14, 13, 12, 0, 16, 17, 18, 19};
+inline constexpr std::array<int, 18> kLowerBodyNodes = {10, 9,  8,  2,  1, 0,  12, 13, 14,
+                                                        15, 14, 13, 12, 0, 16, 17, 18, 19};
 
 struct Bone {
     int parent;

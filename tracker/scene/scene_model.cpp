@@ -12,19 +12,13 @@ namespace {
 constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
 constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
 
-} // namespace
+}  // namespace
 
-float dot(Vec3 a, Vec3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-Vec3 cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
-float length(Vec3 a) {
-    return std::sqrt(dot(a, a));
-}
+float length(Vec3 a) { return std::sqrt(dot(a, a)); }
 
 Vec3 normalized(Vec3 a) {
     const float len = length(a);
@@ -48,11 +42,10 @@ void Camera::orbit(float yaw_degrees, float pitch_degrees) {
     // horizontal plane.
     const float azimuth = std::atan2(offset.x, offset.z) + yaw_degrees * kRadians;
     const float limit = kMaxElevationDegrees * kRadians;
-    const float elevation = std::clamp(
-        std::asin(std::clamp(offset.y / r, -1.0f, 1.0f)) + pitch_degrees * kRadians, -limit, limit);
+    const float elevation =
+        std::clamp(std::asin(std::clamp(offset.y / r, -1.0f, 1.0f)) + pitch_degrees * kRadians, -limit, limit);
     const float horizontal = r * std::cos(elevation);
-    position = target +
-               Vec3{horizontal * std::sin(azimuth), r * std::sin(elevation), horizontal * std::cos(azimuth)};
+    position = target + Vec3{horizontal * std::sin(azimuth), r * std::sin(elevation), horizontal * std::cos(azimuth)};
 }
 
 void Camera::zoom(float factor) {
@@ -87,9 +80,7 @@ void PointList::set_point_color(std::size_t index, Color color) {
     mark_geometry_changed();
 }
 
-void PointList::add_point(Vec3 position) {
-    add_point(position, color_);
-}
+void PointList::add_point(Vec3 position) { add_point(position, color_); }
 
 void PointList::add_point(Vec3 position, Color color) {
     positions_.push_back(position);
@@ -103,9 +94,7 @@ void PointList::set_positions(std::span<const Vec3> positions) {
     mark_geometry_changed();
 }
 
-void PointList::clear() {
-    resize(0);
-}
+void PointList::clear() { resize(0); }
 
 void PointList::reserve(std::size_t count) {
     positions_.reserve(count);
@@ -146,14 +135,11 @@ std::size_t Grid::lines_per_axis() const {
     return static_cast<std::size_t>(std::floor((extent_max_ - extent_min_) / step_ + 1e-3f)) + 1;
 }
 
-void Grid::set_axes_length(float metres) {
-    axes_length_ = std::max(metres, 0.0f);
-}
+void Grid::set_axes_length(float metres) { axes_length_ = std::max(metres, 0.0f); }
 
 // --- Meshes -----------------------------------------------------------------------------------
 
-bool Mesh::set_geometry(std::vector<Vec3> vertices, std::vector<Vec3> normals,
-                        std::vector<std::uint32_t> indices) {
+bool Mesh::set_geometry(std::vector<Vec3> vertices, std::vector<Vec3> normals, std::vector<std::uint32_t> indices) {
     if (normals.size() != vertices.size() || indices.size() % 3 != 0)
         return false;
     const auto count = vertices.size();
@@ -210,4 +196,4 @@ void Scene::check_new_name(std::string_view name) const {
         throw std::invalid_argument("scene object name already in use: " + std::string(name));
 }
 
-} // namespace scene
+}  // namespace scene

@@ -23,15 +23,9 @@ struct Vec3 {
     friend bool operator==(const Vec3&, const Vec3&) = default;
 };
 
-inline Vec3 operator+(Vec3 a, Vec3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vec3 operator-(Vec3 a, Vec3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vec3 operator*(Vec3 a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
+inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 float dot(Vec3 a, Vec3 b);
 Vec3 cross(Vec3 a, Vec3 b);
 float length(Vec3 a);
@@ -67,9 +61,9 @@ public:
 
     Vec3 position{0, 0, 5};
     Vec3 target{0, 0, 0};
-    float focal_length = 50;   // millimetres
-    float near_plane = 0.01f;  // metres
-    float depth_of_view = 100; // far clipping distance, metres
+    float focal_length = 50;    // millimetres
+    float near_plane = 0.01f;   // metres
+    float depth_of_view = 100;  // far clipping distance, metres
 
     float distance() const { return length(position - target); }
     // Vertical field of view in degrees for a viewport this many logical pixels high.
@@ -118,8 +112,8 @@ private:
 };
 
 enum class PointStyle {
-    Square,         // opaque squares
-    SmoothAdditive, // round discs with soft edges, added onto what lies behind them
+    Square,          // opaque squares
+    SmoothAdditive,  // round discs with soft edges, added onto what lies behind them
 };
 
 enum class PointColoring { Plain, PerPoint };
@@ -214,7 +208,7 @@ public:
     // Number of lines along one axis of the plane.
     std::size_t lines_per_axis() const;
     float axes_length() const { return axes_length_; }
-    void set_axes_length(float metres); // 0 hides the axes
+    void set_axes_length(float metres);  // 0 hides the axes
 
     Color color() const { return color_; }
     void set_color(Color color) { color_ = color; }
@@ -288,8 +282,7 @@ public:
 
     // Takes the geometry as it is; normals must match the vertices one to one and every
     // index must name a vertex. Returns false (and keeps the old geometry) otherwise.
-    bool set_geometry(std::vector<Vec3> vertices, std::vector<Vec3> normals,
-                      std::vector<std::uint32_t> indices);
+    bool set_geometry(std::vector<Vec3> vertices, std::vector<Vec3> normals, std::vector<std::uint32_t> indices);
     void clear();
     // Moves the vertices so that their mean lies at the object's origin.
     void center_on_barycentre();
@@ -347,7 +340,8 @@ public:
 
     SceneObject* find(std::string_view name) const;
     // nullptr when no object has that name or it is of another kind.
-    template <class T> T* find(std::string_view name) const {
+    template <class T>
+    T* find(std::string_view name) const {
         SceneObject* object = find(name);
         return object && object->kind() == T::kKind ? static_cast<T*>(object) : nullptr;
     }
@@ -362,7 +356,8 @@ public:
     }
 
 private:
-    template <class T> T& add(std::string name) {
+    template <class T>
+    T& add(std::string name) {
         check_new_name(name);
         auto object = std::make_unique<T>(std::move(name));
         T& ref = *object;
@@ -378,4 +373,4 @@ private:
     BeforeRender before_render_;
 };
 
-} // namespace scene
+}  // namespace scene

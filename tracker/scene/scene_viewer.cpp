@@ -159,12 +159,8 @@ void main() {
 
 constexpr GLsizei kAxesVertexCount = 6;
 
-QVector3D qt(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-QVector4D qt(Color c) {
-    return {c.r, c.g, c.b, c.a};
-}
+QVector3D qt(Vec3 v) { return {v.x, v.y, v.z}; }
+QVector4D qt(Color c) { return {c.r, c.g, c.b, c.a}; }
 
 // The frame of a grid: x and y span its plane, z is its direction.
 QMatrix4x4 grid_model(Vec3 position, Vec3 direction) {
@@ -174,8 +170,8 @@ QMatrix4x4 grid_model(Vec3 position, Vec3 direction) {
     const Vec3 hint = std::abs(d.y) < 0.999f ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
     const Vec3 right = normalized(cross(hint, d));
     const Vec3 up = cross(d, right);
-    return QMatrix4x4(right.x, up.x, d.x, position.x, right.y, up.y, d.y, position.y, right.z, up.z, d.z,
-                      position.z, 0, 0, 0, 1);
+    return QMatrix4x4(right.x, up.x, d.x, position.x, right.y, up.y, d.y, position.y, right.z, up.z, d.z, position.z, 0,
+                      0, 0, 1);
 }
 
 QMatrix4x4 view_matrix(const Camera& camera) {
@@ -194,7 +190,7 @@ QMatrix4x4 projection_matrix(const Camera& camera, int width, int height) {
     return projection;
 }
 
-} // namespace
+}  // namespace
 
 // GL objects of one scene object; its buffers follow the object's geometry revision.
 struct GpuSlot {
@@ -223,15 +219,15 @@ struct SceneViewer::Renderer {
         int ambient, diffuse, specular, emission, shininess;
     };
     struct {
-        int model, view_proj, normal_matrix, two_sided, light_on, light_position, light_ambient,
-            light_diffuse, light_specular, eye;
+        int model, view_proj, normal_matrix, two_sided, light_on, light_position, light_ambient, light_diffuse,
+            light_specular, eye;
         MaterialUniforms front, back;
     } lit_u{};
 
     GLuint axes_vao = 0, axes_vbo = 0;
     GLuint cube_vao = 0, cube_vbo = 0, cube_ebo = 0;
     std::vector<GpuSlot> slots;
-    std::vector<Vec3> scratch; // grid lines, rebuilt only when a grid changes
+    std::vector<Vec3> scratch;  // grid lines, rebuilt only when a grid changes
 
     // Per-frame values.
     QMatrix4x4 view_proj;
@@ -280,15 +276,12 @@ void SceneViewer::start_cadencer() {
     update();
 }
 
-void SceneViewer::stop_cadencer() {
-    cadencer_.stop();
-}
+void SceneViewer::stop_cadencer() { cadencer_.stop(); }
 
 QPointF SceneViewer::map_to_widget(Vec3 point) const {
     if (!scene_)
         return {-1, -1};
-    const QMatrix4x4 vp =
-        projection_matrix(scene_->camera(), width(), height()) * view_matrix(scene_->camera());
+    const QMatrix4x4 vp = projection_matrix(scene_->camera(), width(), height()) * view_matrix(scene_->camera());
     const QVector4D clip = vp * QVector4D(point.x, point.y, point.z, 1.0f);
     if (clip.w() <= 0.0f)
         return {-1, -1};
@@ -326,13 +319,11 @@ void SceneViewer::initializeGL() {
             ok = program.addShaderFromSourceCode(QOpenGLShader::Geometry, geometry);
         ok = ok && program.addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) && program.link();
         if (!ok && gl_error_.isEmpty())
-            gl_error_ =
-                tr("The 3D view could not prepare its OpenGL shaders:\n%1").arg(program.log().trimmed());
+            gl_error_ = tr("The 3D view could not prepare its OpenGL shaders:\n%1").arg(program.log().trimmed());
         return ok;
     };
     if (!build(r->line, kLineVertex, kLineGeometry, kLineFragment) ||
-        !build(r->point, kPointVertex, nullptr, kPointFragment) ||
-        !build(r->lit, kLitVertex, nullptr, kLitFragment))
+        !build(r->point, kPointVertex, nullptr, kPointFragment) || !build(r->lit, kLitVertex, nullptr, kLitFragment))
         return;
 
     r->line_u = {r->line.uniformLocation("u_mvp"), r->line.uniformLocation("u_viewport"),
@@ -342,11 +333,10 @@ void SceneViewer::initializeGL() {
                   r->point.uniformLocation("u_smooth")};
     const auto material = [&lit = r->lit](const char* prefix) {
         const QString p = QString::fromLatin1(prefix);
-        return Renderer::MaterialUniforms{lit.uniformLocation(p + QLatin1String(".ambient")),
-                                          lit.uniformLocation(p + QLatin1String(".diffuse")),
-                                          lit.uniformLocation(p + QLatin1String(".specular")),
-                                          lit.uniformLocation(p + QLatin1String(".emission")),
-                                          lit.uniformLocation(p + QLatin1String(".shininess"))};
+        return Renderer::MaterialUniforms{
+            lit.uniformLocation(p + QLatin1String(".ambient")), lit.uniformLocation(p + QLatin1String(".diffuse")),
+            lit.uniformLocation(p + QLatin1String(".specular")), lit.uniformLocation(p + QLatin1String(".emission")),
+            lit.uniformLocation(p + QLatin1String(".shininess"))};
     };
     auto& lu = r->lit_u;
     lu.model = r->lit.uniformLocation("u_model");
@@ -363,8 +353,7 @@ void SceneViewer::initializeGL() {
     lu.back = material("u_back");
 
     // Unit axes: from the origin one unit along x, y and z.
-    const std::array<Vec3, kAxesVertexCount> axes{
-        {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}}};
+    const std::array<Vec3, kAxesVertexCount> axes{{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}}};
     glGenVertexArrays(1, &r->axes_vao);
     glGenBuffers(1, &r->axes_vbo);
     glBindVertexArray(r->axes_vao);
@@ -453,7 +442,8 @@ void upload(Gl& gl, GLenum target, GLuint buffer, GLsizeiptr& capacity, const vo
         gl.glBufferSubData(target, 0, bytes, data);
 }
 
-template <class T> GLsizeiptr bytes_of(const std::vector<T>& v) {
+template <class T>
+GLsizeiptr bytes_of(const std::vector<T>& v) {
     return static_cast<GLsizeiptr>(v.size() * sizeof(T));
 }
 
@@ -470,7 +460,7 @@ void build_grid_lines(const Grid& grid, std::vector<Vec3>& out) {
     }
 }
 
-} // namespace
+}  // namespace
 
 // --- Painting -------------------------------------------------------------------------------
 
@@ -548,8 +538,8 @@ void SceneViewer::paintGL() {
                 const bool colors = object->kind() == ObjectKind::PointList;
                 glBindBuffer(GL_ARRAY_BUFFER, slot.vbo[1]);
                 glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_DYNAMIC_DRAW);
-                glVertexAttribPointer(1, colors ? 4 : 3, GL_FLOAT, GL_FALSE,
-                                      colors ? sizeof(Color) : sizeof(Vec3), nullptr);
+                glVertexAttribPointer(1, colors ? 4 : 3, GL_FLOAT, GL_FALSE, colors ? sizeof(Color) : sizeof(Vec3),
+                                      nullptr);
             }
             if (object->kind() == ObjectKind::Mesh) {
                 glEnableVertexAttribArray(1);
@@ -563,8 +553,7 @@ void SceneViewer::paintGL() {
         switch (object->kind()) {
         case ObjectKind::PointList: {
             const auto& p = static_cast<const PointList&>(*object);
-            upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], p.positions().data(),
-                   bytes_of(p.positions()));
+            upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], p.positions().data(), bytes_of(p.positions()));
             upload(gl, GL_ARRAY_BUFFER, slot.vbo[1], slot.capacity[1], p.point_colors().data(),
                    bytes_of(p.point_colors()));
             slot.count = static_cast<GLsizei>(p.size());
@@ -583,18 +572,14 @@ void SceneViewer::paintGL() {
             break;
         case ObjectKind::Mesh: {
             const auto& m = static_cast<const Mesh&>(*object);
-            upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], m.vertices().data(),
-                   bytes_of(m.vertices()));
-            upload(gl, GL_ARRAY_BUFFER, slot.vbo[1], slot.capacity[1], m.normals().data(),
-                   bytes_of(m.normals()));
-            upload(gl, GL_ELEMENT_ARRAY_BUFFER, slot.ebo, slot.ebo_capacity, m.indices().data(),
-                   bytes_of(m.indices()));
+            upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], m.vertices().data(), bytes_of(m.vertices()));
+            upload(gl, GL_ARRAY_BUFFER, slot.vbo[1], slot.capacity[1], m.normals().data(), bytes_of(m.normals()));
+            upload(gl, GL_ELEMENT_ARRAY_BUFFER, slot.ebo, slot.ebo_capacity, m.indices().data(), bytes_of(m.indices()));
             slot.count = static_cast<GLsizei>(m.indices().size());
             break;
         }
         case ObjectKind::Axes:
-        case ObjectKind::Box:
-            break; // shared unit geometry
+        case ObjectKind::Box: break;  // shared unit geometry
         }
     }
 
@@ -615,8 +600,8 @@ void SceneViewer::paintGL() {
         model.scale(length_m);
         static constexpr std::array<Color, 3> kAxisColors{{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
         for (int axis = 0; axis < 3; ++axis)
-            draw_lines(r.axes_vao, GL_LINES, 2 * axis, 2, model, kAxisColors[static_cast<std::size_t>(axis)],
-                       width_px, false);
+            draw_lines(r.axes_vao, GL_LINES, 2 * axis, 2, model, kAxisColors[static_cast<std::size_t>(axis)], width_px,
+                       false);
     };
     const auto lit_material = [&](const Renderer::MaterialUniforms& u, const Material& m) {
         r.lit.setUniformValue(u.ambient, qt(m.ambient));
@@ -661,8 +646,8 @@ void SceneViewer::paintGL() {
             model.rotate(m.pitch_degrees(), 1, 0, 0);
             model.rotate(m.roll_degrees(), 0, 0, 1);
             model.scale(qt(m.scale()));
-            draw_lit(r.slots[i].vao, r.slots[i].count, GL_UNSIGNED_INT, model, m.front_material(),
-                     m.back_material(), true);
+            draw_lit(r.slots[i].vao, r.slots[i].count, GL_UNSIGNED_INT, model, m.front_material(), m.back_material(),
+                     true);
         } else if (o.kind() == ObjectKind::Box && !static_cast<const Box&>(o).translucent()) {
             const auto& b = static_cast<const Box&>(o);
             QMatrix4x4 model;
@@ -805,4 +790,4 @@ void SceneViewer::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-} // namespace scene
+}  // namespace scene

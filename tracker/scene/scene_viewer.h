@@ -78,4 +78,4 @@ private:
     Qt::MouseButton drag_button_ = Qt::NoButton;
 };
 
-} // namespace scene
+}  // namespace scene

@@ -73,10 +73,14 @@ float* field_of(Pose& pose, const AngleField& f) {
 float lerp(float a, float b, float s) { return a + (b - a) * s; }
 
 LimbAngles blend_limb(const LimbAngles& a, const LimbAngles& b, float s) {
-    return {lerp(a.shoulder_flexion, b.shoulder_flexion, s), lerp(a.shoulder_abduction, b.shoulder_abduction, s),
-            lerp(a.elbow, b.elbow, s),                       lerp(a.wrist, b.wrist, s),
-            lerp(a.hip_flexion, b.hip_flexion, s),           lerp(a.hip_abduction, b.hip_abduction, s),
-            lerp(a.knee, b.knee, s),                         lerp(a.ankle, b.ankle, s)};
+    return {lerp(a.shoulder_flexion, b.shoulder_flexion, s),
+            lerp(a.shoulder_abduction, b.shoulder_abduction, s),
+            lerp(a.elbow, b.elbow, s),
+            lerp(a.wrist, b.wrist, s),
+            lerp(a.hip_flexion, b.hip_flexion, s),
+            lerp(a.hip_abduction, b.hip_abduction, s),
+            lerp(a.knee, b.knee, s),
+            lerp(a.ankle, b.ankle, s)};
 }
 
 }  // namespace
@@ -88,9 +92,7 @@ float* pose_angle(Pose& pose, std::string_view name) {
     return nullptr;
 }
 
-const float* pose_angle(const Pose& pose, std::string_view name) {
-    return pose_angle(const_cast<Pose&>(pose), name);
-}
+const float* pose_angle(const Pose& pose, std::string_view name) { return pose_angle(const_cast<Pose&>(pose), name); }
 
 std::string_view pose_angle_names() {
     static const std::string names = [] {

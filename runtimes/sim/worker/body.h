@@ -33,22 +33,22 @@ BodyDimensions dimensions_for_height(float height);
 
 // Joint angles in degrees. Zero is upright standing, arms hanging, feet flat.
 struct LimbAngles {
-    float shoulder_flexion = 0;   // arm forward and up; 180 points the arm straight up
-    float shoulder_abduction = 0; // arm out to the side
-    float elbow = 0;              // forearm bends forward from the upper arm
+    float shoulder_flexion = 0;    // arm forward and up; 180 points the arm straight up
+    float shoulder_abduction = 0;  // arm out to the side
+    float elbow = 0;               // forearm bends forward from the upper arm
     float wrist = 0;
-    float hip_flexion = 0;        // thigh forward
-    float hip_abduction = 0;      // thigh out to the side
-    float knee = 0;               // shank bends back from the thigh
-    float ankle = 0;              // toes down, measured from a flat foot
+    float hip_flexion = 0;    // thigh forward
+    float hip_abduction = 0;  // thigh out to the side
+    float knee = 0;           // shank bends back from the thigh
+    float ankle = 0;          // toes down, measured from a flat foot
 };
 
 struct Pose {
-    float x = 0, z = 0;          // pelvis over the floor
-    float heading = 0;           // degrees
-    float trunk_flexion = 0;     // forward
-    float trunk_lateral = 0;     // towards the person's right
-    float trunk_torsion = 0;     // shoulders turned to the person's left
+    float x = 0, z = 0;       // pelvis over the floor
+    float heading = 0;        // degrees
+    float trunk_flexion = 0;  // forward
+    float trunk_lateral = 0;  // towards the person's right
+    float trunk_torsion = 0;  // shoulders turned to the person's left
     float neck_flexion = 0;
     LimbAngles left, right;
 };

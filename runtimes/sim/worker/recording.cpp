@@ -196,8 +196,9 @@ private:
         if (last != last_frame_.end()) {
             RecordedFrame& prev = recording_.frames[last->second];
             if (time < prev.time_ms)
-                return set_error(2, "time_ms " + std::to_string(time) + " is earlier than the previous frame of sensor " +
-                                        std::to_string(s) + " (" + std::to_string(prev.time_ms) + ")");
+                return set_error(2, "time_ms " + std::to_string(time) +
+                                        " is earlier than the previous frame of sensor " + std::to_string(s) + " (" +
+                                        std::to_string(prev.time_ms) + ")");
             if (time == prev.time_ms)
                 frame = &prev;
         }

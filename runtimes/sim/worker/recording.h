@@ -33,8 +33,8 @@ struct RecordedSkeleton {
 };
 
 struct RecordedFrame {
-    int sensor = 1;             // 1..4
-    std::int64_t time_ms = 0;   // from the start of the recording
+    int sensor = 1;                           // 1..4
+    std::int64_t time_ms = 0;                 // from the start of the recording
     std::vector<RecordedSkeleton> skeletons;  // empty: nobody tracked
     friend bool operator==(const RecordedFrame&, const RecordedFrame&) = default;
 };

@@ -18,18 +18,10 @@ constexpr float kNearClip = 0.05f;
 // (the image is mirror-like).
 constexpr float kColorCameraX = -0.025f;
 
-float dot(const Vec3& a, const Vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-Vec3 operator-(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vec3 operator+(const Vec3& a, const Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-Vec3 operator*(const Vec3& a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
+float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator*(const Vec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 
 // A camera's skeleton axes in world coordinates and its optical centre.
 struct Frame {
@@ -87,13 +79,13 @@ struct Grid {
 };
 
 struct Rect {
-    int c0 = 0, r0 = 0, c1 = -1, r1 = -1; // inclusive; empty when c1 < c0
+    int c0 = 0, r0 = 0, c1 = -1, r1 = -1;  // inclusive; empty when c1 < c0
     bool empty() const { return c1 < c0 || r1 < r0; }
 };
 
 // A capsule or sphere in camera space with its screen bounds.
 struct Shape {
-    Vec3 a, b; // b == a for a sphere
+    Vec3 a, b;  // b == a for a sphere
     float radius = 0;
     bool sphere = false;
     std::uint8_t player = 0;
@@ -135,8 +127,7 @@ Rect bounds(const Shape& s, const Grid& g) {
     return r;
 }
 
-void collect(const Frame& frame, const Grid& grid, const std::vector<BodyShape>& bodies,
-             std::vector<Shape>& out) {
+void collect(const Frame& frame, const Grid& grid, const std::vector<BodyShape>& bodies, std::vector<Shape>& out) {
     out.clear();
     for (const BodyShape& body : bodies) {
         for (const Capsule& c : body.capsules) {
@@ -178,12 +169,12 @@ Rect union_of(const std::vector<Shape>& shapes) {
 // A shape's constants for intersecting rays t * (u, v, 1) from the camera
 // (t is then the skeleton z of the hit).
 struct Tracer {
-    Vec3 oa, ob;        // camera relative to the ends
-    float oa_r2, ob_r2; // |oa|^2 - r^2, |ob|^2 - r^2
+    Vec3 oa, ob;         // camera relative to the ends
+    float oa_r2, ob_r2;  // |oa|^2 - r^2, |ob|^2 - r^2
     Vec3 ba;
     float baba, baoa, cyl_c, inv_baba, inv_r;
     bool sphere;
-    bool near_end_a; // the end nearer to the camera, for rays along the axis
+    bool near_end_a;  // the end nearer to the camera, for rays along the axis
 
     explicit Tracer(const Shape& s) {
         oa = s.a * -1.0f;
@@ -222,7 +213,7 @@ struct Tracer {
             gamma = b0 * b0 - cyl_c * a0;
         }
         if (!(alpha < 0.0f))
-            return true; // opens upwards or degenerate: keep the whole rectangle
+            return true;  // opens upwards or degenerate: keep the whole rectangle
         const float disc = beta * beta - 4.0f * alpha * gamma;
         if (disc < 0.0f)
             return false;
@@ -273,7 +264,7 @@ struct Tracer {
             // Rays almost along the axis meet the nearer end.
             const bool along = qa <= tiny * dd;
             const float qa_safe = std::max(qa, tiny * dd);
-            const float inv = 1.0f / (qa_safe * dd); // one division for both hits
+            const float inv = 1.0f / (qa_safe * dd);  // one division for both hits
             const float ts = (-qb - std::sqrt(std::max(h, 0.0f))) * dd * inv;
             const float y = baoa + ts * bard;
             const bool side = !along & (y > 0.0f) & (y < baba);
@@ -320,8 +311,8 @@ struct Tracer {
 // z-buffer. level is the Lambert level (see shade_span) when levels > 0.
 // scratch holds 2 * g.width floats, level_row g.width ints.
 template <class Sink>
-void raster(const Shape& s, const Grid& g, float* zbuf, float* scratch, int* level_row, const Vec3& light,
-            int levels, Sink&& sink) {
+void raster(const Shape& s, const Grid& g, float* zbuf, float* scratch, int* level_row, const Vec3& light, int levels,
+            Sink&& sink) {
     const Tracer tr(s);
     float* t_row = scratch;
     float* part_row = scratch + g.width;
@@ -351,9 +342,7 @@ struct Rgb {
 };
 
 inline std::uint32_t pack_bgra(const Rgb& c, float intensity) {
-    auto channel = [intensity](float x) {
-        return static_cast<std::uint32_t>(std::min(x * intensity + 0.5f, 255.0f));
-    };
+    auto channel = [intensity](float x) { return static_cast<std::uint32_t>(std::min(x * intensity + 0.5f, 255.0f)); };
     return channel(c.b) | channel(c.g) << 8 | channel(c.r) << 16 | 0xFF000000u;
 }
 
@@ -378,18 +367,14 @@ Rgb body_colour(BodyPart part, std::uint8_t player) {
     const int p = player == 2 ? 1 : 0;
     switch (part) {
     case BodyPart::Head:
-    case BodyPart::Hand:
-        return kSkin;
+    case BodyPart::Hand: return kSkin;
     case BodyPart::Torso:
     case BodyPart::UpperArm:
-    case BodyPart::Forearm:
-        return kShirt[p];
+    case BodyPart::Forearm: return kShirt[p];
     case BodyPart::Pelvis:
     case BodyPart::Thigh:
-    case BodyPart::Shank:
-        return kTrousers[p];
-    case BodyPart::Foot:
-        return kShoes;
+    case BodyPart::Shank: return kTrousers[p];
+    case BodyPart::Foot: return kShoes;
     }
     return kShirt[p];
 }
@@ -421,7 +406,7 @@ constexpr Rgb kTileDark{150, 146, 138};
 constexpr Rgb kGrout{95, 92, 88};
 constexpr Rgb kWall{205, 198, 170};
 constexpr Rgb kSkirting{110, 100, 90};
-constexpr std::uint32_t kNothing = 0xFF2A2826u; // beyond floor and wall
+constexpr std::uint32_t kNothing = 0xFF2A2826u;  // beyond floor and wall
 constexpr float kTile = 0.5f;
 constexpr float kGroutWidth = 0.012f;
 constexpr float kSkirtingHeight = 0.1f;
@@ -451,21 +436,17 @@ void trace_room_row(const Frame& f, const Room& room, const Grid& g, int row, fl
     }
 }
 
-float packed_range_lo(const RenderOptions& o) {
-    return o.near_mode ? 400.0f : 800.0f;
-}
-float packed_range_hi(const RenderOptions& o) {
-    return o.near_mode ? 3000.0f : 4000.0f;
-}
+float packed_range_lo(const RenderOptions& o) { return o.near_mode ? 400.0f : 800.0f; }
+float packed_range_hi(const RenderOptions& o) { return o.near_mode ? 3000.0f : 4000.0f; }
 
 inline std::uint16_t pack_depth(float z, std::uint8_t player, float lo_mm, float hi_mm) {
-    const float mm = z * 1000.0f + 0.5f; // z > 0: truncation rounds
+    const float mm = z * 1000.0f + 0.5f;  // z > 0: truncation rounds
     if (!(mm >= lo_mm && mm < hi_mm + 1.0f))
         return 0;
     return static_cast<std::uint16_t>(static_cast<unsigned>(mm) << 3 | (player & 7u));
 }
 
-} // namespace
+}  // namespace
 
 struct SensorRenderer::Impl {
     // Empty room from the depth camera.
@@ -473,7 +454,7 @@ struct SensorRenderer::Impl {
     Camera depth_camera;
     Room depth_room;
     RenderOptions depth_options;
-    std::vector<std::uint16_t> room_depth; // packed, kWidth * kHeight
+    std::vector<std::uint16_t> room_depth;  // packed, kWidth * kHeight
     std::vector<float> room_depth_z;
 
     // Empty room from the colour camera.
@@ -504,7 +485,7 @@ struct SensorRenderer::Impl {
             trace_room_row(f, room, g, row, t, what);
             std::uint16_t* out = room_depth.data() + i0;
             for (int col = 0; col < kWidth; ++col)
-                out[col] = pack_depth(t[col], 0, lo, hi); // +infinity packs as no reading
+                out[col] = pack_depth(t[col], 0, lo, hi);  // +infinity packs as no reading
         }
         depth_camera = camera;
         depth_room = room;
@@ -525,7 +506,7 @@ struct SensorRenderer::Impl {
         const std::uint32_t wall = pack_bgra(kWall, wall_light);
         const std::uint32_t skirting = pack_bgra(kSkirting, wall_light);
         constexpr float kGroutFraction = kGroutWidth / kTile;
-        constexpr float kFar = 1e5f; // keeps tile numbers within int
+        constexpr float kFar = 1e5f;  // keeps tile numbers within int
         float* what = scratch.data();
         for (int row = 0; row < kHeight; ++row) {
             const std::size_t i0 = static_cast<std::size_t>(row) * kWidth;
@@ -537,10 +518,8 @@ struct SensorRenderer::Impl {
             for (int col = 0; col < kWidth; ++col) {
                 const float u = g.u(col);
                 const float tc = std::min(t[col], kFar);
-                const float tx =
-                    std::clamp((f.origin.x + (f.ex.x * u + r0.x) * tc) * (1.0f / kTile), -kFar, kFar);
-                const float tz =
-                    std::clamp((f.origin.z + (f.ex.z * u + r0.z) * tc) * (1.0f / kTile), -kFar, kFar);
+                const float tx = std::clamp((f.origin.x + (f.ex.x * u + r0.x) * tc) * (1.0f / kTile), -kFar, kFar);
+                const float tz = std::clamp((f.origin.z + (f.ex.z * u + r0.z) * tc) * (1.0f / kTile), -kFar, kFar);
                 const float py = f.origin.y + (f.ex.y * u + r0.y) * tc;
                 // floor() without a library call: truncate, then step down for negatives.
                 const float trunc_x = static_cast<float>(static_cast<int>(tx));
@@ -576,9 +555,8 @@ struct SensorRenderer::Impl {
 SensorRenderer::SensorRenderer() : impl_(std::make_unique<Impl>()) {}
 SensorRenderer::~SensorRenderer() = default;
 
-void SensorRenderer::render_depth(const Camera& camera, const Room& room,
-                                  const std::vector<BodyShape>& bodies, const RenderOptions& options,
-                                  std::uint16_t* out, int pitch) {
+void SensorRenderer::render_depth(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies,
+                                  const RenderOptions& options, std::uint16_t* out, int pitch) {
     Impl& m = *impl_;
     if (!m.depth_valid || !same(camera, m.depth_camera) || room.back_wall_z != m.depth_room.back_wall_z ||
         options.near_mode != m.depth_options.near_mode)
@@ -587,8 +565,7 @@ void SensorRenderer::render_depth(const Camera& camera, const Room& room,
     auto* base = reinterpret_cast<std::uint8_t*>(out);
     for (int row = 0; row < kHeight; ++row)
         std::memcpy(base + static_cast<std::ptrdiff_t>(row) * pitch,
-                    m.room_depth.data() + static_cast<std::size_t>(row) * kWidth,
-                    kWidth * sizeof(std::uint16_t));
+                    m.room_depth.data() + static_cast<std::size_t>(row) * kWidth, kWidth * sizeof(std::uint16_t));
 
     const Grid g;
     collect(camera_frame(camera), g, bodies, m.shapes);
@@ -603,16 +580,15 @@ void SensorRenderer::render_depth(const Camera& camera, const Room& room,
     }
 }
 
-void SensorRenderer::render_color(const Camera& camera, const Room& room,
-                                  const std::vector<BodyShape>& bodies, std::uint8_t* out, int pitch) {
+void SensorRenderer::render_color(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies,
+                                  std::uint8_t* out, int pitch) {
     Impl& m = *impl_;
     if (!m.color_valid || !same(camera, m.color_camera) || room.back_wall_z != m.color_room.back_wall_z)
         m.build_room_color(camera, room);
 
     for (int row = 0; row < kHeight; ++row)
         std::memcpy(out + static_cast<std::ptrdiff_t>(row) * pitch,
-                    m.room_color.data() + static_cast<std::size_t>(row) * kWidth,
-                    kWidth * sizeof(std::uint32_t));
+                    m.room_color.data() + static_cast<std::size_t>(row) * kWidth, kWidth * sizeof(std::uint32_t));
 
     const Frame f = color_frame(camera);
     const Vec3 light = f.direction_to_camera(kLight);
@@ -630,8 +606,7 @@ void SensorRenderer::render_color(const Camera& camera, const Room& room,
 
 void SensorRenderer::render_body_depth(const Camera& camera, const std::vector<BodyShape>& bodies, int width,
                                        int height, std::vector<float>& out) {
-    out.assign(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)),
-               kInfinity);
+    out.assign(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)), kInfinity);
     if (width <= 0 || height <= 0)
         return;
     const Grid g = Grid::of(width, height);
@@ -643,13 +618,9 @@ void SensorRenderer::render_body_depth(const Camera& camera, const std::vector<B
         raster(s, g, out.data(), m.scratch.data(), nullptr, {}, 0, [](int, int, float, int) {});
 }
 
-Vec3 world_to_skeleton(const Camera& camera, const Vec3& world) {
-    return camera_frame(camera).to_camera(world);
-}
+Vec3 world_to_skeleton(const Camera& camera, const Vec3& world) { return camera_frame(camera).to_camera(world); }
 
-Vec3 skeleton_to_world(const Camera& camera, const Vec3& skeleton) {
-    return camera_frame(camera).to_world(skeleton);
-}
+Vec3 skeleton_to_world(const Camera& camera, const Vec3& skeleton) { return camera_frame(camera).to_world(skeleton); }
 
 bool project_to_depth_pixel(const Vec3& skeleton, float& column, float& row) {
     return project_to_pixel(skeleton, kWidth, kHeight, column, row);
@@ -664,4 +635,4 @@ bool project_to_pixel(const Vec3& skeleton, int width, int height, float& column
     return true;
 }
 
-} // namespace sim
+}  // namespace sim

@@ -11,7 +11,7 @@
 namespace sim {
 
 struct RenderOptions {
-    bool near_mode = false; // readings 0.4..3 m instead of 0.8..4 m
+    bool near_mode = false;  // readings 0.4..3 m instead of 0.8..4 m
 };
 
 // Renders one sensor's images. Keeps per-sensor caches (the empty room only
@@ -33,8 +33,8 @@ public:
     // 640 x 480 colour, bytes blue, green, red, 0xFF; from the colour camera's
     // viewpoint (2.5 cm to the sensor's own right, i.e. at skeleton x = -0.025).
     // pitch in bytes, >= 2560.
-    void render_color(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies,
-                      std::uint8_t* out, int pitch);
+    void render_color(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies, std::uint8_t* out,
+                      int pitch);
 
     // Body-only depth at a reduced resolution (width x height, the same field of
     // view): the distance z in metres in skeleton space of the nearest body
@@ -58,4 +58,4 @@ bool project_to_depth_pixel(const Vec3& skeleton, float& column, float& row);
 // convention: column = width / 2 + x / (z * k * 640 / width)).
 bool project_to_pixel(const Vec3& skeleton, int width, int height, float& column, float& row);
 
-} // namespace sim
+}  // namespace sim

@@ -262,8 +262,7 @@ private:
                 ok = number(key, value, step.speed, 0.1f, 5.0f);
             } else if (key == "to" && walk) {
                 const auto comma = value.find(',');
-                if (comma == std::string_view::npos ||
-                    !parse_float(value.substr(0, comma), step.to_x) ||
+                if (comma == std::string_view::npos || !parse_float(value.substr(0, comma), step.to_x) ||
                     !parse_float(value.substr(comma + 1), step.to_z))
                     return set_error("'to' needs x,z in metres, found " + quoted(value));
                 has_to = true;

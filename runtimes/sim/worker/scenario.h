@@ -24,9 +24,9 @@ enum class StepKind { Posture, Walk, Absent };
 
 struct Step {
     StepKind kind = StepKind::Posture;
-    int line = 0;            // line in the scenario file, 0 for built-ins
-    std::string name;        // posture name; empty for walks and absences
-    Pose pose;               // angles; x, z, heading only where has_* says so
+    int line = 0;      // line in the scenario file, 0 for built-ins
+    std::string name;  // posture name; empty for walks and absences
+    Pose pose;         // angles; x, z, heading only where has_* says so
     bool has_position = false;
     bool has_heading = false;
     float transition_s = 1.0f;  // blend from the previous state into this one

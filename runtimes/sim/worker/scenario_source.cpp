@@ -97,9 +97,9 @@ ReplaySource::ReplaySource(Recording recording, bool loop, Room room)
         // One frame interval past the last frame, so that a loop does not show
         // the last and the first frame at the same moment.
         const std::int64_t last = track.frames.back()->time_ms;
-        const std::int64_t gap =
-            track.frames.size() > 1 ? std::max<std::int64_t>(1, last - track.frames[track.frames.size() - 2]->time_ms)
-                                    : 33;
+        const std::int64_t gap = track.frames.size() > 1
+                                     ? std::max<std::int64_t>(1, last - track.frames[track.frames.size() - 2]->time_ms)
+                                     : 33;
         track.period_ms = last + gap;
     }
 }
@@ -151,8 +151,8 @@ void ReplaySource::produce(std::int64_t t_ms, const SensorView& view, SensorFram
     skeleton.liTimeStamp = t_ms;
     skeleton.dwFrameNumber = ++s.frame_number;
     skeleton.vFloorClipPlane = floor_plane(camera);
-    skeleton.vNormalToGravity = {skeleton.vFloorClipPlane.x, skeleton.vFloorClipPlane.y,
-                                 skeleton.vFloorClipPlane.z, 0.0f};
+    skeleton.vNormalToGravity = {skeleton.vFloorClipPlane.x, skeleton.vFloorClipPlane.y, skeleton.vFloorClipPlane.z,
+                                 0.0f};
     if (frame.skeleton != nullptr && view.skeleton_enabled)
         *frame.skeleton = skeleton;
     render_sensor_images(s.renderer, view, room_, shapes_from_skeletons(camera, skeleton), frame);

@@ -17,9 +17,7 @@ constexpr float kOcclusionMargin_m = 0.06f;
 // hysteresis so that a side view does not flicker between labellings.
 constexpr float kMirrorOn = 0.3f, kMirrorOff = -0.1f;
 
-bool seated_joint(int j) {
-    return j >= NUI_SKELETON_POSITION_SHOULDER_CENTER && j <= NUI_SKELETON_POSITION_HAND_RIGHT;
-}
+bool seated_joint(int j) { return j >= NUI_SKELETON_POSITION_SHOULDER_CENTER && j <= NUI_SKELETON_POSITION_HAND_RIGHT; }
 
 std::uint64_t splitmix(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -99,8 +97,8 @@ JointView view_joints(const Camera& camera, const Joints& world, float height, D
             continue;
         const int px = std::clamp(static_cast<int>(col * static_cast<float>(width) / kWidth), 0, width - 1);
         const int py = std::clamp(static_cast<int>(row * static_cast<float>(height_px) / kHeight), 0, height_px - 1);
-        const std::size_t at = static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(px);
+        const std::size_t at =
+            static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px);
         const float surface = at < body_depth.size() ? body_depth[at] : std::numeric_limits<float>::infinity();
         const bool hidden = surface < s.z - joint_radius(j, height) - kOcclusionMargin_m;
         v.state[ju] = hidden ? NUI_SKELETON_POSITION_INFERRED : NUI_SKELETON_POSITION_TRACKED;
@@ -130,8 +128,7 @@ void SensorModel::skeleton_frame(std::int64_t t_ms, const SensorView& view, cons
     std::map<int, bool> present;
     for (const PersonState& p : people) {
         present[p.person] = true;
-        JointView jv = view_joints(camera, p.joints, p.height, flags, body_depth_, kVisibilityWidth,
-                                   kVisibilityHeight);
+        JointView jv = view_joints(camera, p.joints, p.height, flags, body_depth_, kVisibilityWidth, kVisibilityHeight);
         int in_view = 0, tracked = 0;
         for (auto s : jv.state) {
             in_view += s != NUI_SKELETON_POSITION_NOT_TRACKED;
@@ -183,8 +180,8 @@ void SensorModel::skeleton_frame(std::int64_t t_ms, const SensorView& view, cons
         Seen& s = *order[rank];
         Track& track = *s.track;
         const PersonState& p = *s.person;
-        const std::uint64_t key_person = (static_cast<std::uint64_t>(view.index) << 32) |
-                                         static_cast<std::uint64_t>(p.person);
+        const std::uint64_t key_person =
+            (static_cast<std::uint64_t>(view.index) << 32) | static_cast<std::uint64_t>(p.person);
         NUI_SKELETON_DATA& data = frame.SkeletonData[static_cast<std::size_t>(track.slot)];
         data.dwTrackingID = track.tracking_id;
         data.dwQualityFlags = s.view.quality_flags;
@@ -195,8 +192,8 @@ void SensorModel::skeleton_frame(std::int64_t t_ms, const SensorView& view, cons
                         v.y + sigma * gaussian(noise_.seed, key_person, key_time, joint * 3 + 1),
                         v.z + sigma * gaussian(noise_.seed, key_person, key_time, joint * 3 + 2)};
         };
-        const Vec3 centre = (s.view.skeleton[NUI_SKELETON_POSITION_HIP_CENTER] +
-                             s.view.skeleton[NUI_SKELETON_POSITION_SPINE]) * 0.5f;
+        const Vec3 centre =
+            (s.view.skeleton[NUI_SKELETON_POSITION_HIP_CENTER] + s.view.skeleton[NUI_SKELETON_POSITION_SPINE]) * 0.5f;
         data.Position = to_vector4(noisy(centre, noise_.tracked_m, 100));
         if (rank >= static_cast<std::size_t>(NUI_SKELETON_MAX_TRACKED_COUNT)) {
             data.eTrackingState = NUI_SKELETON_POSITION_ONLY;

@@ -137,8 +137,7 @@ std::vector<PersonState> WorldSim::people_at(double t_seconds) const {
         if (segs.empty())
             continue;
         // The segment that holds tc; past the end a person stays in the last state.
-        auto it = std::upper_bound(segs.begin(), segs.end(), tc,
-                                   [](double t, const Segment& s) { return t < s.t1; });
+        auto it = std::upper_bound(segs.begin(), segs.end(), tc, [](double t, const Segment& s) { return t < s.t1; });
         double local = tc;
         if (it == segs.end()) {
             it = std::prev(segs.end());
@@ -161,8 +160,7 @@ std::vector<PersonState> WorldSim::people_at(double t_seconds) const {
             base.z = s.from.z + (s.to.z - s.from.z) * frac;
             const float turn = smoothstep((local - s.t0) / kTurnWhileWalking_s);
             base.heading = s.turn_from + std::remainder(s.from.heading - s.turn_from, 360.0f) * turn;
-            pose = gait_pose(base, height, s.speed,
-                             s.walked_before + static_cast<float>(local - s.t0) * s.speed);
+            pose = gait_pose(base, height, s.speed, s.walked_before + static_cast<float>(local - s.t0) * s.speed);
             break;
         }
         }

@@ -10,10 +10,10 @@
 namespace sim {
 
 struct PersonState {
-    int person = 0;       // index in the scenario's people; 0 is the worker
+    int person = 0;  // index in the scenario's people; 0 is the worker
     float height = 1.75f;
     Pose pose;
-    Joints joints{};      // world coordinates
+    Joints joints{};  // world coordinates
 };
 
 // A span of scenario time in which a person holds a posture (or walks) that
@@ -47,10 +47,10 @@ public:
     struct Segment {
         enum class Kind { Blend, Hold, Walk, Absent } kind = Kind::Hold;
         double t0 = 0, t1 = 0;
-        Pose from, to;             // Walk: from/to carry the path ends and the base angles
+        Pose from, to;  // Walk: from/to carry the path ends and the base angles
         float speed = 0;
-        float walked_before = 0;   // distance walked earlier in this walk, for the gait phase
-        float turn_from = 0;       // Walk: heading at the start, turned smoothly
+        float walked_before = 0;  // distance walked earlier in this walk, for the gait phase
+        float turn_from = 0;      // Walk: heading at the start, turned smoothly
         const Step* step = nullptr;
     };
     const std::vector<Segment>& timeline(int person) const;

@@ -216,8 +216,8 @@ int run_record(const Options& o) {
         if (!e)
             return failure(*expected + ": cannot write the file");
     }
-    std::printf("%s: %lld frames from %zu sensor(s), %.1f s of \"%s\"\n", out->c_str(),
-                static_cast<long long>(frames), views.size(), duration, world.scenario().name.c_str());
+    std::printf("%s: %lld frames from %zu sensor(s), %.1f s of \"%s\"\n", out->c_str(), static_cast<long long>(frames),
+                views.size(), duration, world.scenario().name.c_str());
     return 0;
 }
 
@@ -310,7 +310,8 @@ int run_check(const Options& o) {
     if (summary.empty())
         std::printf("%s: valid, no frames\n", o.positional.front().c_str());
     for (const sim::SensorSummary& s : summary) {
-        const double share = s.frames > 0 ? 100.0 * static_cast<double>(s.frames_tracked) / static_cast<double>(s.frames) : 0;
+        const double share =
+            s.frames > 0 ? 100.0 * static_cast<double>(s.frames_tracked) / static_cast<double>(s.frames) : 0;
         std::printf("sensor %d: %lld frames, %.3f s, %.1f%% with a tracked skeleton\n", s.sensor,
                     static_cast<long long>(s.frames), static_cast<double>(s.last_ms - s.first_ms) / 1000.0, share);
     }
