@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "owas/assess/assess_cli.h"
-#include "runtimes/sim/worker/recording.h"
+#include "recording/recording.h"
 #include "runtimes/sim/worker/render.h"
 #include "runtimes/sim/worker/scenario.h"
 #include "runtimes/sim/worker/sensor_model.h"
@@ -41,17 +41,17 @@ public:
         sim::SensorModel model;
         NUI_SKELETON_FRAME frame;
         constexpr std::int64_t kCycleMs = 130'000;
-        std::vector<sim::RecordedFrame> cycle;
+        std::vector<recording::RecordedFrame> cycle;
         for (std::int64_t k = 0;; ++k) {
             const auto t = static_cast<std::int64_t>(std::llround(static_cast<double>(k) * 1000.0 / kFps));
             if (t >= kCycleMs)
                 break;
             model.skeleton_frame(t, view, world.people_at(static_cast<double>(t) / 1000.0), renderer, frame);
-            cycle.push_back(sim::record_frame(1, t, frame));
+            cycle.push_back(recording::record_frame(1, t, frame));
         }
-        sim::Recording hour;
+        recording::Recording hour;
         for (std::int64_t base = 0; base < kHourMs; base += kCycleMs)
-            for (const sim::RecordedFrame& f : cycle)
+            for (const recording::RecordedFrame& f : cycle)
                 if (base + f.time_ms < kHourMs) {
                     hour.frames.push_back(f);
                     hour.frames.back().time_ms += base;
@@ -59,7 +59,7 @@ public:
         frames_ = hour.frames.size();
         path_ = fs::temp_directory_path() / ("posturion-bench-assess-" + std::to_string(::getpid()) + ".csv");
         std::string error;
-        if (!sim::save_recording(path_.string(), hour, error))
+        if (!recording::save_recording(path_.string(), hour, error))
             path_.clear();
     }
     ~HourRecording() {
@@ -98,7 +98,7 @@ void BM_AssessHourAgainstParse(benchmark::State& state) {
     double parse_s = 0, assess_s = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        const auto parsed = sim::load_recording(rec.path().string());
+        const auto parsed = recording::load_recording(rec.path().string());
         benchmark::DoNotOptimize(parsed.value);
         parse_s += seconds_since(start);
         if (!parsed) {

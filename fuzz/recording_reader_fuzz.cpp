@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "runtimes/sim/worker/recording.h"
+#include "recording/recording.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto parsed = sim::parse_recording(text);
+    const auto parsed = recording::parse_recording(text);
     if (!parsed) {
         if (parsed.error.message.empty())
             std::abort();
         return 0;
     }
-    const auto again = sim::parse_recording(sim::write_recording(*parsed.value));
+    const auto again = recording::parse_recording(recording::write_recording(*parsed.value));
     if (!again || !(*again.value == *parsed.value))
         std::abort();
     return 0;

@@ -266,7 +266,8 @@ std::string usage_text() {
 
 std::string frequency_text(const AssessSettings& s) { return owas::frequency_text(s.frequency, s.unit); }
 
-std::string summary_text(const Pipeline& pipeline, const std::string& recording_name, const sim::Recording& recording) {
+std::string summary_text(const Pipeline& pipeline, const std::string& recording_name,
+                         const recording::Recording& recording) {
     const owas::ObservationCycle& cycle = pipeline.cycle();
     const AssessSettings& s = pipeline.settings();
     const auto frames = frames_of(recording, s.sensor);
@@ -390,7 +391,7 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
             return usage_error("--codes " + in_quotes(*cl.codes) + " would overwrite the recording");
     }
 
-    const auto recording = sim::load_recording(cl.recording);
+    const auto recording = recording::load_recording(cl.recording);
     if (!recording)
         return failure(recording.error.text());
     if (frames_of(*recording.value, cl.settings.sensor).empty())

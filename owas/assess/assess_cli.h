@@ -40,7 +40,8 @@ std::string usage_text();
 std::string frequency_text(const AssessSettings& settings);
 
 // The summary printed on standard output after a run.
-std::string summary_text(const Pipeline& pipeline, const std::string& recording_name, const sim::Recording& recording);
+std::string summary_text(const Pipeline& pipeline, const std::string& recording_name,
+                         const recording::Recording& recording);
 
 // The codes file: num,time_ms,trunk,arms,legs,load,category, one row per
 // stored observation.

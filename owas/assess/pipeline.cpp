@@ -9,9 +9,9 @@
 
 namespace assess {
 
-std::vector<const sim::RecordedFrame*> frames_of(const sim::Recording& recording, int sensor) {
-    std::vector<const sim::RecordedFrame*> frames;
-    for (const sim::RecordedFrame& f : recording.frames)
+std::vector<const recording::RecordedFrame*> frames_of(const recording::Recording& recording, int sensor) {
+    std::vector<const recording::RecordedFrame*> frames;
+    for (const recording::RecordedFrame& f : recording.frames)
         if (f.sensor == sensor)
             frames.push_back(&f);
     return frames;
@@ -53,7 +53,7 @@ Pipeline::~Pipeline() {
     platform::close_event(skeleton_event_);
 }
 
-void Pipeline::deliver(const sim::RecordedFrame& frame) {
+void Pipeline::deliver(const recording::RecordedFrame& frame) {
     if (clock_ && frame.time_ms > clock_ms_) {
         clock_->advance_ms(frame.time_ms - clock_ms_);
         clock_ms_ = frame.time_ms;
@@ -88,8 +88,8 @@ owas::TickOutcome Pipeline::observe() {
     return out;
 }
 
-void Pipeline::run(const sim::Recording& recording) {
-    const std::vector<const sim::RecordedFrame*> frames = frames_of(recording, settings_.sensor);
+void Pipeline::run(const recording::Recording& recording) {
+    const std::vector<const recording::RecordedFrame*> frames = frames_of(recording, settings_.sensor);
     if (frames.empty())
         return;
     const std::int64_t last = frames.back()->time_ms;

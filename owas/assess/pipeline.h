@@ -11,7 +11,7 @@
 #include "app/sensor_table.h"
 #include "owas/core/observation_cycle.h"
 #include "platform/clock.h"
-#include "runtimes/sim/worker/recording.h"
+#include "recording/recording.h"
 #include "tracker/core/tracker_core.h"
 
 namespace assess {
@@ -33,7 +33,7 @@ struct AssessSettings {
 };
 
 // The frames of one sensor, in recording order.
-std::vector<const sim::RecordedFrame*> frames_of(const sim::Recording& recording, int sensor);
+std::vector<const recording::RecordedFrame*> frames_of(const recording::Recording& recording, int sensor);
 
 class Pipeline {
 public:
@@ -49,10 +49,10 @@ public:
     // The whole run: observation k (k = 1, 2, ...) at k x interval ms up to the
     // last frame's time, after every frame at or before it went through one
     // tracker tick. Stops early when the history is full.
-    void run(const sim::Recording& recording);
+    void run(const recording::Recording& recording);
 
     // One frame through one tracker acquisition tick.
-    void deliver(const sim::RecordedFrame& frame);
+    void deliver(const recording::RecordedFrame& frame);
     // One OWAS observation tick on the tracker's current state.
     owas::TickOutcome observe();
 

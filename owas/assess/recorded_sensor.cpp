@@ -27,10 +27,10 @@ HRESULT RecordedSensor::NuiCameraElevationGetAngle(LONG* degrees) {
     return S_OK;
 }
 
-void RecordedSensor::deliver(const sim::RecordedFrame& recorded) {
-    sim::replay_frame(recorded, frame_);
+void RecordedSensor::deliver(const recording::RecordedFrame& recorded) {
+    recording::replay_frame(recorded, frame_);
     std::array<DWORD, NUI_SKELETON_COUNT> now{};
-    for (const sim::RecordedSkeleton& sk : recorded.skeletons) {
+    for (const recording::RecordedSkeleton& sk : recorded.skeletons) {
         const auto slot = static_cast<std::size_t>(sk.skeleton);
         now[slot] = ids_[slot] != 0 ? ids_[slot] : next_id_++;
     }

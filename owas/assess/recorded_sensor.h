@@ -1,6 +1,6 @@
 // A sensor that plays recorded skeleton frames to the tracker: each delivered
 // frame is handed out by the next NuiSkeletonGetNextFrame, and
-// NuiTransformSmooth runs the simulated runtime's joint filter, so the
+// NuiTransformSmooth runs the same joint filter as the simulated runtime, so the
 // tracker's acquisition runs unchanged on a recording.
 #pragma once
 
@@ -9,8 +9,8 @@
 
 #include "app/sensor_table.h"
 #include "nui/nui_api.h"
-#include "runtimes/sim/skeleton_smoother.h"
-#include "runtimes/sim/worker/recording.h"
+#include "recording/recording.h"
+#include "recording/skeleton_smoother.h"
 
 namespace assess {
 
@@ -23,7 +23,7 @@ public:
     // Makes frame the next one NuiSkeletonGetNextFrame hands out and signals
     // the event. Tracking ids follow the replay rule of the simulated runtime:
     // a slot keeps its id while it is listed in consecutive frames.
-    void deliver(const sim::RecordedFrame& frame);
+    void deliver(const recording::RecordedFrame& frame);
     bool frame_pending() const { return pending_; }
 
     ULONG AddRef() override;
@@ -61,7 +61,7 @@ private:
     bool pending_ = false;
     std::array<DWORD, NUI_SKELETON_COUNT> ids_{};
     DWORD next_id_ = 1;
-    sim::SkeletonSmoother smoother_;
+    recording::SkeletonSmoother smoother_;
 };
 
 }  // namespace assess

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "nui/nui_api.h"
+#include "recording/skeleton_smoother.h"
 #include "runtimes/sim/frame_source.h"
 #include "runtimes/sim/sim_config.h"
-#include "runtimes/sim/skeleton_smoother.h"
 
 namespace sim {
 
@@ -133,7 +133,7 @@ private:
     DWORD skeleton_flags_ = 0;
     bool skeleton_new_ = false;
     NUI_SKELETON_FRAME skeleton_latest_;
-    SkeletonSmoother smoother_;
+    recording::SkeletonSmoother smoother_;
 
     NUI_SKELETON_FRAME skeleton_scratch_;  // producer thread only
 };

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtimes/sim/worker/recording.h"
+#include "recording/recording.h"
 
 namespace assess_test {
 
@@ -27,8 +27,8 @@ struct Posture {
     float hip_x = 0.5f;
 };
 
-inline sim::RecordedSkeleton skeleton(const Posture& p) {
-    sim::RecordedSkeleton s;
+inline recording::RecordedSkeleton skeleton(const Posture& p) {
+    recording::RecordedSkeleton s;
     s.skeleton = 0;
     s.tracking_state = NUI_SKELETON_TRACKED;
     const float x = p.hip_x, z = 2.5f;
@@ -61,19 +61,19 @@ inline sim::RecordedSkeleton skeleton(const Posture& p) {
     return s;
 }
 
-inline sim::RecordedFrame frame(std::int64_t t_ms, const Posture& p, int sensor = 1) {
-    sim::RecordedFrame f;
+inline recording::RecordedFrame frame(std::int64_t t_ms, const Posture& p, int sensor = 1) {
+    recording::RecordedFrame f;
     f.sensor = sensor;
     f.time_ms = t_ms;
     f.skeletons.push_back(skeleton(p));
     return f;
 }
 
-inline sim::RecordedFrame nobody(std::int64_t t_ms, int sensor = 1) {
-    sim::RecordedFrame f;
+inline recording::RecordedFrame nobody(std::int64_t t_ms, int sensor = 1) {
+    recording::RecordedFrame f;
     f.sensor = sensor;
     f.time_ms = t_ms;
-    sim::RecordedSkeleton none;
+    recording::RecordedSkeleton none;
     none.tracking_state = NUI_SKELETON_NOT_TRACKED;
     f.skeletons.push_back(none);
     return f;

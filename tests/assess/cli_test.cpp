@@ -16,13 +16,13 @@ namespace {
 // One second at 10 frames a second: standing straight until 500 ms, knees
 // bent from 600 ms; the left knee is inferred at 800 ms and the right ankle
 // not tracked at 1000 ms.
-sim::Recording tiny_recording() {
-    sim::Recording rec;
+recording::Recording tiny_recording() {
+    recording::Recording rec;
     for (std::int64_t t = 0; t <= 1000; t += 100) {
         Posture p;
         if (t >= 600)
             p.knee_flexion = 60;
-        sim::RecordedFrame f = frame(t, p);
+        recording::RecordedFrame f = frame(t, p);
         if (t == 800)
             f.skeletons[0].states[NUI_SKELETON_POSITION_KNEE_LEFT] = NUI_SKELETON_POSITION_INFERRED;
         if (t == 1000)
@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.path().empty());
         std::string error;
-        ASSERT_TRUE(sim::save_recording(rec_, tiny_recording(), error)) << error;
+        ASSERT_TRUE(recording::save_recording(rec_, tiny_recording(), error)) << error;
         env_.program_dir = POSTURION_SHIPPED_PROJECT_DIR;
         env_.print_datetime = 46000.5;
     }

@@ -38,7 +38,7 @@ std::vector<Seen> arms_seen(const Pipeline& p) {
 // stamped exactly k x 200 and none stamped later.
 TEST(AssessPipeline, TickAtEachIntervalSeesEveryFrameUpToItsTimeAndNoLaterOne) {
     const Posture down, both_up{true, true}, left_up{true, false};
-    sim::Recording rec;
+    recording::Recording rec;
     rec.frames = {frame(0, down),   frame(150, down),    frame(200, both_up), frame(201, down),
                   frame(350, down), frame(400, left_up), frame(401, both_up), frame(600, down)};
     Pipeline p(unsmoothed(), 64);
@@ -57,7 +57,7 @@ TEST(AssessPipeline, TickAtEachIntervalSeesEveryFrameUpToItsTimeAndNoLaterOne) {
 }
 
 TEST(AssessPipeline, NoTickFallsAfterTheLastFrame) {
-    sim::Recording rec;
+    recording::Recording rec;
     rec.frames = {frame(0, {}), frame(399, {})};
     Pipeline p(unsmoothed(), 64);
     p.run(rec);
@@ -66,7 +66,7 @@ TEST(AssessPipeline, NoTickFallsAfterTheLastFrame) {
 }
 
 TEST(AssessPipeline, TicksBeforeTheFirstTrackedFrameNeitherObserveNorAdvanceTheClock) {
-    sim::Recording rec;
+    recording::Recording rec;
     rec.frames = {assess_test::nobody(0), assess_test::nobody(300), frame(500, {}), frame(800, {})};
     Pipeline p(unsmoothed(), 64);
     p.run(rec);
@@ -80,7 +80,7 @@ TEST(AssessPipeline, TicksBeforeTheFirstTrackedFrameNeitherObserveNorAdvanceTheC
 TEST(AssessPipeline, AYearOfNobodyIsCountedWithoutTickingThroughIt) {
     // 5 ticks a second for a year would take minutes one by one.
     constexpr std::int64_t kYear = 365LL * 24 * 3600 * 1000;
-    sim::Recording rec;
+    recording::Recording rec;
     rec.frames = {frame(0, {}),           frame(200, {}),        assess_test::nobody(300), assess_test::nobody(kYear),
                   frame(kYear + 100, {}), frame(kYear + 200, {})};
     Pipeline p(unsmoothed(), 64);
@@ -91,7 +91,7 @@ TEST(AssessPipeline, AYearOfNobodyIsCountedWithoutTickingThroughIt) {
 }
 
 TEST(AssessPipeline, OnlyTheChosenSensorsFramesReachTheTracker) {
-    sim::Recording rec;
+    recording::Recording rec;
     rec.frames = {frame(0, {}, 1), frame(0, {true, true}, 2), frame(200, {}, 1), frame(200, {true, true}, 2),
                   frame(400, {true, true}, 2)};
     AssessSettings s = unsmoothed();
@@ -105,7 +105,7 @@ TEST(AssessPipeline, OnlyTheChosenSensorsFramesReachTheTracker) {
 
 // The interval comes from the frequency: 7 per second is every 143 ms.
 TEST(AssessPipeline, TicksFollowTheFrequencysRoundedInterval) {
-    sim::Recording rec;
+    recording::Recording rec;
     for (std::int64_t t = 0; t <= 1000; t += 10)
         rec.frames.push_back(frame(t, {}));
     AssessSettings s = unsmoothed();
@@ -120,7 +120,7 @@ TEST(AssessPipeline, SmoothingTheRecordedSensorDelaysAPostureChange) {
     // With the default filter, a sudden arm raise reaches the elbows only
     // over a few frames: the first frame after the change still shows the
     // elbows below the shoulders.
-    sim::Recording rec;
+    recording::Recording rec;
     for (std::int64_t t = 0; t <= 200; t += 33)
         rec.frames.push_back(frame(t, {}));
     rec.frames.push_back(frame(233, {true, true}));
@@ -141,7 +141,7 @@ TEST(AssessPipeline, SmoothingTheRecordedSensorDelaysAPostureChange) {
 TEST(AssessPipeline, TrackerTimeStampsFollowTheRecording) {
     auto clock = std::make_shared<platform::ManualClock>(46000.0);
     platform::Clock::set_instance(clock);
-    sim::Recording rec;
+    recording::Recording rec;
     // The frame at 1500 ms comes after the last tick (1400) and is never read.
     rec.frames = {frame(0, {}), frame(1000, {}), frame(1500, {})};
     {

@@ -46,7 +46,7 @@ TEST(AssessDefaultScenario, EachHeldPostureAssessedFromItsRecordingGivesTheExpec
                                               dir / "sim.txt");
     ASSERT_EQ(code, 0) << assess_test::read_text(dir / "sim.txt");
 
-    const auto recording = sim::load_recording(dir / "rec.csv");
+    const auto recording = recording::load_recording(dir / "rec.csv");
     ASSERT_TRUE(recording) << recording.error.text();
     const std::vector<Span> spans = read_spans(assess_test::read_text(dir / "exp.csv"));
     ASSERT_FALSE(spans.empty());

@@ -8,8 +8,8 @@
 
 #include "nui/runtime_binding.h"
 #include "platform/event.h"
+#include "recording/recording.h"
 #include "runtimes/sim/sim_control.h"
-#include "runtimes/sim/worker/recording.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ TEST(SimReplay, RecordingOfTheWorkCycleReplaysToTheSameSkeletons) {
     const std::string command =
         bin_dir() + "/posturion-sim record --scenario work-cycle --duration 4 --out " + csv + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    auto recording = sim::load_recording(csv);
+    auto recording = recording::load_recording(csv);
     ASSERT_TRUE(recording) << recording.error.text();
     ASSERT_GT(recording.value->frames.size(), 100u);
 
@@ -57,7 +57,7 @@ TEST(SimReplay, RecordingOfTheWorkCycleReplaysToTheSameSkeletons) {
             continue;
         while (next + 1 < frames.size() && frames[next + 1].time_ms <= frame.liTimeStamp)
             ++next;
-        const sim::RecordedFrame delivered = sim::record_frame(1, frames[next].time_ms, frame);
+        const recording::RecordedFrame delivered = recording::record_frame(1, frames[next].time_ms, frame);
         ASSERT_EQ(delivered, frames[next]) << "frame at " << frame.liTimeStamp << " ms";
         ++compared;
         ++next;

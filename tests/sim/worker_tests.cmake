@@ -4,7 +4,6 @@ posturion_add_gtest(sim_worker_test
     ${CMAKE_CURRENT_LIST_DIR}/worker_body_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/worker_scenario_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/worker_sensor_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/worker_recording_test.cpp
   LIBS posturion_sim_worker posturion_geometry)
 
 # The command-line tool's exit codes and messages.

@@ -78,16 +78,16 @@ std::vector<BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKE
     return shapes;
 }
 
-ReplaySource::ReplaySource(Recording recording, bool loop, Room room)
+ReplaySource::ReplaySource(recording::Recording recording, bool loop, Room room)
     : recording_(std::move(recording)), loop_(loop), room_(room) {
-    for (const RecordedFrame& f : recording_.frames)
+    for (const recording::RecordedFrame& f : recording_.frames)
         tracks_[f.sensor].frames.push_back(&f);
     DWORD next_id = 1;
     for (auto& [sensor, track] : tracks_) {
         std::array<DWORD, NUI_SKELETON_COUNT> ids{};
-        for (const RecordedFrame* f : track.frames) {
+        for (const recording::RecordedFrame* f : track.frames) {
             std::array<DWORD, NUI_SKELETON_COUNT> now{};
-            for (const RecordedSkeleton& sk : f->skeletons) {
+            for (const recording::RecordedSkeleton& sk : f->skeletons) {
                 const auto slot = static_cast<std::size_t>(sk.skeleton);
                 now[slot] = ids[slot] != 0 ? ids[slot] : next_id++;
             }
@@ -112,12 +112,13 @@ std::ptrdiff_t ReplaySource::index_at(const Track& track, std::int64_t t_ms) con
         t %= track.period_ms;
     else if (t >= track.period_ms)
         return -1;
-    const auto after = std::upper_bound(track.frames.begin(), track.frames.end(), t,
-                                        [](std::int64_t v, const RecordedFrame* f) { return v < f->time_ms; });
+    const auto after =
+        std::upper_bound(track.frames.begin(), track.frames.end(), t,
+                         [](std::int64_t v, const recording::RecordedFrame* f) { return v < f->time_ms; });
     return (after - track.frames.begin()) - 1;
 }
 
-const RecordedFrame* ReplaySource::frame_at(int sensor, std::int64_t t_ms) const {
+const recording::RecordedFrame* ReplaySource::frame_at(int sensor, std::int64_t t_ms) const {
     const auto it = tracks_.find(sensor);
     if (it == tracks_.end())
         return nullptr;
@@ -142,7 +143,7 @@ void ReplaySource::produce(std::int64_t t_ms, const SensorView& view, SensorFram
         const Track& track = it->second;
         if (const std::ptrdiff_t index = index_at(track, t_ms); index >= 0) {
             const auto at = static_cast<std::size_t>(index);
-            replay_frame(*track.frames[at], skeleton);
+            recording::replay_frame(*track.frames[at], skeleton);
             for (std::size_t i = 0; i < skeleton.SkeletonData.size(); ++i)
                 skeleton.SkeletonData[i].dwTrackingID = track.ids[at][i];
         }
@@ -184,7 +185,7 @@ WorkerConfig worker_config_for(const RuntimeSettings& settings) {
 
 std::shared_ptr<FrameSource> make_worker_source(const WorkerConfig& config, std::string& error) {
     if (!config.recording.empty()) {
-        auto recording = load_recording(config.recording);
+        auto recording = recording::load_recording(config.recording);
         if (!recording) {
             error = recording.error.text();
             return nullptr;

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <string>
 
+#include "recording/recording.h"
 #include "runtimes/sim/frame_source.h"
 #include "runtimes/sim/sim_config.h"
-#include "runtimes/sim/worker/recording.h"
 #include "runtimes/sim/worker/render.h"
 #include "runtimes/sim/worker/sensor_model.h"
 #include "runtimes/sim/worker/world.h"
@@ -53,16 +53,16 @@ private:
 
 class ReplaySource : public FrameSource {
 public:
-    ReplaySource(Recording recording, bool loop, Room room = {});
+    ReplaySource(recording::Recording recording, bool loop, Room room = {});
     void produce(std::int64_t t_ms, const SensorView& view, SensorFrame& frame) override;
 
     // The recorded frame sensor (1-based) shows at t_ms, or null before its
     // first frame and, without looping, after its last.
-    const RecordedFrame* frame_at(int sensor, std::int64_t t_ms) const;
+    const recording::RecordedFrame* frame_at(int sensor, std::int64_t t_ms) const;
 
 private:
     struct Track {
-        std::vector<const RecordedFrame*> frames;
+        std::vector<const recording::RecordedFrame*> frames;
         std::vector<std::array<DWORD, NUI_SKELETON_COUNT>> ids;  // tracking id per frame and slot
         std::int64_t period_ms = 0;
     };
@@ -75,7 +75,7 @@ private:
     // Index into track.frames of the frame shown at t_ms, or -1 for none.
     std::ptrdiff_t index_at(const Track& track, std::int64_t t_ms) const;
 
-    Recording recording_;
+    recording::Recording recording_;
     bool loop_;
     Room room_;
     std::map<int, Track> tracks_;  // by sensor, 1-based

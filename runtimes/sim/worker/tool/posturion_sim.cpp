@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "recording/recording.h"
 #include "runtimes/sim/sim_config.h"
-#include "runtimes/sim/worker/recording.h"
 #include "runtimes/sim/worker/scenario_source.h"
 
 namespace {
@@ -192,7 +192,7 @@ int run_record(const Options& o) {
         models.emplace_back(noise);
     }
 
-    sim::Recording recording;
+    recording::Recording recording;
     const auto frames = static_cast<std::int64_t>(std::floor(duration * fps));
     NUI_SKELETON_FRAME frame;
     for (std::int64_t k = 0; k < frames; ++k) {
@@ -200,10 +200,10 @@ int run_record(const Options& o) {
         const auto people = world.people_at(static_cast<double>(t_ms) / 1000.0);
         for (std::size_t i = 0; i < views.size(); ++i) {
             models[i].skeleton_frame(t_ms, views[i], people, *renderers[i], frame);
-            recording.frames.push_back(sim::record_frame(static_cast<int>(i) + 1, t_ms, frame));
+            recording.frames.push_back(recording::record_frame(static_cast<int>(i) + 1, t_ms, frame));
         }
     }
-    if (!sim::save_recording(*out, recording, error))
+    if (!recording::save_recording(*out, recording, error))
         return failure(error);
 
     if (const auto expected = value(o, "--expected")) {
@@ -303,13 +303,13 @@ int run_frame(const Options& o) {
 int run_check(const Options& o) {
     if (o.positional.size() != 1 || !o.values.empty())
         return usage_error("check takes one recording file");
-    const auto recording = sim::load_recording(o.positional.front());
+    const auto recording = recording::load_recording(o.positional.front());
     if (!recording)
         return failure(recording.error.text());
-    const auto summary = sim::summarize(*recording.value);
+    const auto summary = recording::summarize(*recording.value);
     if (summary.empty())
         std::printf("%s: valid, no frames\n", o.positional.front().c_str());
-    for (const sim::SensorSummary& s : summary) {
+    for (const recording::SensorSummary& s : summary) {
         const double share =
             s.frames > 0 ? 100.0 * static_cast<double>(s.frames_tracked) / static_cast<double>(s.frames) : 0;
         std::printf("sensor %d: %lld frames, %.3f s, %.1f%% with a tracked skeleton\n", s.sensor,

@@ -1,9 +1,9 @@
-#include "runtimes/sim/skeleton_smoother.h"
+#include "recording/skeleton_smoother.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace sim {
+namespace recording {
 namespace {
 
 Vector4 operator+(const Vector4& a, const Vector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w}; }
@@ -90,4 +90,4 @@ void SkeletonSmoother::smooth(NUI_SKELETON_FRAME& frame, const NUI_TRANSFORM_SMO
     }
 }
 
-}  // namespace sim
+}  // namespace recording

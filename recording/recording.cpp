@@ -1,4 +1,4 @@
-#include "runtimes/sim/worker/recording.h"
+#include "recording/recording.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-namespace sim {
+namespace recording {
 namespace {
 
 constexpr int kFixedColumns = 5;
@@ -380,4 +380,4 @@ std::vector<SensorSummary> summarize(const Recording& recording) {
     return out;
 }
 
-}  // namespace sim
+}  // namespace recording

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "nui/nui_api.h"
-#include "runtimes/sim/worker/file_error.h"
+#include "platform/file_error.h"
 
-namespace sim {
+namespace recording {
+
+using platform::FileError;
+using platform::Parsed;
 
 inline constexpr std::string_view kRecordingMagic = "# posturion skeleton recording 1";
 inline constexpr int kRecordingColumns = 5 + 4 * NUI_SKELETON_POSITION_COUNT;
@@ -67,4 +70,4 @@ struct SensorSummary {
 };
 std::vector<SensorSummary> summarize(const Recording& recording);
 
-}  // namespace sim
+}  // namespace recording

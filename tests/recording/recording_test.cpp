@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <fstream>
 
+#include "recording/recording.h"
 #include "runtimes/sim/worker/scenario_source.h"
 #include "tests/sim/worker_test_util.h"
 
 namespace sim {
 namespace {
+
+using namespace recording;
 
 std::string header_line() {
     std::string h;

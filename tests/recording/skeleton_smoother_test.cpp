@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtimes/sim/skeleton_smoother.h"
+#include "recording/skeleton_smoother.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ float distance(const Vector4& a, const Vector4& b) {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
-Vector4 smoothed_hand(sim::SkeletonSmoother& s, const Vector4& raw, DWORD id = 7,
+Vector4 smoothed_hand(recording::SkeletonSmoother& s, const Vector4& raw, DWORD id = 7,
                       NUI_SKELETON_POSITION_TRACKING_STATE state = NUI_SKELETON_POSITION_TRACKED,
                       const NUI_TRANSFORM_SMOOTH_PARAMETERS& p = {}) {
     NUI_SKELETON_FRAME f = frame_with(raw, id, state);
@@ -41,7 +41,7 @@ const Vector4 kStart{0.0f, 0.0f, 2.0f, 1.0f};
 const Vector4 kEnd{0.3f, 0.0f, 2.0f, 1.0f};
 
 TEST(SkeletonSmoother, AStepConvergesWithoutStrayingPastTheDeviationRadius) {
-    sim::SkeletonSmoother s;
+    recording::SkeletonSmoother s;
     const NUI_TRANSFORM_SMOOTH_PARAMETERS p;
     for (int i = 0; i < 10; ++i)
         smoothed_hand(s, kStart);
@@ -54,7 +54,7 @@ TEST(SkeletonSmoother, AStepConvergesWithoutStrayingPastTheDeviationRadius) {
 }
 
 TEST(SkeletonSmoother, JitterWithinTheRadiusIsDamped) {
-    sim::SkeletonSmoother s;
+    recording::SkeletonSmoother s;
     const float amplitude = 0.01f;  // well inside the default 5 cm jitter radius
     float largest = 0.0f;
     for (int i = 0; i < 60; ++i) {
@@ -67,8 +67,8 @@ TEST(SkeletonSmoother, JitterWithinTheRadiusIsDamped) {
 }
 
 TEST(SkeletonSmoother, InferredJointsMayStrayTwiceAsFar) {
-    sim::SkeletonSmoother tracked;
-    sim::SkeletonSmoother inferred;
+    recording::SkeletonSmoother tracked;
+    recording::SkeletonSmoother inferred;
     const NUI_TRANSFORM_SMOOTH_PARAMETERS p{0.9f, 0.5f, 0.5f, 0.05f, 0.04f};
     float tracked_most = 0.0f;
     float inferred_most = 0.0f;
@@ -87,7 +87,7 @@ TEST(SkeletonSmoother, InferredJointsMayStrayTwiceAsFar) {
 }
 
 TEST(SkeletonSmoother, UntrackedSlotsAreLeftAlone) {
-    sim::SkeletonSmoother s;
+    recording::SkeletonSmoother s;
     NUI_SKELETON_FRAME f = frame_with(kEnd);
     f.SkeletonData[0].eTrackingState = NUI_SKELETON_POSITION_ONLY;
     s.smooth(f, {});
@@ -106,7 +106,7 @@ void PrintTo(const Interruption& i, std::ostream* os) { *os << i.what; }
 class SmootherReset : public testing::TestWithParam<Interruption> {};
 
 TEST_P(SmootherReset, HistoryIsDroppedSoTheNextFrameIsTakenAsItIs) {
-    sim::SkeletonSmoother s;
+    recording::SkeletonSmoother s;
     for (int i = 0; i < 10; ++i)
         smoothed_hand(s, kStart);
     if (GetParam().untracked_frame) {
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SmootherReset,
                                          Interruption{"tracking id changes", false, 8}));
 
 TEST(SkeletonSmoother, WithoutAnInterruptionAStepIsNotTakenAtOnce) {
-    sim::SkeletonSmoother s;
+    recording::SkeletonSmoother s;
     for (int i = 0; i < 10; ++i)
         smoothed_hand(s, kStart);
     EXPECT_LT(smoothed_hand(s, kEnd).x, kEnd.x - 0.01f);

@@ -7,7 +7,7 @@
 
 #include "nui/nui_api.h"
 
-namespace sim {
+namespace recording {
 
 class SkeletonSmoother {
 public:
@@ -34,4 +34,4 @@ private:
     std::array<SlotHistory, NUI_SKELETON_COUNT> slots_{};
 };
 
-}  // namespace sim
+}  // namespace recording
