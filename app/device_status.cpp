@@ -4,6 +4,8 @@
 
 #include "app/text_util.h"
 
+namespace app {
+
 namespace {
 
 struct Pending {
@@ -33,3 +35,5 @@ void set_estado_pendiente(const std::string& name) {
 void callback_estado(HRESULT, const wchar_t*, const wchar_t* unique_device_name, void*) {
     set_estado_pendiente(to_utf8(unique_device_name));
 }
+
+}  // namespace app

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(usage_text("posturion").c_str(), stdout);
+            std::fputs(app::usage_text("posturion").c_str(), stdout);
             return EXIT_SUCCESS;
         }
         if (arg == "--version" || arg == "-v") {
@@ -24,20 +24,20 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);  // takes Qt's own options out of argv
-    QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(POSTURION_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("posturion"));
 
-    const Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    const app::Options options = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!options.error.empty()) {
-        std::fprintf(stderr, "posturion: %s\n%s", options.error.c_str(), usage_text("posturion").c_str());
+        std::fprintf(stderr, "posturion: %s\n%s", options.error.c_str(), app::usage_text("posturion").c_str());
         return 2;
     }
     if (!options.sim.empty())
         setenv("POSTURION_SIM", options.sim.c_str(), 1);
 
     const std::string runtime_path =
-        choose_runtime_path(options.runtime, QCoreApplication::applicationDirPath().toStdString());
+        nui::choose_runtime_path(options.runtime, QCoreApplication::applicationDirPath().toStdString());
     TPrincipal principal(QString::fromStdString(runtime_path));
     if (!principal.started())
         return EXIT_FAILURE;

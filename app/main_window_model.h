@@ -5,7 +5,9 @@
 #include <array>
 #include <string>
 
-#include "app/sensor_table.h"
+#include "sensors/sensor_table.h"
+
+namespace app {
 
 struct DeviceRow {
     std::string device_id;        // Label3, Label7, Label9, Label11
@@ -28,7 +30,7 @@ inline constexpr const char* kNoDevicesNotice =
 struct MainWindowModel {
     MainWindowModel();
 
-    std::array<DeviceRow, kSlotCount> rows;
+    std::array<DeviceRow, sensors::kSlotCount> rows;
     int main_row = 0;                   // the row whose "Main device" choice is set
     std::string connected_count = "0";  // Label13
 
@@ -45,3 +47,5 @@ struct MainWindowModel {
     bool tracker_menu_enabled = true;
     bool owas_menu_enabled = true;
 };
+
+}  // namespace app

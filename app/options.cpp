@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+namespace app {
+
 namespace {
 
 // Matches "--name VALUE" and "--name=VALUE"; advances i past the value.
@@ -52,3 +54,5 @@ std::string usage_text(const std::string& program) {
            "  -h, --help      show this help and exit\n"
            "  -v, --version   show the version and exit\n";
 }
+
+}  // namespace app

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace app {
+
 struct Options {
     std::string runtime;  // --runtime PATH
     std::string sim;      // --sim FILE
@@ -17,3 +19,5 @@ struct Options {
 Options parse_options(const std::vector<std::string>& args);
 
 std::string usage_text(const std::string& program);
+
+}  // namespace app

@@ -24,13 +24,13 @@
 #include <cstdio>
 
 #include "app/device_status.h"
-#include "app/dialog_service.h"
 #include "app/kinect_studio.h"
 #include "app/splash.h"
 #include "owas/owas_window.h"
 #include "platform/registry.h"
 #include "reba/reba_window.h"
 #include "tracker/skeleton_tracker.h"
+#include "ui/dialog_service.h"
 #include "views/form_depth.h"
 #include "views/form_rgb.h"
 
@@ -85,14 +85,14 @@ protected:
 };
 
 // Control names of the device grid, row 1 to row 4.
-constexpr std::array<const char*, kSlotCount> kIdLabels = {"Label3", "Label7", "Label9", "Label11"};
-constexpr std::array<const char*, kSlotCount> kDetectedLabels = {"Label4", "Label8", "Label10", "Label12"};
-constexpr std::array<const char*, kSlotCount> kMainRadios = {"RadioButton2", "RadioButton1", "RadioButton3",
-                                                             "RadioButton4"};
-constexpr std::array<const char*, kSlotCount> kFriendlyEdits = {"Edit2", "Edit1", "Edit3", "Edit4"};
-constexpr std::array<const char*, kSlotCount> kNameEdits = {"Edit5", "Edit6", "Edit7", "Edit8"};
-constexpr std::array<const char*, kSlotCount> kStatusLabels = {"Label17", "Label18", "Label19", "Label20"};
-constexpr std::array<const char*, kSlotCount> kTiltBars = {"TrackBar1", "TrackBar2", "TrackBar3", "TrackBar4"};
+constexpr std::array<const char*, sensors::kSlotCount> kIdLabels = {"Label3", "Label7", "Label9", "Label11"};
+constexpr std::array<const char*, sensors::kSlotCount> kDetectedLabels = {"Label4", "Label8", "Label10", "Label12"};
+constexpr std::array<const char*, sensors::kSlotCount> kMainRadios = {"RadioButton2", "RadioButton1", "RadioButton3",
+                                                                      "RadioButton4"};
+constexpr std::array<const char*, sensors::kSlotCount> kFriendlyEdits = {"Edit2", "Edit1", "Edit3", "Edit4"};
+constexpr std::array<const char*, sensors::kSlotCount> kNameEdits = {"Edit5", "Edit6", "Edit7", "Edit8"};
+constexpr std::array<const char*, sensors::kSlotCount> kStatusLabels = {"Label17", "Label18", "Label19", "Label20"};
+constexpr std::array<const char*, sensors::kSlotCount> kTiltBars = {"TrackBar1", "TrackBar2", "TrackBar3", "TrackBar4"};
 
 }  // namespace
 
@@ -113,30 +113,30 @@ TPrincipal::~TPrincipal() {
 }
 
 bool TPrincipal::run_creation_steps(const QString& runtime_path) {
-    const BindResult bound = runtime_.carga_runtime(runtime_path.toStdString());
+    const nui::BindResult bound = runtime_.carga_runtime(runtime_path.toStdString());
     if (!bound.ok) {
         std::fprintf(stderr, "posturion: cannot bind the sensor runtime %s: %s\n",
                      runtime_path.toLocal8Bit().constData(), bound.error.c_str());
-        DialogService::error(nullptr, QString::fromLatin1(kBindingFailedMessage));
+        ui::DialogService::error(nullptr, QString::fromLatin1(app::kBindingFailedMessage));
         return false;
     }
     // A runtime that did not start as configured would run on half a configuration.
     if (const std::string why = runtime_.startup_error(); !why.empty()) {
-        DialogService::error(nullptr, qs(why));
+        ui::DialogService::error(nullptr, qs(why));
         return false;
     }
-    core_ = std::make_unique<PrincipalCore>(runtime_.api(), static_cast<WindowHooks*>(this));
+    core_ = std::make_unique<app::PrincipalCore>(runtime_.api(), static_cast<app::WindowHooks*>(this));
 
-    runtime_.api().NuiSetDeviceStatusCallback(&callback_estado, nullptr);
+    runtime_.api().NuiSetDeviceStatusCallback(&app::callback_estado, nullptr);
 
-    if (!core_->set_kinect_studio_command(platform::read_reg_entry(kKinectStudioCommandKey, ""))) {
+    if (!core_->set_kinect_studio_command(platform::read_reg_entry(app::kKinectStudioCommandKey, ""))) {
         apply_model();
-        DialogService::information(this, QString::fromLatin1(kKinectStudioMissingMessage));
+        ui::DialogService::information(this, QString::fromLatin1(app::kKinectStudioMissingMessage));
     }
 
-    splash_ = std::make_unique<Splash>();
+    splash_ = std::make_unique<app::Splash>();
     splash_->show();
-    splash_->set_first_item(QString::fromLatin1(kDetectingMessage));
+    splash_->set_first_item(QString::fromLatin1(app::kDetectingMessage));
     QApplication::processEvents();
     detect_devices();
     return true;
@@ -427,7 +427,7 @@ QWidget* TPrincipal::build_devices_control() {
 
     main_device_group_ = new QButtonGroup(this);
     main_device_group_->setExclusive(true);
-    for (int k = 0; k < kSlotCount; ++k) {
+    for (int k = 0; k < sensors::kSlotCount; ++k) {
         RowWidgets& row = rows_[k];
         row.device_id = make_label(QLatin1String(kIdLabels[k]), {}, QStringLiteral("Sensor Identifier"));
         row.detected = make_label(QLatin1String(kDetectedLabels[k]), {});
@@ -449,7 +449,7 @@ QWidget* TPrincipal::build_devices_control() {
         row.tilt = new QSlider(Qt::Horizontal);
         row.tilt->setObjectName(QLatin1String(kTiltBars[k]));
         row.tilt->setToolTip(QStringLiteral("Device tilt angle"));
-        row.tilt->setRange(kTiltMin, kTiltMax);
+        row.tilt->setRange(app::kTiltMin, app::kTiltMax);
         row.tilt->setMinimumWidth(110);
 
         grid->addWidget(row.device_id, k + 1, 0);
@@ -481,7 +481,7 @@ QWidget* TPrincipal::build_devices_control() {
         notice->hide();
         return notice;
     };
-    no_devices_panel_ = make_notice(QStringLiteral("panel_no_devices"), QString::fromLatin1(kNoDevicesNotice));
+    no_devices_panel_ = make_notice(QStringLiteral("panel_no_devices"), QString::fromLatin1(app::kNoDevicesNotice));
     restarting_panel_ =
         make_notice(QStringLiteral("panel_restarting"), QStringLiteral("Restarting devices. Please wait..."));
     stack->addWidget(no_devices_panel_, 0, 0);
@@ -604,17 +604,17 @@ void TPrincipal::build_menus() {
     QAction* about = make_action(help, QStringLiteral("action_about"), QStringLiteral("About..."));
     connect(about, &QAction::triggered, this, [this] {
         if (!splash_)
-            splash_ = std::make_unique<Splash>();
+            splash_ = std::make_unique<app::Splash>();
         splash_->show();
         splash_->close_at_timeout();
     });
 }
 
 void TPrincipal::apply_model() {
-    const MainWindowModel fallback;
-    const MainWindowModel& m = core_ ? core_->model() : fallback;
-    for (int k = 0; k < kSlotCount; ++k) {
-        const DeviceRow& model_row = m.rows[k];
+    const app::MainWindowModel fallback;
+    const app::MainWindowModel& m = core_ ? core_->model() : fallback;
+    for (int k = 0; k < sensors::kSlotCount; ++k) {
+        const app::DeviceRow& model_row = m.rows[k];
         RowWidgets& row = rows_[k];
         row.device_id->setText(qs(model_row.device_id));
         row.detected->setText(qs(model_row.detected));

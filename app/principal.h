@@ -7,9 +7,9 @@
 #include <array>
 #include <memory>
 
+#include "app/option_row.h"
 #include "app/principal_core.h"
 #include "nui/runtime_binding.h"
-#include "tracker/option_row.h"
 
 class QAbstractButton;
 class QAction;
@@ -24,12 +24,15 @@ class QSlider;
 class QSpinBox;
 class QTimer;
 class QWidget;
-class Splash;
 class Tform_depth;
 class Tform_rgb;
 class Towas;
 class Treba;
 class Tskeleton_tracker;
+
+namespace app {
+
+class Splash;
 
 inline constexpr const char* kApplicationTitle = "Posturion - NUI";
 inline constexpr const char* kBindingFailedMessage =
@@ -38,7 +41,9 @@ inline constexpr const char* kKinectStudioMissingMessage =
     "Kinect Studio is not installed. It will be impossible to record and replay scenes";
 inline constexpr const char* kDetectingMessage = "Detecting Devices. Please wait...";
 
-class TPrincipal : public QMainWindow, private WindowHooks {
+}  // namespace app
+
+class TPrincipal : public QMainWindow, private app::WindowHooks {
     Q_OBJECT
 public:
     // Runs the creation steps: bind the runtime at runtime_path, register the
@@ -55,9 +60,9 @@ public:
 
     void detect_devices();
 
-    PrincipalCore& core() { return *core_; }
+    app::PrincipalCore& core() { return *core_; }
     QMdiArea* scroll_box() const { return scroll_box_; }
-    Splash* splash() const { return splash_.get(); }
+    app::Splash* splash() const { return splash_.get(); }
     Tskeleton_tracker* skeleton_tracker() const { return tracker_; }
     Tform_rgb* form_rgb() const { return rgb_; }
     Tform_depth* form_depth() const { return depth_; }
@@ -65,7 +70,7 @@ public:
     Towas* owas() const { return owas_; }
 
     // The option row, also as the tracker's mirrored boxes reach it.
-    const tracker::OptionRow& option_row() const { return option_row_; }
+    const app::OptionRow& option_row() const { return option_row_; }
     // "Seated mode" or "Near mode" clicked: flags to every sensor, seated to the tracker.
     void CheckBox1Click();
     // "All skeletons" clicked: the tracker's "All Skeletons" and the skeleton wait follow.
@@ -119,11 +124,11 @@ private:
     void stop_and_close_tracker() override;
     void refresh_now() override;
 
-    RuntimeLibrary runtime_;
-    std::unique_ptr<PrincipalCore> core_;
+    nui::RuntimeLibrary runtime_;
+    std::unique_ptr<app::PrincipalCore> core_;
     bool started_ = false;
 
-    std::array<RowWidgets, kSlotCount> rows_{};
+    std::array<RowWidgets, sensors::kSlotCount> rows_{};
     QButtonGroup* main_device_group_ = nullptr;
     QLabel* connected_count_ = nullptr;
     QLabel* no_devices_panel_ = nullptr;
@@ -140,14 +145,14 @@ private:
     QAction* tracker_action_ = nullptr;
     QAction* owas_action_ = nullptr;
     QMdiArea* scroll_box_ = nullptr;
-    std::unique_ptr<Splash> splash_;
+    std::unique_ptr<app::Splash> splash_;
     std::array<bool, 5> estado_timers_{};
     QCheckBox* seated_box_ = nullptr;
     QCheckBox* near_box_ = nullptr;
     QCheckBox* all_box_ = nullptr;
     QSpinBox* event_wait_ = nullptr;
     QTimer* start_timer_ = nullptr;
-    tracker::OptionRow option_row_;
+    app::OptionRow option_row_;
 
     Tskeleton_tracker* tracker_ = nullptr;
     Tform_rgb* rgb_ = nullptr;

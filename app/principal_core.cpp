@@ -6,8 +6,10 @@
 #include "app/text_util.h"
 #include "app/texto_resultado.h"
 
+namespace app {
+
 MainWindowModel::MainWindowModel() {
-    for (int k = 0; k < kSlotCount; ++k) {
+    for (int k = 0; k < sensors::kSlotCount; ++k) {
         const std::string name = "Device " + std::to_string(k + 1);
         rows[k].device_id = name;
         rows[k].friendly_name = name;
@@ -37,7 +39,7 @@ void close_if_valid(HANDLE& event) {
 
 }  // namespace
 
-PrincipalCore::PrincipalCore(const NuiRuntime& runtime, WindowHooks* hooks) : nui_(runtime), hooks_(hooks) {}
+PrincipalCore::PrincipalCore(const nui::NuiRuntime& runtime, WindowHooks* hooks) : nui_(runtime), hooks_(hooks) {}
 
 bool PrincipalCore::set_kinect_studio_command(const std::string& command) {
     ruta_kinect_studio_ = ruta_desde_comando(command);
@@ -62,7 +64,7 @@ void PrincipalCore::reset_grid() {
 }
 
 void PrincipalCore::fill_row(int k) {
-    Tdispositivo& slot = table_.dispositivos[k];
+    sensors::Tdispositivo& slot = table_.dispositivos[k];
     DeviceRow& row = model_.rows[k];
     INuiSensor* sensor = slot.device.get();
 
@@ -91,7 +93,7 @@ void PrincipalCore::detect_devices() {
     destruyeeventos();
     if (hooks_)
         hooks_->refresh_now();
-    for (Tdispositivo& slot : table_.dispositivos)
+    for (sensors::Tdispositivo& slot : table_.dispositivos)
         slot.device.reset();
 
     // 4-5: find the ready sensors; indexes beyond the four slots are ignored.
@@ -100,11 +102,11 @@ void PrincipalCore::detect_devices() {
         return;
     table_.sensores_conocidos = count;
     int ready = 0;
-    for (int i = 0; i < count && i < kSlotCount; ++i) {
+    for (int i = 0; i < count && i < sensors::kSlotCount; ++i) {
         INuiSensor* created = nullptr;
         if (FAILED(nui_.NuiCreateSensorByIndex(i, &created)) || !created)
             continue;
-        SensorRef sensor = SensorRef::adopt(created);
+        sensors::SensorRef sensor = sensors::SensorRef::adopt(created);
         if (sensor->NuiStatus() != S_OK)
             continue;
         ++ready;
@@ -113,19 +115,19 @@ void PrincipalCore::detect_devices() {
 
     // 6-7
     model_.connected_count = std::to_string(ready);
-    for (int k = 0; k < kSlotCount; ++k)
+    for (int k = 0; k < sensors::kSlotCount; ++k)
         table_.dispositivos[k].nombre = model_.rows[k].friendly_name;
 
     // 8: every row whose slot holds a sensor. A not-ready sensor before a
     // ready one leaves a gap, so rows follow the slots, not the count.
-    for (int k = 0; k < kSlotCount; ++k) {
+    for (int k = 0; k < sensors::kSlotCount; ++k) {
         if (table_.dispositivos[k].device)
             fill_row(k);
     }
 
     // 9: the main-device re-check. An empty chosen slot falls back to row 1.
     if (model_.main_row > 0) {
-        const SensorRef& chosen = table_.dispositivos[model_.main_row].device;
+        const sensors::SensorRef& chosen = table_.dispositivos[model_.main_row].device;
         if (!chosen || chosen->NuiStatus() == S_OK)
             model_.main_row = 0;
     }
@@ -151,12 +153,12 @@ void PrincipalCore::detect_devices() {
     model_.kinect_studio_menu_enabled = true;
     if (hooks_)
         hooks_->set_colour_frame_size(640, 480);
-    for (Tdispositivo& slot : table_.dispositivos)
+    for (sensors::Tdispositivo& slot : table_.dispositivos)
         creareventos(slot);
     table_.principal = table_.dispositivos[model_.main_row];
 }
 
-void PrincipalCore::creareventos(Tdispositivo& record) {
+void PrincipalCore::creareventos(sensors::Tdispositivo& record) {
     INuiSensor* sensor = record.device.get();
     if (!sensor)
         return;
@@ -180,7 +182,7 @@ void PrincipalCore::destruyeeventos() {
         ignoring_failures([this] { hooks_->stop_and_close_colour_view(); });
         ignoring_failures([this] { hooks_->stop_and_close_tracker(); });
     }
-    for (Tdispositivo& slot : table_.dispositivos) {
+    for (sensors::Tdispositivo& slot : table_.dispositivos) {
         if (!slot.device)
             continue;
         close_if_valid(slot.FDepthEvents);
@@ -190,8 +192,10 @@ void PrincipalCore::destruyeeventos() {
 }
 
 void PrincipalCore::choose_main_row(int row) {
-    if (row < 0 || row >= kSlotCount)
+    if (row < 0 || row >= sensors::kSlotCount)
         return;
     model_.main_row = row;
     table_.principal = table_.dispositivos[row];
 }
+
+}  // namespace app

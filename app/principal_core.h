@@ -5,8 +5,10 @@
 #include <string>
 
 #include "app/main_window_model.h"
-#include "app/sensor_table.h"
 #include "nui/runtime_binding.h"
+#include "sensors/sensor_table.h"
+
+namespace app {
 
 // What detection needs from the window layer. Every hook may be left as is
 // when the window it names does not exist yet.
@@ -25,7 +27,7 @@ public:
 class PrincipalCore {
 public:
     // The runtime must outlive the core; hooks may be null.
-    explicit PrincipalCore(const NuiRuntime& runtime, WindowHooks* hooks = nullptr);
+    explicit PrincipalCore(const nui::NuiRuntime& runtime, WindowHooks* hooks = nullptr);
     PrincipalCore(const PrincipalCore&) = delete;
     PrincipalCore& operator=(const PrincipalCore&) = delete;
 
@@ -41,15 +43,15 @@ public:
     void detect_devices();
     // Creates the record's three events and opens its colour, depth and
     // skeleton streams; nothing for a record without a sensor.
-    static void creareventos(Tdispositivo& record);
+    static void creareventos(sensors::Tdispositivo& record);
     // Closes the views, then every filled slot's events.
     void destruyeeventos();
 
     // The user's "Main device" choice: row (0-based) becomes the main sensor.
     void choose_main_row(int row);
 
-    SensorTable& table() { return table_; }
-    const SensorTable& table() const { return table_; }
+    sensors::SensorTable& table() { return table_; }
+    const sensors::SensorTable& table() const { return table_; }
     MainWindowModel& model() { return model_; }
     const MainWindowModel& model() const { return model_; }
 
@@ -57,9 +59,11 @@ private:
     void reset_grid();
     void fill_row(int k);
 
-    const NuiRuntime& nui_;
+    const nui::NuiRuntime& nui_;
     WindowHooks* hooks_;
-    SensorTable table_;
+    sensors::SensorTable table_;
     MainWindowModel model_;
     std::string ruta_kinect_studio_;
 };
+
+}  // namespace app

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+namespace app {
+
 namespace {
 
 // Our own picture: a worker bending at the trunk, watched by a sensor.
@@ -82,3 +84,5 @@ void Splash::set_first_item(const QString& text) {
 }
 
 void Splash::close_at_timeout() { timeout_.start(); }
+
+}  // namespace app

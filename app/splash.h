@@ -4,6 +4,8 @@
 #include <QSplashScreen>
 #include <QTimer>
 
+namespace app {
+
 class Splash : public QSplashScreen {
     Q_OBJECT
 public:
@@ -21,3 +23,5 @@ private:
     QString first_item_;
     QTimer timeout_;
 };
+
+}  // namespace app

@@ -1,5 +1,7 @@
 #include "app/text_util.h"
 
+namespace app {
+
 namespace {
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -61,3 +63,5 @@ std::string drop_last_chars(const std::string& text, std::size_t count) {
     }
     return text.substr(0, end);
 }
+
+}  // namespace app

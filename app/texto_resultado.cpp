@@ -5,11 +5,13 @@
 
 #include "nui/result_names.h"
 
+namespace app {
+
 std::string texto_resultado(HRESULT code) {
     // The colon belongs to the name as the grid has always shown it.
     if (code == E_NUI_BADIINDEX)
         return "E_NUI_BADIINDEX:";
-    for (const NuiResultName& r : kNuiResultNames) {
+    for (const nui::NuiResultName& r : nui::kNuiResultNames) {
         if (r.code == code)
             return std::string(r.name);
     }
@@ -17,3 +19,5 @@ std::string texto_resultado(HRESULT code) {
     std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(static_cast<std::uint32_t>(code)));
     return hex;
 }
+
+}  // namespace app

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/sensor_table.h"
 #include "geometry/body_geometry.h"
 #include "owas/owas_window.h"
+#include "sensors/sensor_table.h"
 #include "tracker/skeleton_tracker.h"
 
 namespace {
@@ -32,7 +32,7 @@ bool have_display(benchmark::State& state) {
 }
 
 // An upright subject who bends forward and raises an arm now and then.
-void pose(tracker::SkeletonTracker& core, int k) {
+void pose(tracker::TrackerCore& core, int k) {
     namespace j = geometry::joint;
     geometry::JointPositions p{};
     const bool bent = k % 7 < 3, raised = k % 11 < 4;
@@ -57,13 +57,13 @@ void pose(tracker::SkeletonTracker& core, int k) {
 }
 
 struct Run {
-    SensorTable table;
+    sensors::SensorTable table;
     Tskeleton_tracker tracker{table};
     Towas owas{tracker, table, nullptr, kObservations};
 
     Run() {
         tracker.acquisition_timer()->stop();
-        tracker::SkeletonTracker& core = tracker.core();
+        tracker::TrackerCore& core = tracker.core();
         core.joints(0).colours.assign(tracker::kJointCount, tracker::colores_joint(tracker::JointState::Tracked));
         core.skeleton_tracked = true;
         for (int k = 0; k < kObservations; ++k) {

@@ -27,13 +27,13 @@ NUI_SKELETON_FRAME standing_frame() {
 void BM_AcquisitionStep(benchmark::State& state) {
     FakeSkeletonSensor sensor;
     sensor.next_frame = standing_frame();
-    SensorTable table;
+    sensors::SensorTable table;
     table.dispositivos[0].nombre = "Device 1";
     sensor.AddRef();
-    table.dispositivos[0].device = SensorRef::adopt(&sensor);
+    table.dispositivos[0].device = sensors::SensorRef::adopt(&sensor);
     table.dispositivos[0].FSkeletonEvent = platform::create_event(true, true);
     table.principal = table.dispositivos[0];
-    tracker::SkeletonTracker tracker;
+    tracker::TrackerCore tracker;
     tracker.options.all_skeletons = false;
     for (auto _ : state) {
         tracker.tick(table);

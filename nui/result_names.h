@@ -7,6 +7,8 @@
 
 #include "nui/nui_api.h"
 
+namespace nui {
+
 struct NuiResultName {
     HRESULT code;
     std::string_view name;
@@ -42,3 +44,5 @@ inline constexpr std::array<NuiResultName, 28> kNuiResultNames = {{
     {E_NUI_NOTPOWERED, "E_NUI_NOTPOWERED"},
     {E_NUI_BADIINDEX, "E_NUI_BADIINDEX"},
 }};
+
+}  // namespace nui

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace nui {
+
 BindResult RuntimeLibrary::carga_runtime(const std::string& path) {
     BindResult result;
     if (bound_) {
@@ -91,3 +93,5 @@ std::string RuntimeLibrary::startup_error() const {
     const char* text = fn();
     return text ? std::string(text) : std::string();
 }
+
+}  // namespace nui

@@ -5,6 +5,8 @@
 
 #include "nui/nui_api.h"
 
+namespace nui {
+
 // The runtime's entry points, in binding order.
 struct NuiRuntime {
     NuiInitializeFn NuiInitialize = nullptr;
@@ -75,3 +77,5 @@ private:
 std::string choose_runtime_path(const std::string& option_value, const std::string& app_dir);
 
 inline constexpr const char* kSimRuntimeFileName = "posturion_sim_runtime.so";
+
+}  // namespace nui

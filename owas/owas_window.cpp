@@ -22,8 +22,6 @@
 #include <cstdio>
 #include <span>
 
-#include "app/dialog_service.h"
-#include "app/sensor_table.h"
 #include "owas/core/report_items.h"
 #include "owas/report/pdf_renderer.h"
 #include "owas/report/report_layout.h"
@@ -36,7 +34,9 @@
 #include "owas/ui/time_chart.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "sensors/sensor_table.h"
 #include "tracker/skeleton_tracker.h"
+#include "ui/dialog_service.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ QLabel[role="thumb"] { background: #1b2430; border: 1px solid #3b4754; }
 
 }  // namespace
 
-Towas::Towas(Tskeleton_tracker& tracker, SensorTable& table, QWidget* parent, std::size_t capacity)
+Towas::Towas(Tskeleton_tracker& tracker, sensors::SensorTable& table, QWidget* parent, std::size_t capacity)
     : QWidget(parent, Qt::Window), tracker_(tracker), table_(table),
       cycle_(std::make_unique<owas::ObservationCycle>(capacity)), opener_(&platform::open_with_default_handler) {
     setObjectName(QStringLiteral("Towas"));
@@ -677,7 +677,7 @@ QString Towas::application_folder() const {
 // --- The observation tick --------------------------------------------------
 
 owas::TickInput Towas::tick_input() const {
-    const tracker::SkeletonTracker& core = tracker_.core();
+    const tracker::TrackerCore& core = tracker_.core();
     const tracker::JointSet& joints1 = core.joints(0);
     owas::TickInput in;
     in.skeleton_tracked = core.skeleton_tracked;
@@ -720,7 +720,7 @@ void Towas::Timer1Timer() {
         switch (out.kind) {
         case owas::TickKind::NoSkeleton: return;
         case owas::TickKind::CapacityReached:
-            DialogService::warning(this, qs(out.message->text), qs(out.message->caption));
+            ui::DialogService::warning(this, qs(out.message->text), qs(out.message->caption));
             switch_->setChecked(false);
             timer_->stop();
             return;
@@ -872,7 +872,8 @@ void Towas::restore_timers(const std::array<SavedTimer, 4>& saved) {
 void Towas::Button5Click() {
     const std::array<SavedTimer, 4> saved = stop_report_timers();
     if (cycle_->num_observaciones() > kHugeReport &&
-        !DialogService::question(this, QString::fromLatin1(kHugeReportQuestion), DialogService::Kind::Warning)) {
+        !ui::DialogService::question(this, QString::fromLatin1(kHugeReportQuestion),
+                                     ui::DialogService::Kind::Warning)) {
         restore_timers(saved);
         return;
     }
@@ -894,7 +895,7 @@ void Towas::Button5Click() {
     request.rows = {};
     if (!result.status) {
         std::fprintf(stderr, "%s\n", result.status.error().text().c_str());
-        DialogService::information(this, QString::fromLatin1(kReportFailure));
+        ui::DialogService::information(this, QString::fromLatin1(kReportFailure));
     } else if (opener_) {
         opener_(result.output.string());  // a missing viewer is not reported
     }

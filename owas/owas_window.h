@@ -26,7 +26,9 @@ class QSpinBox;
 class QStackedWidget;
 class QTimer;
 class Tskeleton_tracker;
+namespace sensors {
 struct SensorTable;
+}
 
 namespace owas_ui {
 class BarChart;
@@ -53,7 +55,7 @@ public:
 
     // tracker and table outlive the window. capacity is the number of
     // observations the history holds.
-    Towas(Tskeleton_tracker& tracker, SensorTable& table, QWidget* parent = nullptr,
+    Towas(Tskeleton_tracker& tracker, sensors::SensorTable& table, QWidget* parent = nullptr,
           std::size_t capacity = owas::kHistoryCapacity);
     ~Towas() override;
 
@@ -119,7 +121,7 @@ private:
     static void restore_timers(const std::array<SavedTimer, 4>& saved);
 
     Tskeleton_tracker& tracker_;
-    SensorTable& table_;
+    sensors::SensorTable& table_;
     std::unique_ptr<owas::ObservationCycle> cycle_;
     owas::Thresholds thresholds_;
     Hooks hooks_;

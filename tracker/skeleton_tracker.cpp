@@ -1,7 +1,7 @@
 #include "tracker/skeleton_tracker.h"
 
-#include "app/sensor_table.h"
 #include "platform/clock.h"
+#include "sensors/sensor_table.h"
 #include "tracker/scene/scene_viewer.h"
 
 #include <QAbstractButton>
@@ -128,7 +128,7 @@ QWidget* legend_entry(const QColor& colour, const QString& text) {
 
 }  // namespace
 
-Tskeleton_tracker::Tskeleton_tracker(SensorTable& table, QWidget* parent)
+Tskeleton_tracker::Tskeleton_tracker(sensors::SensorTable& table, QWidget* parent)
     : QMdiSubWindow(parent), table_(table), acquisition_timer_(new QTimer(this)), fps_timer_(new QTimer(this)) {
     setObjectName(QStringLiteral("Tskeleton_tracker"));
     setWindowTitle(QStringLiteral("Skeleton Tracker"));

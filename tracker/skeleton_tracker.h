@@ -29,7 +29,9 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 class QWidget;
+namespace sensors {
 struct SensorTable;
+}
 
 namespace scene {
 class SceneViewer;
@@ -39,13 +41,13 @@ class Tskeleton_tracker : public QMdiSubWindow {
     Q_OBJECT
 public:
     // table is the main window's sensor table; it outlives this window.
-    explicit Tskeleton_tracker(SensorTable& table, QWidget* parent = nullptr);
+    explicit Tskeleton_tracker(sensors::SensorTable& table, QWidget* parent = nullptr);
     ~Tskeleton_tracker() override;
 
     // The acquisition pipeline and the values the assessments read (joint
     // sets, coordinates table, skeleton_tracked, skeleton_actual).
-    tracker::SkeletonTracker& core() { return core_; }
-    const tracker::SkeletonTracker& core() const { return core_; }
+    tracker::TrackerCore& core() { return core_; }
+    const tracker::TrackerCore& core() const { return core_; }
 
     // The acquisition timer (1 ms), which goes on while the window is closed;
     // the main window pauses and restores it.
@@ -97,8 +99,8 @@ private:
     void place_settings();
     void smoothing_changed();
 
-    SensorTable& table_;
-    tracker::SkeletonTracker core_;
+    sensors::SensorTable& table_;
+    tracker::TrackerCore core_;
     tracker::TrackerScene scene_;
     QTimer* acquisition_timer_ = nullptr;
     QTimer* fps_timer_ = nullptr;

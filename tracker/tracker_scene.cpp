@@ -70,7 +70,7 @@ TrackerScene::TrackerScene() {
         cloud.set_point_size(4.0f);
     }
 
-    for (int k = 0; k < kSlotCount; ++k) {
+    for (int k = 0; k < sensors::kSlotCount; ++k) {
         scene::PointList& points = scene_.add_point_list("joints" + std::to_string(k + 1));
         points.set_style(k == 0 ? scene::PointStyle::Square : scene::PointStyle::SmoothAdditive);
         points.resize(kJointCount);
@@ -84,7 +84,7 @@ TrackerScene::TrackerScene() {
     joints_mix_->resize(kJointCount);
     joints_mix_->set_visible(false);
 
-    for (int k = 0; k < kSlotCount; ++k) {
+    for (int k = 0; k < sensors::kSlotCount; ++k) {
         scene::NodeLines& lines = scene_.add_node_lines("lines" + std::to_string(k + 1));
         lines.set_color(kLineColours[static_cast<std::size_t>(k)]);
         lines.reserve(scratch_.size());
@@ -92,10 +92,10 @@ TrackerScene::TrackerScene() {
     }
 }
 
-void TrackerScene::copy_skeletons(const SkeletonTracker& tracker) {
+void TrackerScene::copy_skeletons(const TrackerCore& tracker) {
     const auto joints_width = static_cast<float>(tracker.options.joints_width);
     const auto lines_width = static_cast<float>(tracker.options.lines_width);
-    for (int k = 0; k < kSlotCount; ++k) {
+    for (int k = 0; k < sensors::kSlotCount; ++k) {
         scene::PointList& points = *joints_[static_cast<std::size_t>(k)];
         copy_points(tracker.joints(k), points);
         points.set_point_size(joints_width);

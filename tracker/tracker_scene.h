@@ -15,7 +15,7 @@ inline constexpr scene::Vec3 kDefaultCameraPosition{-1.2f, 1.0f, -1.2f};
 inline constexpr scene::Vec3 kDefaultCameraTarget{0.0f, 0.7f, 0.0f};
 
 // Line colour of each sensor slot's skeleton.
-inline constexpr std::array<scene::Color, kSlotCount> kLineColours = {{
+inline constexpr std::array<scene::Color, sensors::kSlotCount> kLineColours = {{
     {0.0f, 1.0f, 1.0f, 1.0f},
     {1.0f, 0.25f, 0.0f, 1.0f},
     {0.0f, 1.0f, 0.498f, 1.0f},
@@ -35,7 +35,7 @@ public:
     // lines and the joint and line widths. Only what differs from the scene is
     // written, so an unchanged skeleton costs no upload, and nothing is
     // allocated.
-    void copy_skeletons(const SkeletonTracker& tracker);
+    void copy_skeletons(const TrackerCore& tracker);
 
     void set_camera_target(scene::Vec3 target);
     void set_floor_visible(bool visible);
@@ -50,9 +50,9 @@ private:
     scene::Grid* frontal_ = nullptr;
     scene::Grid* troncosagital_ = nullptr;
     scene::Grid* troncofrontal_ = nullptr;
-    std::array<scene::PointList*, kSlotCount> joints_{};
+    std::array<scene::PointList*, sensors::kSlotCount> joints_{};
     scene::PointList* joints_mix_ = nullptr;
-    std::array<scene::NodeLines*, kSlotCount> lines_{};
+    std::array<scene::NodeLines*, sensors::kSlotCount> lines_{};
     std::array<scene::Vec3, 32> scratch_{};
 };
 

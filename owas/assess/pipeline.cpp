@@ -23,11 +23,11 @@ Pipeline::Pipeline(const AssessSettings& settings, std::size_t capacity, platfor
       cycle_(capacity) {
     // Device 1 holds the recorded sensor and is the main sensor, as the OWAS
     // command of the main window leaves it.
-    Tdispositivo& slot = table_.dispositivos[0];
-    slot.device = SensorRef::adopt(sensor_);
+    sensors::Tdispositivo& slot = table_.dispositivos[0];
+    slot.device = sensors::SensorRef::adopt(sensor_);
     slot.nombre = "Device 1";
     slot.FSkeletonEvent = skeleton_event_;
-    for (int k = 1; k < kSlotCount; ++k)
+    for (int k = 1; k < sensors::kSlotCount; ++k)
         table_.dispositivos[static_cast<std::size_t>(k)].nombre = "Device " + std::to_string(k + 1);
     table_.principal = slot;
     table_.sensores_conocidos = 1;
@@ -49,7 +49,7 @@ Pipeline::Pipeline(const AssessSettings& settings, std::size_t capacity, platfor
 
 Pipeline::~Pipeline() {
     // The table's references go first so that the sensor dies before its event.
-    table_ = SensorTable{};
+    table_ = sensors::SensorTable{};
     platform::close_event(skeleton_event_);
 }
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/sensor_table.h"
 #include "owas/core/observation_cycle.h"
 #include "platform/clock.h"
 #include "recording/recording.h"
+#include "sensors/sensor_table.h"
 #include "tracker/core/tracker_core.h"
 
 namespace assess {
@@ -59,8 +59,8 @@ public:
     int interval_ms() const { return interval_ms_; }
     const AssessSettings& settings() const { return settings_; }
     const owas::ObservationCycle& cycle() const { return cycle_; }
-    const tracker::SkeletonTracker& skeleton_tracker() const { return tracker_; }
-    const SensorTable& sensor_table() const { return table_; }
+    const tracker::TrackerCore& skeleton_tracker() const { return tracker_; }
+    const sensors::SensorTable& sensor_table() const { return table_; }
 
     std::int64_t frames_delivered() const { return frames_delivered_; }
     std::int64_t ticks() const { return ticks_; }
@@ -73,8 +73,8 @@ private:
     std::int64_t clock_ms_ = 0;
     HANDLE skeleton_event_;
     RecordedSensor* sensor_;  // referenced by the table's slot and record
-    SensorTable table_;
-    tracker::SkeletonTracker tracker_;
+    sensors::SensorTable table_;
+    tracker::TrackerCore tracker_;
     owas::ObservationCycle cycle_;
     owas::TickInput input_;
     std::int64_t frames_delivered_ = 0;

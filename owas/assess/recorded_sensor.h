@@ -7,10 +7,10 @@
 #include <array>
 #include <atomic>
 
-#include "app/sensor_table.h"
 #include "nui/nui_api.h"
 #include "recording/recording.h"
 #include "recording/skeleton_smoother.h"
+#include "sensors/sensor_table.h"
 
 namespace assess {
 

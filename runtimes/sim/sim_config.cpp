@@ -429,7 +429,7 @@ std::optional<HRESULT> parse_sensor_status(std::string_view text) {
         return E_NUI_NOTPOWERED;
     if (iequals(text, "not-connected"))
         return E_NUI_NOTCONNECTED;
-    for (const NuiResultName& r : kNuiResultNames)
+    for (const nui::NuiResultName& r : nui::kNuiResultNames)
         if (iequals(text, r.name))
             return r.code;
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && text.size() <= 10) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-class RecordingHooks : public WindowHooks {
+class RecordingHooks : public app::WindowHooks {
 public:
     void stop_and_close_depth_view() override { calls.push_back("depth"); }
     void stop_and_close_colour_view() override {
@@ -42,21 +42,21 @@ protected:
     }
     FakeSensor& sensor(int index) { return *owned[static_cast<std::size_t>(index)]; }
 
-    PrincipalCore& detect() {
+    app::PrincipalCore& detect() {
         if (!core)
-            core = std::make_unique<PrincipalCore>(api, &hooks);
+            core = std::make_unique<app::PrincipalCore>(api, &hooks);
         core->detect_devices();
         return *core;
     }
 
-    NuiRuntime api = fake_runtime();
+    nui::NuiRuntime api = fake_runtime();
     RecordingHooks hooks;
     std::vector<std::unique_ptr<FakeSensor>> owned;  // outlive the core
-    std::unique_ptr<PrincipalCore> core;
+    std::unique_ptr<app::PrincipalCore> core;
 };
 
 TEST_F(Detection, NoSensorShowsTheNoticeAndHidesThePanelsAndMenus) {
-    const MainWindowModel& m = detect().model();
+    const app::MainWindowModel& m = detect().model();
     EXPECT_EQ(m.connected_count, "0");
     EXPECT_TRUE(m.notice_visible);
     EXPECT_FALSE(m.windows_panel_visible);
@@ -73,7 +73,7 @@ TEST_F(Detection, NoSensorShowsTheNoticeAndHidesThePanelsAndMenus) {
 
 TEST_F(Detection, SensorThatIsNotReadyIsCountedAsKnownButGetsNoSlotAndNoStream) {
     attach({E_NUI_NOTREADY});
-    const MainWindowModel& m = detect().model();
+    const app::MainWindowModel& m = detect().model();
     EXPECT_EQ(m.connected_count, "0");
     EXPECT_EQ(core->table().sensores_conocidos, 1);
     EXPECT_FALSE(core->table().dispositivos[0].device);
@@ -88,7 +88,7 @@ TEST_F(Detection, SensorThatIsNotReadyIsCountedAsKnownButGetsNoSlotAndNoStream) 
 TEST_F(Detection, OneReadySensorFillsRowOne) {
     attach({S_OK});
     sensor(0).angle = 12;
-    const MainWindowModel& m = detect().model();
+    const app::MainWindowModel& m = detect().model();
     EXPECT_EQ(m.connected_count, "1");
     EXPECT_EQ(m.rows[0].detected, "Yes");
     EXPECT_EQ(m.rows[0].status, "S_OK");
@@ -103,7 +103,7 @@ TEST_F(Detection, OneReadySensorFillsRowOne) {
     EXPECT_TRUE(m.windows_menu_visible && m.applications_menu_visible);
     EXPECT_TRUE(m.rgb_menu_enabled && m.depth_menu_enabled && m.tracker_menu_enabled && m.owas_menu_enabled);
     EXPECT_EQ(hooks.frame_size, std::make_pair(640, 480));
-    for (int k = 1; k < kSlotCount; ++k) {
+    for (int k = 1; k < sensors::kSlotCount; ++k) {
         EXPECT_EQ(m.rows[k].detected, "No");
         EXPECT_EQ(m.rows[k].status, "NUI_DEVICE_NOT_CONNECTED");
         EXPECT_TRUE(m.rows[k].name.empty());
@@ -115,11 +115,11 @@ TEST_F(Detection, OneReadySensorFillsRowOne) {
 
 TEST_F(Detection, FiveReadySensorsUseOnlyTheFirstFour) {
     attach({S_OK, S_OK, S_OK, S_OK, S_OK});
-    const MainWindowModel& m = detect().model();
+    const app::MainWindowModel& m = detect().model();
     EXPECT_EQ(m.connected_count, "4");
     EXPECT_EQ(core->table().sensores_conocidos, 5);
     EXPECT_EQ(fake_state().created_indexes, (std::vector<int>{0, 1, 2, 3}));
-    for (int k = 0; k < kSlotCount; ++k)
+    for (int k = 0; k < sensors::kSlotCount; ++k)
         EXPECT_EQ(core->table().dispositivos[k].device.get(), &sensor(k));
     EXPECT_TRUE(sensor(4).opens.empty());
 }
@@ -128,7 +128,7 @@ TEST_F(Detection, FourReadySensorsEachOpenTheirStreams) {
     attach({S_OK, S_OK, S_OK, S_OK});
     detect();
     EXPECT_EQ(core->model().connected_count, "4");
-    for (int k = 0; k < kSlotCount; ++k) {
+    for (int k = 0; k < sensors::kSlotCount; ++k) {
         EXPECT_EQ(core->model().rows[k].status, "S_OK");
         EXPECT_EQ(sensor(k).opens.size(), 2u);
         EXPECT_EQ(sensor(k).tracking.size(), 1u);
@@ -151,8 +151,8 @@ TEST_F(Detection, ReadyRowsEnableOnlyTheirOwnChoiceAndFriendlyName) {
         owned.clear();
         for (HRESULT s : c.statuses)
             attach({s});
-        const MainWindowModel& m = detect().model();
-        for (int k = 0; k < kSlotCount; ++k) {
+        const app::MainWindowModel& m = detect().model();
+        for (int k = 0; k < sensors::kSlotCount; ++k) {
             SCOPED_TRACE("row " + std::to_string(k + 1));
             EXPECT_EQ(m.rows[k].main_enabled, c.enabled[k]);
             EXPECT_EQ(m.rows[k].friendly_enabled, c.enabled[k]);
@@ -164,7 +164,7 @@ TEST_F(Detection, ReadyRowsEnableOnlyTheirOwnChoiceAndFriendlyName) {
 
 TEST_F(Detection, NotReadySensorBeforeAReadyOneLeavesItsRowEmptyAndTheReadyOneInItsOwnRow) {
     attach({E_NUI_NOTREADY, S_OK});
-    const MainWindowModel& m = detect().model();
+    const app::MainWindowModel& m = detect().model();
     EXPECT_EQ(m.connected_count, "1");
     EXPECT_FALSE(core->table().dispositivos[0].device);
     EXPECT_EQ(m.rows[0].detected, "No");
@@ -202,7 +202,7 @@ TEST_F(Detection, SensorThatStopsBeingReadyAfterInitializeKeepsItsRowDisabled) {
     attach({S_OK});
     sensor(0).initialize_result = E_NUI_ALREADY_INITIALIZED;
     sensor(0).status_after_initialize = E_NUI_NOTREADY;
-    const MainWindowModel& m = detect().model();
+    const app::MainWindowModel& m = detect().model();
     EXPECT_EQ(m.rows[0].status, "E_NUI_ALREADY_INITIALIZED");
     EXPECT_EQ(m.rows[0].detected, "No");
     EXPECT_FALSE(m.rows[0].main_enabled);
@@ -213,7 +213,7 @@ TEST_F(Detection, SensorThatStopsBeingReadyAfterInitializeKeepsItsRowDisabled) {
 TEST_F(Detection, CreareventosOpensColourDepthAndSkeletonWithTheirOwnEvents) {
     attach({S_OK});
     detect();
-    const Tdispositivo& slot = core->table().dispositivos[0];
+    const sensors::Tdispositivo& slot = core->table().dispositivos[0];
     const FakeSensor& s = sensor(0);
     ASSERT_EQ(s.opens.size(), 2u);
     EXPECT_EQ(s.opens[0].type, NUI_IMAGE_TYPE_COLOR);
@@ -265,7 +265,7 @@ TEST_F(Detection, UnavailableSensorCountLeavesTheGridResetAndThePanelsAsTheyWere
     detect();
     fake_state().count_result = E_FAIL;
     fake_state().sensors.push_back(owned[0].get());  // a count that would differ
-    const MainWindowModel& m = detect().model();
+    const app::MainWindowModel& m = detect().model();
     EXPECT_EQ(m.rows[0].detected, "No");
     EXPECT_EQ(m.rows[0].status, "NUI_DEVICE_NOT_CONNECTED");
     EXPECT_FALSE(m.rows[0].main_enabled);
@@ -288,7 +288,7 @@ TEST_F(Detection, SlotsAndTheMainRecordGiveBackEveryReference) {
 }
 
 TEST_F(Detection, MissingKinectStudioDisablesItsButtonAndMenuEntry) {
-    core = std::make_unique<PrincipalCore>(api, &hooks);
+    core = std::make_unique<app::PrincipalCore>(api, &hooks);
     EXPECT_FALSE(core->set_kinect_studio_command(""));
     EXPECT_FALSE(core->model().kinect_studio_button_enabled);
     EXPECT_FALSE(core->model().kinect_studio_menu_enabled);

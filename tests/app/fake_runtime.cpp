@@ -24,8 +24,8 @@ HRESULT create_by_index(int index, INuiSensor** sensor) {
 
 }  // namespace
 
-NuiRuntime fake_runtime() {
-    NuiRuntime api;
+nui::NuiRuntime fake_runtime() {
+    nui::NuiRuntime api;
     api.NuiGetSensorCount = &get_count;
     api.NuiCreateSensorByIndex = &create_by_index;
     return api;

@@ -84,4 +84,4 @@ struct FakeRuntimeState {
 
 // The fake runtime's exports read this state; one test at a time.
 FakeRuntimeState& fake_state();
-NuiRuntime fake_runtime();
+nui::NuiRuntime fake_runtime();

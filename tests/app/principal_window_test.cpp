@@ -16,11 +16,11 @@
 
 #include <memory>
 
-#include "app/dialog_service.h"
 #include "app/principal.h"
 #include "owas/owas_window.h"
 #include "tests/support/sim_main_window.h"
 #include "tracker/skeleton_tracker.h"
+#include "ui/dialog_service.h"
 #include "views/form_depth.h"
 #include "views/form_rgb.h"
 
@@ -51,7 +51,7 @@ private:
     }
 
     static bool shown_message(const char* message) {
-        for (const auto& record : DialogService::history()) {
+        for (const auto& record : ui::DialogService::history()) {
             if (record.text == QLatin1String(message))
                 return true;
         }
@@ -64,9 +64,9 @@ private Q_SLOTS:
         // No registered programs of the machine running the test.
         qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("home")).toLocal8Bit());
         qputenv("XDG_CONFIG_DIRS", dir_.filePath(QStringLiteral("system")).toLocal8Bit());
-        DialogService::set_automatic_answer(true);
+        ui::DialogService::set_automatic_answer(true);
         runtime_path_ =
-            qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(kSimRuntimeFileName);
+            qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(nui::kSimRuntimeFileName);
     }
 
     void one_ready_sensor_fills_row_one() {
@@ -128,15 +128,15 @@ private Q_SLOTS:
     void unregistered_kinect_studio_is_reported_and_start_up_goes_on() {
         const auto w = start("[sensor]\nstatus = ready\n");
         QVERIFY(w->started());
-        QVERIFY(shown_message(kKinectStudioMissingMessage));
+        QVERIFY(shown_message(app::kKinectStudioMissingMessage));
         QVERIFY(w->core().ruta_kinect_studio().empty());
     }
 
     void configuration_the_runtime_cannot_start_ends_the_start_up() {
         const auto w = start("[sensor]\nstatus = sleepy\n");
         QVERIFY(!w->started());
-        QVERIFY(!DialogService::history().empty());
-        QVERIFY(DialogService::history().back().text.contains(QLatin1String("sensors.sim")));
+        QVERIFY(!ui::DialogService::history().empty());
+        QVERIFY(ui::DialogService::history().back().text.contains(QLatin1String("sensors.sim")));
         QVERIFY(!w->isVisible());
     }
 

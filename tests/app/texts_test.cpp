@@ -39,15 +39,15 @@ TEST(TextoResultado, NamesEveryKnownCode) {
         {0x83010585u, "E_NUI_BADIINDEX:"},
     };
     for (const auto& [code, text] : cases)
-        EXPECT_EQ(texto_resultado(hr(code)), text) << std::hex << code;
+        EXPECT_EQ(app::texto_resultado(hr(code)), text) << std::hex << code;
 }
 
 TEST(TextoResultado, OtherCodesBecomeEightUpperCaseHexDigits) {
-    EXPECT_EQ(texto_resultado(1), "00000001");
-    EXPECT_EQ(texto_resultado(hr(0xDEADBEEFu)), "DEADBEEF");
+    EXPECT_EQ(app::texto_resultado(1), "00000001");
+    EXPECT_EQ(app::texto_resultado(hr(0xDEADBEEFu)), "DEADBEEF");
     // The HRESULT form of a plain system error number has no name.
-    EXPECT_EQ(texto_resultado(hr(0x80070015u)), "80070015");
-    EXPECT_EQ(texto_resultado(hr(0xFFFFFFFFu)), "FFFFFFFF");
+    EXPECT_EQ(app::texto_resultado(hr(0x80070015u)), "80070015");
+    EXPECT_EQ(app::texto_resultado(hr(0xFFFFFFFFu)), "FFFFFFFF");
 }
 
 TEST(KinectStudioPath, DerivedFromTheRegisteredCommand) {
@@ -61,30 +61,30 @@ TEST(KinectStudioPath, DerivedFromTheRegisteredCommand) {
         {"abcdefgh", "b"},
     };
     for (const auto& [command, path] : cases)
-        EXPECT_EQ(ruta_desde_comando(command), path) << command;
+        EXPECT_EQ(app::ruta_desde_comando(command), path) << command;
 }
 
 TEST(Options, ReadsRuntimeAndSimInBothSpellings) {
-    const Options a = parse_options({"--runtime", "/lib/x.so", "--sim=/tmp/s.ini"});
+    const app::Options a = app::parse_options({"--runtime", "/lib/x.so", "--sim=/tmp/s.ini"});
     EXPECT_TRUE(a.error.empty());
     EXPECT_EQ(a.runtime, "/lib/x.so");
     EXPECT_EQ(a.sim, "/tmp/s.ini");
-    const Options b = parse_options({"--runtime=/lib/y.so", "--sim", "/tmp/t.ini", "--version"});
+    const app::Options b = app::parse_options({"--runtime=/lib/y.so", "--sim", "/tmp/t.ini", "--version"});
     EXPECT_EQ(b.runtime, "/lib/y.so");
     EXPECT_EQ(b.sim, "/tmp/t.ini");
     EXPECT_TRUE(b.version);
 }
 
 TEST(Options, RejectsUnknownOptionsAndMissingValues) {
-    EXPECT_EQ(parse_options({"--frobnicate"}).error, "unknown option: --frobnicate");
-    EXPECT_EQ(parse_options({"--runtime"}).error, "--runtime needs a value");
+    EXPECT_EQ(app::parse_options({"--frobnicate"}).error, "unknown option: --frobnicate");
+    EXPECT_EQ(app::parse_options({"--runtime"}).error, "--runtime needs a value");
 }
 
 TEST(CallbackEstado, StoresTheUniqueDeviceNameOnly) {
-    callback_estado(E_NUI_NOTCONNECTED, L"instance", L"USB\\VID_045E&PID_02AE\\A00", nullptr);
-    EXPECT_EQ(estado_pendiente(), "USB\\VID_045E&PID_02AE\\A00");
-    callback_estado(S_OK, L"other", nullptr, nullptr);
-    EXPECT_EQ(estado_pendiente(), "");
+    app::callback_estado(E_NUI_NOTCONNECTED, L"instance", L"USB\\VID_045E&PID_02AE\\A00", nullptr);
+    EXPECT_EQ(app::estado_pendiente(), "USB\\VID_045E&PID_02AE\\A00");
+    app::callback_estado(S_OK, L"other", nullptr, nullptr);
+    EXPECT_EQ(app::estado_pendiente(), "");
 }
 
 }  // namespace

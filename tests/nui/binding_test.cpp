@@ -7,8 +7,8 @@ namespace {
 std::string stub(const char* variant) { return std::string(STUB_RUNTIME_DIR) + "/stub_runtime_" + variant + ".so"; }
 
 TEST(Binding, CompleteRuntimeBindsAllTwentyThreeNames) {
-    RuntimeLibrary runtime;
-    const BindResult result = runtime.carga_runtime(stub("complete"));
+    nui::RuntimeLibrary runtime;
+    const nui::BindResult result = runtime.carga_runtime(stub("complete"));
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.resolved, 23);
     EXPECT_TRUE(runtime.bound());
@@ -29,8 +29,8 @@ struct Refused {
 class BindingRefuses : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(BindingRefuses, AnIncompleteOrForeignRuntimeAndStopsAtTheFirstMissingName) {
-    RuntimeLibrary runtime;
-    const BindResult result = runtime.carga_runtime(stub(GetParam().variant));
+    nui::RuntimeLibrary runtime;
+    const nui::BindResult result = runtime.carga_runtime(stub(GetParam().variant));
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(runtime.bound());
     EXPECT_EQ(result.resolved, GetParam().resolved);
@@ -45,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, BindingRefuses,
                          [](const auto& p) { return std::string(p.param.variant); });
 
 TEST(Binding, MissingLibraryIsRefused) {
-    RuntimeLibrary runtime;
-    const BindResult result = runtime.carga_runtime("/no/such/library");
+    nui::RuntimeLibrary runtime;
+    const nui::BindResult result = runtime.carga_runtime("/no/such/library");
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.resolved, 0);
     EXPECT_FALSE(result.error.empty());
@@ -54,10 +54,10 @@ TEST(Binding, MissingLibraryIsRefused) {
 
 TEST(RuntimeChoice, OptionThenEnvironmentThenTheSimulatedRuntimeBesideTheProgram) {
     unsetenv("POSTURION_RUNTIME");
-    EXPECT_EQ(choose_runtime_path("", "/opt/p/bin"), "/opt/p/bin/posturion_sim_runtime.so");
+    EXPECT_EQ(nui::choose_runtime_path("", "/opt/p/bin"), "/opt/p/bin/posturion_sim_runtime.so");
     setenv("POSTURION_RUNTIME", "/env/rt.so", 1);
-    EXPECT_EQ(choose_runtime_path("", "/opt/p/bin"), "/env/rt.so");
-    EXPECT_EQ(choose_runtime_path("/opt/rt.so", "/opt/p/bin"), "/opt/rt.so");
+    EXPECT_EQ(nui::choose_runtime_path("", "/opt/p/bin"), "/env/rt.so");
+    EXPECT_EQ(nui::choose_runtime_path("/opt/rt.so", "/opt/p/bin"), "/opt/rt.so");
     unsetenv("POSTURION_RUNTIME");
 }
 

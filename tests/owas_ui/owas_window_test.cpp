@@ -15,16 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_service.h"
-#include "app/sensor_table.h"
 #include "owas/owas_window.h"
 #include "owas/ui/bar_chart.h"
 #include "owas/ui/diode_number.h"
 #include "owas/ui/percent_scale.h"
 #include "owas/ui/switch_button.h"
+#include "sensors/sensor_table.h"
 #include "tests/owas/pose.h"
 #include "tracker/scene/scene_model.h"
 #include "tracker/skeleton_tracker.h"
+#include "ui/dialog_service.h"
 
 using owas_test::JointPositions;
 using owas_test::Pose;
@@ -34,7 +34,7 @@ namespace {
 
 // The window over a tracker that never acquires by itself.
 struct Rig {
-    SensorTable table;
+    sensors::SensorTable table;
     Tskeleton_tracker tracker{table};
     Towas owas;
     std::vector<std::string> opened;
@@ -49,7 +49,7 @@ struct Rig {
 
     // joints1 and the coordinates table show this posture, every joint tracked.
     void pose(const JointPositions& j) {
-        tracker::SkeletonTracker& core = tracker.core();
+        tracker::TrackerCore& core = tracker.core();
         core.joints(0).positions = j;
         core.joints(0).colours.assign(tracker::kJointCount, tracker::colores_joint(tracker::JointState::Tracked));
         for (std::size_t i = 0; i < j.size(); ++i)
@@ -110,7 +110,7 @@ class OwasWindowTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { DialogService::clear_history(); }
+    void init() { ui::DialogService::clear_history(); }
 
     void the_window_follows_a_posture_data();
     void the_window_follows_a_posture();
@@ -282,12 +282,12 @@ void OwasWindowTest::a_full_history_warns_and_switches_off() {
     rig.owas.observation_timer()->start();
     rig.owas.Timer1Timer();
     rig.owas.Timer1Timer();
-    QVERIFY(DialogService::history().empty());
+    QVERIFY(ui::DialogService::history().empty());
 
     rig.owas.Timer1Timer();
-    QCOMPARE(DialogService::history().size(), std::size_t{1});
-    QCOMPARE(DialogService::history().back().kind, DialogService::Kind::Warning);
-    QCOMPARE(DialogService::history().back().text, QString("Max number of observations reached."));
+    QCOMPARE(ui::DialogService::history().size(), std::size_t{1});
+    QCOMPARE(ui::DialogService::history().back().kind, ui::DialogService::Kind::Warning);
+    QCOMPARE(ui::DialogService::history().back().text, QString("Max number of observations reached."));
     auto* sw = rig.child<owas_ui::SwitchButton>("AdvSmoothSlider1");
     QVERIFY(!sw->isChecked());
     QCOMPARE(sw->text(), QString("Off"));
@@ -353,7 +353,7 @@ void OwasWindowTest::a_text_report_carries_the_window_figures_and_rows() {
     rig.click("CheckBox7");
     rig.click("Button5");
 
-    QVERIFY2(DialogService::history().empty(), "no message expected");
+    QVERIFY2(ui::DialogService::history().empty(), "no message expected");
     QCOMPARE(rig.opened, std::vector<std::string>{dir.filePath("owas.txt").toStdString()});
     QVERIFY(!QFile::exists(dir.filePath("owas.pdf")));
     QVERIFY(QFile::exists(dir.filePath("Report.ndr")));
@@ -382,20 +382,20 @@ void OwasWindowTest::above_10000_observations_no_leaves_every_timer_as_it_was() 
     for (int i = 0; i < 10000; ++i)
         rig.owas.Timer1Timer();
     rig.click("Button5");  // 10000: no question
-    QCOMPARE(DialogService::history().size(), std::size_t{1});
-    QCOMPARE(DialogService::history().back().kind, DialogService::Kind::Information);
+    QCOMPARE(ui::DialogService::history().size(), std::size_t{1});
+    QCOMPARE(ui::DialogService::history().back().kind, ui::DialogService::Kind::Information);
     QCOMPARE(paused, 1);
 
     rig.owas.Timer1Timer();
-    DialogService::clear_history();
+    ui::DialogService::clear_history();
     colour.start(50);
     rig.tracker.acquisition_timer()->start();
     rig.owas.observation_timer()->stop();
-    DialogService::queue_answers({false});
+    ui::DialogService::queue_answers({false});
     rig.click("Button5");
-    QCOMPARE(DialogService::history().size(), std::size_t{1});
-    QCOMPARE(DialogService::history().back().kind, DialogService::Kind::Question);
-    QCOMPARE(DialogService::history().back().text,
+    QCOMPARE(ui::DialogService::history().size(), std::size_t{1});
+    QCOMPARE(ui::DialogService::history().back().kind, ui::DialogService::Kind::Question);
+    QCOMPARE(ui::DialogService::history().back().text,
              QString("There are more than 5000 observations. Report will be huge. Do you want to continue?"));
     QCOMPARE(paused, 1);
     QVERIFY(colour.isActive());
@@ -416,8 +416,8 @@ void OwasWindowTest::a_missing_project_reports_failure_and_opens_nothing() {
                         .camera_pictures = {}});
     rig.owas.observation_timer()->start();
     rig.click("Button5");
-    QCOMPARE(DialogService::history().size(), std::size_t{1});
-    QCOMPARE(DialogService::history().back().text,
+    QCOMPARE(ui::DialogService::history().size(), std::size_t{1});
+    QCOMPARE(ui::DialogService::history().back().text,
              QString("Impossible to open the report. Is Adobe pdf reader installed? There is another report open?"));
     QVERIFY(rig.opened.empty());
     QCOMPARE(calls, (std::vector<std::string>{"recuerda_estado", "pon_estado"}));

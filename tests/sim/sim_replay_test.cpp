@@ -30,8 +30,8 @@ TEST(SimReplay, RecordingOfTheWorkCycleReplaysToTheSameSkeletons) {
     ASSERT_TRUE(recording) << recording.error.text();
     ASSERT_GT(recording.value->frames.size(), 100u);
 
-    RuntimeLibrary runtime;
-    ASSERT_TRUE(runtime.carga_runtime(bin_dir() + "/" + kSimRuntimeFileName).ok);
+    nui::RuntimeLibrary runtime;
+    ASSERT_TRUE(runtime.carga_runtime(bin_dir() + "/" + nui::kSimRuntimeFileName).ok);
     sim::SimControl control(runtime.handle());
     control.set_manual_time(true);
     ASSERT_EQ(control.load_config("[runtime]\nrecording = " + csv + "\nloop = no\n[sensor]\n"), "");

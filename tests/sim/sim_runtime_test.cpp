@@ -1,5 +1,5 @@
 // The simulated runtime as the application meets it: loaded from the
-// application's folder through RuntimeLibrary, driven in manual time.
+// application's folder through nui::RuntimeLibrary, driven in manual time.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,15 +21,15 @@ constexpr DWORD kInitFlags = NUI_INITIALIZE_FLAG_USES_DEPTH_AND_PLAYER_INDEX | N
                              NUI_INITIALIZE_FLAG_USES_SKELETON | NUI_INITIALIZE_FLAG_USES_DEPTH;
 constexpr int kFrameMs = 34;  // a little more than one frame at 30 fps
 
-RuntimeLibrary& runtime() {
-    static RuntimeLibrary* library = [] {
-        auto* lib = new RuntimeLibrary;  // stays loaded, as in the application
+nui::RuntimeLibrary& runtime() {
+    static nui::RuntimeLibrary* library = [] {
+        auto* lib = new nui::RuntimeLibrary;  // stays loaded, as in the application
         // ctest names the application's folder; run by hand, it is next to tests/.
         const char* dir = std::getenv("POSTURION_BIN_DIR");
         const std::string bin =
             dir ? std::string(dir) : std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/../bin";
-        const std::string path = bin + "/" + kSimRuntimeFileName;
-        const BindResult bound = lib->carga_runtime(path);
+        const std::string path = bin + "/" + nui::kSimRuntimeFileName;
+        const nui::BindResult bound = lib->carga_runtime(path);
         EXPECT_TRUE(bound.ok) << bound.error;
         return lib;
     }();
@@ -95,7 +95,7 @@ protected:
     }
     void load(const std::string& text) { ASSERT_EQ(control.load_config(text), ""); }
 
-    const NuiRuntime& api = runtime().api();
+    const nui::NuiRuntime& api = runtime().api();
     sim::SimControl control{runtime().handle()};
 };
 

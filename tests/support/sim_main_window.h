@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "app/dialog_service.h"
 #include "app/principal.h"
 #include "runtimes/sim/sim_control.h"
+#include "ui/dialog_service.h"
 
 namespace test_support {
 
@@ -32,7 +32,7 @@ inline std::unique_ptr<TPrincipal> start_main_window(const QString& dir, const Q
     if (!handle)
         qFatal("cannot load %s: %s", qPrintable(runtime_path), dlerror());
     sim::SimControl(handle).reload_config();
-    DialogService::clear_history();
+    ui::DialogService::clear_history();
     return std::make_unique<TPrincipal>(runtime_path);
 }
 

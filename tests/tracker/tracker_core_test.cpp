@@ -36,7 +36,7 @@ class Tracker : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::Clock::set_instance(clock_);
-        for (int k = 0; k < kSlotCount; ++k)
+        for (int k = 0; k < sensors::kSlotCount; ++k)
             table_.dispositivos[k].nombre = "Device " + std::to_string(k + 1);
     }
     void TearDown() override {
@@ -52,9 +52,9 @@ protected:
         entry.first = std::make_unique<FakeSkeletonSensor>();
         entry.second = platform::create_event();
         platform::set_event(entry.second);
-        Tdispositivo& slot = table_.dispositivos[k];
+        sensors::Tdispositivo& slot = table_.dispositivos[k];
         entry.first->AddRef();
-        slot.device = SensorRef::adopt(entry.first.get());
+        slot.device = sensors::SensorRef::adopt(entry.first.get());
         slot.FSkeletonEvent = entry.second;
         return *entry.first;
     }
@@ -62,9 +62,9 @@ protected:
 
     std::shared_ptr<platform::ManualClock> clock_ = std::make_shared<platform::ManualClock>(46000.0);
     // Declared before the table, so the sensors outlive the references it holds.
-    std::array<std::pair<std::unique_ptr<FakeSkeletonSensor>, HANDLE>, kSlotCount> sensors_{};
-    SensorTable table_;
-    SkeletonTracker tracker_;
+    std::array<std::pair<std::unique_ptr<FakeSkeletonSensor>, HANDLE>, sensors::kSlotCount> sensors_{};
+    sensors::SensorTable table_;
+    TrackerCore tracker_;
 };
 
 TEST_F(Tracker, FirstTrackedSkeletonIsTakenAndLaterOnesAreNotLookedAt) {
@@ -175,7 +175,7 @@ TEST_F(Tracker, AllSkeletonsLoopVisitsEveryPresentSlotAndRestoresTheMainRecord) 
     third.next_frame.SkeletonData[1].SkeletonPositions[3].y = 0.9f;
     choose_main(0);
     table_.principal.FSkeletonFrame.dwFrameNumber = 77;
-    const Tdispositivo before = table_.principal;
+    const sensors::Tdispositivo before = table_.principal;
 
     tracker_.tick(table_);
 

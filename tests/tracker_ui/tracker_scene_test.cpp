@@ -16,7 +16,7 @@ const T& object(const TrackerScene& view, const char* name) {
 }
 
 TEST(TrackerSceneTest, JointSetsLinesAndWidthsAreCopiedIntoTheScene) {
-    SkeletonTracker core;
+    TrackerCore core;
     TrackerScene view;
     JointSet& set = core.joints(1);
     for (int j = 0; j < kJointCount; ++j)
@@ -24,7 +24,7 @@ TEST(TrackerSceneTest, JointSetsLinesAndWidthsAreCopiedIntoTheScene) {
     set.colours.assign(kJointCount, colores_joint(JointState::Tracked));
     set.colours[7] = colores_joint(JointState::Inferred);
     set.visible = true;
-    SensorTable table;
+    sensors::SensorTable table;
     table.dispositivos[1].nombre = "SIDE";
     core.pinta_lineas(set, "SIDE", table);
     core.options.joints_width = 9;
@@ -52,11 +52,11 @@ TEST(TrackerSceneTest, JointSetsLinesAndWidthsAreCopiedIntoTheScene) {
 }
 
 TEST(TrackerSceneTest, AnUnchangedSkeletonLeavesTheGeometryAlone) {
-    SkeletonTracker core;
+    TrackerCore core;
     TrackerScene view;
     core.joints(0).positions[3] = {0.1f, 1.6f, 0.0f};
     core.joints(0).colours.assign(kJointCount, colores_joint(JointState::Tracked));
-    SensorTable table;
+    sensors::SensorTable table;
     table.dispositivos[0].nombre = "A";
     core.pinta_lineas(core.joints(0), "A", table);
     view.copy_skeletons(core);

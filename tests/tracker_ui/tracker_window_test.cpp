@@ -1,6 +1,5 @@
 // The skeleton tracker window over a fake sensor, and its option mirror with
 // the main window over the simulated runtime.
-#include "app/dialog_service.h"
 #include "app/principal.h"
 #include "platform/event.h"
 #include "runtimes/sim/sim_control.h"
@@ -8,6 +7,7 @@
 #include "tests/tracker/fake_sensor.h"
 #include "tracker/scene/scene_viewer.h"
 #include "tracker/skeleton_tracker.h"
+#include "ui/dialog_service.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -50,15 +50,15 @@ private:
     struct Rig {
         FakeSkeletonSensor sensor;
         HANDLE event = platform::create_event();
-        SensorTable table;
+        sensors::SensorTable table;
         QMdiArea area;
         Tskeleton_tracker* tracker = nullptr;
 
         Rig() {
             platform::set_event(event);
             sensor.AddRef();
-            Tdispositivo& slot = table.dispositivos[0];
-            slot.device = SensorRef::adopt(&sensor);
+            sensors::Tdispositivo& slot = table.dispositivos[0];
+            slot.device = sensors::SensorRef::adopt(&sensor);
             slot.nombre = "SIM-0001";
             slot.FSkeletonEvent = event;
             table.principal = slot;
@@ -109,9 +109,9 @@ private Q_SLOTS:
         QVERIFY(dir_.isValid());
         qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("home")).toLocal8Bit());
         qputenv("XDG_CONFIG_DIRS", dir_.filePath(QStringLiteral("system")).toLocal8Bit());
-        DialogService::set_automatic_answer(true);
+        ui::DialogService::set_automatic_answer(true);
         runtime_path_ =
-            qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(kSimRuntimeFileName);
+            qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(nui::kSimRuntimeFileName);
     }
 
     void real_time_off_freezes_the_table_while_the_status_moves() {

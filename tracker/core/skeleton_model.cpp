@@ -34,7 +34,7 @@ std::uint16_t cuenta_no_inferreds(const JointSet& set) {
     return n;
 }
 
-JointState estado_joint(const Tdispositivo& record, int skeleton, int joint) {
+JointState estado_joint(const sensors::Tdispositivo& record, int skeleton, int joint) {
     const auto state = record.FSkeletonFrame.SkeletonData[static_cast<std::size_t>(skeleton)]
                            .eSkeletonPositionTrackingState[static_cast<std::size_t>(joint)];
     if (state == NUI_SKELETON_POSITION_TRACKED)
@@ -44,9 +44,9 @@ JointState estado_joint(const Tdispositivo& record, int skeleton, int joint) {
     return JointState::NotTracked;
 }
 
-int slot_for_name(const SensorTable& table, const std::string& name) {
+int slot_for_name(const sensors::SensorTable& table, const std::string& name) {
     int found = -1;
-    for (int k = 0; k < kSlotCount; ++k)
+    for (int k = 0; k < sensors::kSlotCount; ++k)
         if (table.dispositivos[static_cast<std::size_t>(k)].nombre == name)
             found = k;
     return found;

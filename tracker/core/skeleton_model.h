@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/sensor_table.h"
 #include "geometry/vector3.h"
 #include "nui/nui_api.h"
+#include "sensors/sensor_table.h"
 
 namespace tracker {
 
@@ -46,11 +46,11 @@ bool joint_tracked(const JointSet& set, int joint);
 std::uint16_t cuenta_no_inferreds(const JointSet& set);
 
 // Runtime joint state of skeleton i, joint j of a record's frame: 2, 1 or 0.
-JointState estado_joint(const Tdispositivo& record, int skeleton, int joint);
+JointState estado_joint(const sensors::Tdispositivo& record, int skeleton, int joint);
 
 // The slot whose nombre equals name, testing Device 1..4 with the last match
 // winning; -1 when none matches.
-int slot_for_name(const SensorTable& table, const std::string& name);
+int slot_for_name(const sensors::SensorTable& table, const std::string& name);
 
 // Coordinates-table captions, in joint order.
 extern const std::array<const char*, kJointCount> kJointCaptions;

@@ -79,21 +79,21 @@ void normaliza_miembros(JointSet& set, int skeleton_height_cm, bool seated) {
         rebuild(set, kStandingBones, height);
 }
 
-SkeletonTracker::SkeletonTracker()
+TrackerCore::TrackerCore()
     : joints_{JointSet("joints1"), JointSet("joints2"), JointSet("joints3"), JointSet("joints4")} {
     parametros_suavizado = smoothing_parameters(SmoothingEdits{});
 }
 
-void SkeletonTracker::lee_suavizado(const SmoothingEdits& edits) { parametros_suavizado = smoothing_parameters(edits); }
+void TrackerCore::lee_suavizado(const SmoothingEdits& edits) { parametros_suavizado = smoothing_parameters(edits); }
 
-void SkeletonTracker::tick(SensorTable& table) {
+void TrackerCore::tick(sensors::SensorTable& table) {
     if (!options.all_skeletons) {
         captura_esqueleto(table);
         return;
     }
-    const Tdispositivo saved = table.principal;
-    for (int k = 0; k < kSlotCount; ++k) {
-        const Tdispositivo& slot = table.dispositivos[static_cast<std::size_t>(k)];
+    const sensors::Tdispositivo saved = table.principal;
+    for (int k = 0; k < sensors::kSlotCount; ++k) {
+        const sensors::Tdispositivo& slot = table.dispositivos[static_cast<std::size_t>(k)];
         if (!slot.device)
             continue;
         table.principal = slot;
@@ -102,8 +102,8 @@ void SkeletonTracker::tick(SensorTable& table) {
     table.principal = saved;
 }
 
-void SkeletonTracker::captura_esqueleto(SensorTable& table) {
-    Tdispositivo& record = table.principal;
+void TrackerCore::captura_esqueleto(sensors::SensorTable& table) {
+    sensors::Tdispositivo& record = table.principal;
     if (!record.device)
         return;
     const auto wait = static_cast<std::uint32_t>(std::max(0, espera_evento));
@@ -130,8 +130,8 @@ void SkeletonTracker::captura_esqueleto(SensorTable& table) {
         const double now = platform::Clock::instance().now_datetime();
         record.skeleton_tracked_time = now;
         int chosen = -1;
-        for (int k = 0; k < kSlotCount; ++k) {
-            Tdispositivo& slot = table.dispositivos[static_cast<std::size_t>(k)];
+        for (int k = 0; k < sensors::kSlotCount; ++k) {
+            sensors::Tdispositivo& slot = table.dispositivos[static_cast<std::size_t>(k)];
             if (slot.nombre == record.nombre) {
                 slot.skeleton_tracked_time = now;
                 chosen = k;
@@ -152,7 +152,7 @@ void SkeletonTracker::captura_esqueleto(SensorTable& table) {
     }
 }
 
-void SkeletonTracker::carga_joints(int skeleton, const Tdispositivo& record, JointSet& set) {
+void TrackerCore::carga_joints(int skeleton, const sensors::Tdispositivo& record, JointSet& set) {
     const auto& p = record.FSkeletonFrame.SkeletonData[static_cast<std::size_t>(skeleton)].SkeletonPositions;
     const double lower_ankle = std::min(p[NUI_SKELETON_POSITION_ANKLE_RIGHT].y, p[NUI_SKELETON_POSITION_ANKLE_LEFT].y);
     double ox = 0, oy = 0, oz = 0;
@@ -184,7 +184,8 @@ void SkeletonTracker::carga_joints(int skeleton, const Tdispositivo& record, Joi
         on_joints_loaded();
 }
 
-void SkeletonTracker::muestra_coordenadas(int skeleton, const Tdispositivo& record, const SensorTable& table) {
+void TrackerCore::muestra_coordenadas(int skeleton, const sensors::Tdispositivo& record,
+                                      const sensors::SensorTable& table) {
     const int slot = slot_for_name(table, record.nombre);
     if (slot < 0)
         return;
@@ -202,7 +203,7 @@ void SkeletonTracker::muestra_coordenadas(int skeleton, const Tdispositivo& reco
         on_coordinates_shown(skeleton, record);
 }
 
-void SkeletonTracker::refresca_skeletons(const SensorTable& table, double now) {
+void TrackerCore::refresca_skeletons(const sensors::SensorTable& table, double now) {
     if (!skeleton_tracked || !options.real_time)
         return;
     for (auto& set : joints_)
@@ -211,8 +212,8 @@ void SkeletonTracker::refresca_skeletons(const SensorTable& table, double now) {
     if (options.all_skeletons) {
         joints_mix.visible = true;
         pinta_lineas(joints_mix, "mix", table);
-        for (int k = 0; k < kSlotCount; ++k) {
-            const Tdispositivo& slot = table.dispositivos[static_cast<std::size_t>(k)];
+        for (int k = 0; k < sensors::kSlotCount; ++k) {
+            const sensors::Tdispositivo& slot = table.dispositivos[static_cast<std::size_t>(k)];
             if (platform::datetime_diff_ms(now, slot.skeleton_tracked_time) < 500) {
                 joints(k).visible = true;
                 pinta_lineas(joints(k), slot.nombre, table);
@@ -227,7 +228,7 @@ void SkeletonTracker::refresca_skeletons(const SensorTable& table, double now) {
     pinta_lineas(joints(slot), table.principal.nombre, table);
 }
 
-void SkeletonTracker::pinta_lineas(const JointSet& set, const std::string& name, const SensorTable& table) {
+void TrackerCore::pinta_lineas(const JointSet& set, const std::string& name, const sensors::SensorTable& table) {
     int n = 0;
     for (int j : kUpperBodyNodes)
         scratch_.nodes[static_cast<std::size_t>(n++)] = set.positions[static_cast<std::size_t>(j)];
@@ -235,7 +236,7 @@ void SkeletonTracker::pinta_lineas(const JointSet& set, const std::string& name,
         for (int j : kLowerBodyNodes)
             scratch_.nodes[static_cast<std::size_t>(n++)] = set.positions[static_cast<std::size_t>(j)];
     scratch_.node_count = n;
-    for (int k = 0; k < kSlotCount; ++k)
+    for (int k = 0; k < sensors::kSlotCount; ++k)
         if (table.dispositivos[static_cast<std::size_t>(k)].nombre == name)
             lines_[static_cast<std::size_t>(k)] = scratch_;
 }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "app/sensor_table.h"
+#include "sensors/sensor_table.h"
 #include "tracker/core/skeleton_model.h"
 
 namespace tracker {
@@ -96,21 +96,21 @@ extern const std::array<Bone, 9> kSeatedBones;
 // position, and the child's own bones hang from there.
 void normaliza_miembros(JointSet& set, int skeleton_height_cm, bool seated);
 
-class SkeletonTracker {
+class TrackerCore {
 public:
-    SkeletonTracker();
+    TrackerCore();
 
     // The acquisition tick: once for the main sensor, or once per present slot
     // with "All Skeletons" on.
-    void tick(SensorTable& table);
-    void captura_esqueleto(SensorTable& table);
-    void carga_joints(int skeleton, const Tdispositivo& record, JointSet& set);
-    void muestra_coordenadas(int skeleton, const Tdispositivo& record, const SensorTable& table);
+    void tick(sensors::SensorTable& table);
+    void captura_esqueleto(sensors::SensorTable& table);
+    void carga_joints(int skeleton, const sensors::Tdispositivo& record, JointSet& set);
+    void muestra_coordenadas(int skeleton, const sensors::Tdispositivo& record, const sensors::SensorTable& table);
     void lee_suavizado(const SmoothingEdits& edits);
 
     // Render-time refresh of the drawing; now is a date-time.
-    void refresca_skeletons(const SensorTable& table, double now);
-    void pinta_lineas(const JointSet& set, const std::string& name, const SensorTable& table);
+    void refresca_skeletons(const sensors::SensorTable& table, double now);
+    void pinta_lineas(const JointSet& set, const std::string& name, const sensors::SensorTable& table);
 
     // Joint sets by slot (0 = joints1 .. 3 = joints4).
     JointSet& joints(int slot) { return joints_[static_cast<std::size_t>(slot)]; }
@@ -134,11 +134,11 @@ public:
     // Called after a set was filled (the 3D view repaints) and after the table
     // part of muestra_coordenadas (the right-hand sensor check hooks in here).
     std::function<void()> on_joints_loaded;
-    std::function<void(int skeleton, const Tdispositivo& record)> on_coordinates_shown;
+    std::function<void(int skeleton, const sensors::Tdispositivo& record)> on_coordinates_shown;
 
 private:
-    std::array<JointSet, kSlotCount> joints_;
-    std::array<SkeletonLine, kSlotCount> lines_;
+    std::array<JointSet, sensors::kSlotCount> joints_;
+    std::array<SkeletonLine, sensors::kSlotCount> lines_;
     SkeletonLine scratch_;
 };
 

@@ -1,6 +1,6 @@
-#include "tracker/option_row.h"
+#include "app/option_row.h"
 
-namespace tracker {
+namespace app {
 
 DWORD tracking_flags_for(bool seated, bool near_mode) {
     DWORD flags = NUI_SKELETON_TRACKING_FLAG_SUPPRESS_NO_FRAME_DATA;
@@ -11,27 +11,27 @@ DWORD tracking_flags_for(bool seated, bool near_mode) {
     return flags;
 }
 
-void OptionRow::apply_seated_near(const SensorTable& table, SkeletonTracker& tracker) {
+void OptionRow::apply_seated_near(const sensors::SensorTable& table, tracker::TrackerCore& tracker) {
     tracking_flags = tracking_flags_for(seated, near_mode);
-    for (const Tdispositivo& slot : table.dispositivos)
+    for (const sensors::Tdispositivo& slot : table.dispositivos)
         if (slot.device)
             slot.device->NuiSkeletonTrackingEnable(slot.FSkeletonEvent, tracking_flags);
     tracker.options.seated = seated;
 }
 
-void OptionRow::apply_all_skeletons(SkeletonTracker& tracker) const {
+void OptionRow::apply_all_skeletons(tracker::TrackerCore& tracker) const {
     tracker.options.all_skeletons = all_skeletons;
     tracker.espera_evento = espera_evento();
 }
 
-void OptionRow::apply_event_wait(SkeletonTracker& tracker) const { tracker.espera_evento = espera_evento(); }
+void OptionRow::apply_event_wait(tracker::TrackerCore& tracker) const { tracker.espera_evento = espera_evento(); }
 
-void OptionRow::show_main_joint_set(int slot, SkeletonTracker& tracker) const {
+void OptionRow::show_main_joint_set(int slot, tracker::TrackerCore& tracker) const {
     if (!near_mode)
-        for (int k = 0; k < kSlotCount; ++k)
+        for (int k = 0; k < sensors::kSlotCount; ++k)
             tracker.joints(k).visible = false;
-    if (slot >= 0 && slot < kSlotCount)
+    if (slot >= 0 && slot < sensors::kSlotCount)
         tracker.joints(slot).visible = true;
 }
 
-}  // namespace tracker
+}  // namespace app

@@ -8,6 +8,8 @@
 #include "nui/nui_api.h"
 #include "platform/event.h"
 
+namespace sensors {
+
 // A counted reference to a runtime sensor: copying adds a reference, dropping
 // one releases it, so a slot and the main-sensor record can share a sensor.
 class SensorRef {
@@ -68,3 +70,5 @@ struct SensorTable {
     // Attached-sensor count reported at the last detection.
     int sensores_conocidos = 0;
 };
+
+}  // namespace sensors

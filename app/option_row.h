@@ -3,11 +3,11 @@
 // mirror. Kept apart from the widgets so the flag logic runs without a window.
 #pragma once
 
-#include "app/sensor_table.h"
 #include "nui/nui_api.h"
+#include "sensors/sensor_table.h"
 #include "tracker/core/tracker_core.h"
 
-namespace tracker {
+namespace app {
 
 // 1 plus 4 for seated support and 8 for near range: 1, 5, 9 or 13.
 DWORD tracking_flags_for(bool seated, bool near_mode);
@@ -25,14 +25,14 @@ struct OptionRow {
     // After "Seated mode" or "Near mode" changed (in either window): new flags
     // to every present sensor with that slot's own skeleton event, and the
     // seated state into the tracker.
-    void apply_seated_near(const SensorTable& table, SkeletonTracker& tracker);
+    void apply_seated_near(const sensors::SensorTable& table, tracker::TrackerCore& tracker);
     // After "All skeletons" changed (in either window).
-    void apply_all_skeletons(SkeletonTracker& tracker) const;
+    void apply_all_skeletons(tracker::TrackerCore& tracker) const;
     // After the event wait changed.
-    void apply_event_wait(SkeletonTracker& tracker) const;
+    void apply_event_wait(tracker::TrackerCore& tracker) const;
     // The main device choice: unless near mode is on, only the chosen slot's
     // joint set stays shown.
-    void show_main_joint_set(int slot, SkeletonTracker& tracker) const;
+    void show_main_joint_set(int slot, tracker::TrackerCore& tracker) const;
 };
 
-}  // namespace tracker
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "app/dialog_service.h"
+#include "ui/dialog_service.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace ui {
 
 namespace {
 
@@ -110,3 +112,5 @@ void DialogService::set_automatic_answer(std::optional<bool> answer) {
 const std::vector<DialogService::Record>& DialogService::history() { return state().history; }
 
 void DialogService::clear_history() { state().history.clear(); }
+
+}  // namespace ui

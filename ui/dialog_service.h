@@ -11,6 +11,8 @@
 
 class QWidget;
 
+namespace ui {
+
 class DialogService {
 public:
     enum class Kind { Information, Warning, Error, Question };
@@ -41,3 +43,5 @@ private:
     static std::optional<bool> scripted_answer();
     static bool show(Kind kind, QWidget* parent, const QString& text, const QString& caption);
 };
+
+}  // namespace ui

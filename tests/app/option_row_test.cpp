@@ -1,6 +1,6 @@
+#include "app/option_row.h"
 #include "platform/event.h"
 #include "tests/tracker/fake_sensor.h"
-#include "tracker/option_row.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,7 +24,7 @@ public:
 class OptionRowTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (int k = 0; k < kSlotCount; ++k)
+        for (int k = 0; k < sensors::kSlotCount; ++k)
             if (events_[k] != platform::kInvalidHandle)
                 platform::close_event(events_[k]);
     }
@@ -32,17 +32,17 @@ protected:
         sensors_[k] = std::make_unique<RecordingSensor>();
         events_[k] = platform::create_event();
         sensors_[k]->AddRef();
-        table_.dispositivos[k].device = SensorRef::adopt(sensors_[k].get());
+        table_.dispositivos[k].device = sensors::SensorRef::adopt(sensors_[k].get());
         table_.dispositivos[k].FSkeletonEvent = events_[k];
         return *sensors_[k];
     }
 
-    std::array<std::unique_ptr<RecordingSensor>, kSlotCount> sensors_{};
-    std::array<HANDLE, kSlotCount> events_{platform::kInvalidHandle, platform::kInvalidHandle, platform::kInvalidHandle,
-                                           platform::kInvalidHandle};
-    SensorTable table_;
-    SkeletonTracker tracker_;
-    OptionRow row_;
+    std::array<std::unique_ptr<RecordingSensor>, sensors::kSlotCount> sensors_{};
+    std::array<HANDLE, sensors::kSlotCount> events_{platform::kInvalidHandle, platform::kInvalidHandle,
+                                                    platform::kInvalidHandle, platform::kInvalidHandle};
+    sensors::SensorTable table_;
+    TrackerCore tracker_;
+    app::OptionRow row_;
 };
 
 TEST_F(OptionRowTest, SeatedAndNearSendTheirFlagsToEveryPresentSensorWithItsOwnEvent) {
