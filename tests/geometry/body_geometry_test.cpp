@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "geometry/body_geometry.h"
@@ -68,6 +69,26 @@ TEST(Angle, ZeroLengthSegmentGivesNaNWithoutFailing) {
     EXPECT_TRUE(std::isnan(anguloentrerectas({0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0})));
 }
 
+// Nearly parallel segments whose wide cosine lands a little above 1 (or below
+// -1) in about one pair in 400; the single-precision cosine never does.
+TEST(Angle, RandomNearlyParallelSegmentsNeverGiveNaN) {
+    std::uint32_t state = 12345u;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f - 0.5f;  // [-0.5, 0.5)
+    };
+    int nan = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const TVector3f d{next(), next(), next()};
+        const float s = 1.0f + 3.0f * (next() + 0.5f);
+        const TVector3f e{d.x * s + next() * 1e-7f, d.y * s, d.z * s};
+        const TVector3f f{-e.x, -e.y, -e.z};
+        nan += std::isnan(anguloentrerectas({0, 0, 0}, d, {0, 0, 0}, e)) ? 1 : 0;
+        nan += std::isnan(anguloentrerectas({0, 0, 0}, d, {0, 0, 0}, f)) ? 1 : 0;
+    }
+    EXPECT_EQ(nan, 0);
+}
+
 TEST(Angle, NearlyParallelSegmentsStayWithinRange) {
     // Without rounding the cosine to single precision it may exceed 1.
     const float a = anguloentrerectas({0, 0, 0}, {0.1f, 0.3f, 0.7f}, {0, 0, 0}, {0.2f, 0.6f, 1.4f});
@@ -127,6 +148,54 @@ TEST_P(TrunkFlexion, IsSignedForwardPositive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Leans, TrunkFlexion, ::testing::Values(0.0, 30.0, -30.0, 75.0));
+
+// The shoulder centre's projection goes through the plane parallel to the
+// sagittal plane through the origin, not through the hip centre: with the hip
+// centre off x = 0 the two differ.
+struct OffCentreCase {
+    const char* name;
+    float hip_x;     // hip centre's sideways offset from the origin
+    float hip_tilt;  // left hip this much higher, right hip this much lower
+    double flexion;  // forward lean of the shoulder centre above the hip centre, degrees
+};
+
+class TrunkFlexionOffCentre : public ::testing::TestWithParam<OffCentreCase> {};
+
+TEST_P(TrunkFlexionOffCentre, ProjectsThroughTheOrigin) {
+    const OffCentreCase& c = GetParam();
+    JointPositions j = upright();
+    for (auto& p : j)
+        p.x += c.hip_x;
+    j[joint::hip_left].y += c.hip_tilt;
+    j[joint::hip_right].y -= c.hip_tilt;
+    const double r = 0.5;
+    j[shoulder_center] = {c.hip_x, float(0.95 + r * std::cos(c.flexion * kDeg)),
+                          float(-r * std::sin(c.flexion * kDeg))};
+
+    // Expected from the construction: u along the hip line, s' = sc - u (u . sc).
+    const double hx = 0.25, hy = -2.0 * c.hip_tilt;  // hipR - hipL
+    const double len = std::hypot(hx, hy), ux = hx / len, uy = hy / len;
+    const TVector3f sc = j[shoulder_center], hc = j[joint::hip_center];
+    const double along = ux * sc.x + uy * sc.y;
+    const double tx = sc.x - ux * along - hc.x, ty = sc.y - uy * along - hc.y, tz = sc.z - hc.z;
+    const double expected = std::acos(ty / std::sqrt(tx * tx + ty * ty + tz * tz)) / kDeg;
+    EXPECT_NEAR(flexion_tronco(j, planos_cuerpo(j)), expected, 2e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrunkFlexionOffCentre,
+                         ::testing::Values(OffCentreCase{"upright_off_centre", 0.3f, 0.0f, 0.0},
+                                           OffCentreCase{"leaning_off_centre", 0.3f, 0.0f, 20.0},
+                                           OffCentreCase{"off_centre_tilted_hips", 0.2f, 0.03f, 25.0}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(TrunkFlexionOffCentre, UprightAboveAnOffCentreHipIsNotZero) {
+    JointPositions j = upright();
+    for (auto& p : j)
+        p.x += 0.3f;
+    // Projected through the origin the shoulder centre moves to x = 0: 0.3 m
+    // sideways of the hip centre, 0.5 m above it.
+    EXPECT_NEAR(flexion_tronco(j, planos_cuerpo(j)), std::atan2(0.3, 0.5) / kDeg, 1e-3);
+}
 
 TEST(TrunkFlexion, UprightIsZeroAndPositive) {
     const auto j = upright();

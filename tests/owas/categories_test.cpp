@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "owas/core/categories.h"
 
@@ -149,6 +150,100 @@ TEST(Bands, TwistedRowIsDrawnWithItsFirstBandEndingAtTwenty) {
     EXPECT_EQ(twisted.bands[1].to, 50.0f);
     EXPECT_EQ(row_bands(4).count, 4);
     EXPECT_EQ(row_bands(4).bands[3].colour, kBandRed);
+}
+
+// Every position's percent-of-time limits for categories 2, 3 and 4 (0: never)
+// and the edges of the bands its percent-panel row is painted with.
+struct PositionRow {
+    int cual;
+    const char* caption;
+    std::array<int, 3> limits;
+    std::vector<float> edges;
+};
+
+const std::vector<PositionRow> kPositionRows = {
+    {1, "Straight", {0, 0, 0}, {0, 100}},
+    {2, "Bent", {30, 80, 0}, {0, 30, 80, 100}},
+    {3, "Twisted", {30, 50, 0}, {0, 20, 50, 100}},
+    {4, "Bent/twis", {5, 30, 70}, {0, 5, 30, 70, 100}},
+    {5, "Below", {0, 0, 0}, {0, 100}},
+    {6, "One over", {30, 80, 0}, {0, 30, 80, 100}},
+    {7, "Two over", {20, 70, 0}, {0, 20, 70, 100}},
+    {8, "On both leg straight", {80, 0, 0}, {0, 80, 100}},
+    {9, "On one straight leg", {30, 80, 0}, {0, 30, 80, 100}},
+    {10, "On two knees bent", {5, 30, 70}, {0, 5, 30, 70, 100}},
+    {11, "On one knee bent", {5, 30, 70}, {0, 5, 30, 70, 100}},
+    {12, "Kneeling on one or both leg", {20, 50, 0}, {0, 20, 50, 100}},
+    {13, "Walking or moving", {80, 0, 0}, {0, 80, 100}},
+};
+
+TEST(PercentLimits, EveryLimitIsNotReachedAtItsValueAndReachedJustAbove) {
+    for (const PositionRow& row : kPositionRows) {
+        int below = 1;  // the category reached under the limit being tested
+        for (int k = 0; k < 3; ++k) {
+            const int limit = row.limits[static_cast<std::size_t>(k)];
+            if (limit == 0)
+                continue;
+            const auto at = static_cast<float>(limit);
+            EXPECT_EQ(position_risk(row.cual, at), below) << row.caption << " at " << limit;
+            EXPECT_EQ(position_risk(row.cual, std::nextafter(at, 101.0f)), k + 2) << row.caption << " above " << limit;
+            below = k + 2;
+        }
+        // Nothing beyond the last limit, and nothing below the first.
+        EXPECT_EQ(position_risk(row.cual, 100.0f), below) << row.caption;
+        EXPECT_EQ(position_risk(row.cual, 0.0f), 1) << row.caption;
+    }
+}
+
+TEST(PercentLimits, PositionsCarryTheirCaptionsSegmentsAndDigits) {
+    constexpr std::array<char, kPositions> kSegment = {'T', 'T', 'T', 'T', 'A', 'A', 'A', 'L', 'L', 'L', 'L', 'L', 'L'};
+    constexpr std::array<int, kPositions> kDigit = {1, 2, 3, 4, 1, 2, 3, 2, 3, 4, 5, 6, 7};
+    for (const PositionRow& row : kPositionRows) {
+        const auto i = static_cast<std::size_t>(row.cual - 1);
+        const PositionInfo& info = positions()[i];
+        EXPECT_EQ(info.caption, row.caption);
+        EXPECT_EQ(info.segment, kSegment[i]) << row.caption;
+        EXPECT_EQ(info.digit, kDigit[i]) << row.caption;
+        const int cual = kSegment[i] == 'T'   ? position_of_trunk(kDigit[i])
+                         : kSegment[i] == 'A' ? position_of_arms(kDigit[i])
+                                              : position_of_legs(kDigit[i]);
+        EXPECT_EQ(cual, row.cual) << row.caption;
+    }
+    EXPECT_EQ(position_of_legs(1), 0);
+}
+
+TEST(Bands, EveryRowIsPaintedGreenPeachOrangeRedBetweenItsEdges) {
+    const std::array<Rgb, 4> colours = {Rgb{198, 255, 198}, Rgb{254, 222, 199}, Rgb{255, 128, 64}, Rgb{255, 0, 0}};
+    for (const PositionRow& row : kPositionRows) {
+        const RowBands& b = row_bands(row.cual);
+        ASSERT_EQ(b.count + 1, static_cast<int>(row.edges.size())) << row.caption;
+        for (std::size_t k = 0; k + 1 < row.edges.size(); ++k) {
+            EXPECT_EQ(b.bands[k].from, row.edges[k]) << row.caption << " band " << k;
+            EXPECT_EQ(b.bands[k].to, row.edges[k + 1]) << row.caption << " band " << k;
+            EXPECT_EQ(b.bands[k].colour, colours[k]) << row.caption << " band " << k;
+        }
+    }
+}
+
+TEST(Categories, EveryTextLegendAndColour) {
+    struct Row {
+        int category;
+        std::string_view text, legend;
+        Rgb colour;
+    };
+    for (const Row& r : {Row{1, "Acceptable", "Acceptable", {81, 210, 2}},
+                         Row{2, "Slightly harmful", "Slightly harmfull", {254, 222, 199}},
+                         Row{3, "Distinctly harmful", "Distinctly harmfull", {255, 128, 64}},
+                         Row{4, "Extremely harmful", "Extremely harmfull", {255, 0, 0}}}) {
+        EXPECT_EQ(category_text(r.category), r.text);
+        EXPECT_EQ(category_legend(r.category), r.legend);
+        EXPECT_EQ(category_colour(r.category), r.colour) << r.category;
+    }
+    for (int outside : {0, 5, -1}) {
+        EXPECT_EQ(category_text(outside), "-");
+        EXPECT_EQ(category_legend(outside), "-");
+        EXPECT_EQ(category_colour(outside), Rgb{});
+    }
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ struct ExactCase {
     float geometry::TVector3f::*b;
     Pose pose;
     float exact;
+    ShownAngle ClassificationResult::*angle;
     bool ClassificationResult::*flag;
     int Thresholds::*threshold;
 };
@@ -71,7 +72,7 @@ TEST_P(ExactThreshold, EqualityCountsAndOneMoreDoesNot) {
     JointPositions j = posed(c.pose);
     auto measure = [&](const JointPositions& joints) {
         const ClassificationResult r = classify(input_for(joints));
-        return c.flag == &ClassificationResult::bent ? r.flexion.degrees : r.torsion.degrees;
+        return (r.*c.angle).degrees;
     };
     ASSERT_TRUE(nudge_until(j, c.index, c.a, c.b, measure, c.exact));
 
@@ -89,14 +90,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExactThreshold,
                                                      &geometry::TVector3f::z,
                                                      {.flexion = 20},
                                                      20.0f,
+                                                     &ClassificationResult::flexion,
                                                      &ClassificationResult::bent,
                                                      &Thresholds::trunk_straight},
+                                           ExactCase{"lateralisation_20_is_lateralised",
+                                                     joint::shoulder_left,
+                                                     &geometry::TVector3f::x,
+                                                     &geometry::TVector3f::y,
+                                                     {.lateral = 20},
+                                                     20.0f,
+                                                     &ClassificationResult::lateralisation,
+                                                     &ClassificationResult::lateralised,
+                                                     &Thresholds::lateralisation},
                                            ExactCase{"torsion_0_is_twisted_at_threshold_0",
                                                      joint::shoulder_right,
                                                      &geometry::TVector3f::x,
                                                      &geometry::TVector3f::z,
                                                      {},
                                                      0.0f,
+                                                     &ClassificationResult::torsion,
                                                      &ClassificationResult::twisted,
                                                      &Thresholds::torsion}),
                          [](const auto& p) { return std::string(p.param.name); });
@@ -261,25 +273,61 @@ struct KeptCase {
     const char* name;
     Pose before;
     int legs_before;
+    bool walked = false;  // the hip centre moved 25 cm in 200 ms before
 };
 
 class OneKneeBentOnBothFeet : public ::testing::TestWithParam<KeptCase> {};
 
 TEST_P(OneKneeBentOnBothFeet, KeepsThePreviousLegsDigit) {
     Classifier c;
-    ASSERT_EQ(c.resultado(input_for(posed(GetParam().before))).legs, GetParam().legs_before);
+    ClassificationInput before = input_for(posed(GetParam().before));
+    if (GetParam().walked) {
+        before.hip_runtime = {0.10f, 0.90f, 2.0f};
+        c.resultado(before);
+        before.hip_runtime = {0.35f, 0.90f, 2.0f};
+    }
+    ASSERT_EQ(c.resultado(before).legs, GetParam().legs_before);
     for (const Pose p : {Pose{.knee_right = 40}, Pose{.knee_left = 40}, Pose{.knee_left = 70}}) {
-        const ClassificationResult r = c.resultado(input_for(posed(p)));
+        ClassificationInput in = input_for(posed(p));
+        in.hip_runtime = before.hip_runtime;  // standing still
+        const ClassificationResult r = c.resultado(in);
         EXPECT_TRUE(r.legs_kept);
         EXPECT_EQ(r.legs, GetParam().legs_before);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OneKneeBentOnBothFeet,
-                         ::testing::Values(KeptCase{"after_straight", {}, 2},
-                                           KeptCase{"after_both_bent", {.knee_left = 40, .knee_right = 40}, 4},
-                                           KeptCase{"after_kneeling", {.knee_left = 70, .knee_right = 70}, 6}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneKneeBentOnBothFeet,
+    ::testing::Values(KeptCase{"after_straight", {}, 2},
+                      KeptCase{"after_both_bent", {.knee_left = 40, .knee_right = 40}, 4},
+                      KeptCase{"after_kneeling", {.knee_left = 70, .knee_right = 70}, 6},
+                      KeptCase{"after_walking", {}, 7, true},
+                      KeptCase{"after_walking_on_bent_knees", {.knee_left = 40, .knee_right = 40}, 7, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Each lower leg's angle from upright is exactly 65 degrees: not kneeling,
+// the comparison is strictly greater; a hair more on both legs kneels.
+TEST(Legs, LowerLegsAtExactlySixtyFiveDegreesAreNotKneeling) {
+    auto lower_leg = [](const JointPositions& p, int ankle, int knee) {
+        return geometry::anguloentrerectas(p[static_cast<std::size_t>(ankle)], p[static_cast<std::size_t>(knee)], {},
+                                           geometry::kVertical);
+    };
+    JointPositions j = posed({.knee_left = 65, .knee_right = 65});
+    ASSERT_TRUE(nudge_until(
+        j, joint::ankle_left, &geometry::TVector3f::y, &geometry::TVector3f::z,
+        [&](const JointPositions& p) { return lower_leg(p, joint::ankle_left, joint::knee_left); }, 65.0f));
+    j[joint::ankle_right] = {-j[joint::ankle_left].x, j[joint::ankle_left].y, j[joint::ankle_left].z};
+    ASSERT_EQ(lower_leg(j, joint::ankle_right, joint::knee_right), 65.0f);
+    const ClassificationResult at = classify(input_for(j));
+    EXPECT_FALSE(at.kneeling);
+    EXPECT_EQ(at.legs, 4);
+
+    const JointPositions past = posed({.knee_left = 65.01, .knee_right = 65.01});
+    ASSERT_GT(lower_leg(past, joint::ankle_left, joint::knee_left), 65.0f);
+    const ClassificationResult above = classify(input_for(past));
+    EXPECT_TRUE(above.kneeling);
+    EXPECT_EQ(above.legs, 6);
+}
 
 TEST(Legs, OneKneeBentAtTheFirstClassificationGivesBothLegsStraight) {
     Classifier c;
@@ -325,7 +373,12 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"25_cm_in_a_second", {0.10f, 0.90f, 2.0f}, {0.35f, 0.90f, 2.0f}, 1000, {}, 2},
                       WalkCase{"previous_x_rounds_to_zero", {0.004f, 0.90f, 2.0f}, {0.9f, 0.90f, 2.0f}, 200, {}, 2},
                       WalkCase{"previous_y_zero", {0.10f, 0.0f, 2.0f}, {0.9f, 0.5f, 2.0f}, 200, {}, 2},
-                      WalkCase{"previous_z_zero_still_tests", {0.10f, 0.90f, 0.0f}, {0.10f, 0.90f, 0.3f}, 200, {}, 7}),
+                      WalkCase{"previous_z_zero_still_tests", {0.10f, 0.90f, 0.0f}, {0.10f, 0.90f, 0.3f}, 200, {}, 7},
+                      // 25 cm in 250 ms is exactly 100 cm/s: not faster than 100.
+                      WalkCase{"exactly_100_cm_s", {0.5f, 1.0f, 2.0f}, {0.5f, 1.0f, 2.25f}, 250, {}, 2},
+                      WalkCase{"just_over_100_cm_s", {0.5f, 1.0f, 2.0f}, {0.5f, 1.0f, 2.2504f}, 250, {}, 7},
+                      // 25.4 cm: rounding the current position first would make it 25.
+                      WalkCase{"current_position_not_rounded", {0.5f, 1.0f, 2.0f}, {0.5f, 1.0f, 2.254f}, 250, {}, 7}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Walking, HipPositionIsRecordedInWholeCentimetres) {

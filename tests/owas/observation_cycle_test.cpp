@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "owas/core/observation_cycle.h"
@@ -43,6 +44,23 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"head_and_foot_do_not_count", {{3, kInferred}, {15, kNotTracked}}, true, false, false},
                       KeyCase{"one_inferred_one_not_tracked", {{5, kInferred}, {18, kNotTracked}}, true, true, true}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Each of the 20 joints alone inferred, then alone not tracked: only the
+// twelve key joints count.
+TEST(KeyJoints, OnlyTheTwelveKeyJointsCount) {
+    const std::vector<int> key = {0, 2, 4, 5, 8, 9, 12, 13, 14, 16, 17, 18};
+    for (int j = 0; j < 20; ++j) {
+        const bool counts = std::find(key.begin(), key.end(), j) != key.end();
+        for (const Colour state : {kInferred, kNotTracked}) {
+            std::vector<Colour> colours(20, kTracked);
+            colours[static_cast<std::size_t>(j)] = state;
+            const KeyJointStates s = key_joint_states(std::span<const Colour>(colours));
+            const bool inferred = state.g != 0;
+            EXPECT_EQ(s.inferred, counts && inferred) << "joint " << j;
+            EXPECT_EQ(s.not_tracked, counts && !inferred) << "joint " << j;
+        }
+    }
+}
 
 struct IntervalCase {
     int frequency;
