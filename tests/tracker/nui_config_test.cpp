@@ -34,7 +34,8 @@ TEST(NuiConfig, DefaultsSavedWithoutTheEnvironmentMatchTheGoldenFile) {
     NuiSettings s = nui_defaults();
     s.mesh_file = "/home/ergo/room.ply";
     EXPECT_EQ(write_nui(s, false), golden_defaults());
-    EXPECT_EQ(write_nui(s, true), golden_defaults().substr(0, golden_defaults().size() - 2) + "/home/ergo/room.ply\r\n");
+    EXPECT_EQ(write_nui(s, true),
+              golden_defaults().substr(0, golden_defaults().size() - 2) + "/home/ergo/room.ply\r\n");
 }
 
 TEST(NuiConfig, LoadsConvertingAndClampingEachLine) {
@@ -45,8 +46,8 @@ TEST(NuiConfig, LoadsConvertingAndClampingEachLine) {
         std::string saved;
     };
     const std::vector<Case> cases = {
-        {7, "25", 10, "10"},     {1, "True", 1, "-1"},     {1, "false", 0, "0"},      {2, "1", 1, "-1"},
-        {2, "2.5", 1, "-1"},     {3, "0", 0, "0"},         {12, "50", 100, "100"},    {13, "0", 1, "1"},
+        {7, "25", 10, "10"},           {1, "True", 1, "-1"}, {1, "false", 0, "0"},   {2, "1", 1, "-1"},
+        {2, "2.5", 1, "-1"},           {3, "0", 0, "0"},     {12, "50", 100, "100"}, {13, "0", 1, "1"},
         {15, "-5000", -1000, "-1000"}, {21, "11", 10, "10"}, {22, " -7 ", -7, "-7"}, {23, "+3", 3, "3"},
     };
     for (const Case& c : cases) {
@@ -72,8 +73,12 @@ TEST(NuiConfig, LineTwentyFourIsTheMeshFileAndAnEmptyOneClearsIt) {
     // Written elsewhere in a Western code page, the path still loads.
     EXPECT_EQ(read_nui(file_with({}, "C:\\Taller\\m\xe1quina.ply"), start, "t.nui").settings.mesh_file,
               "C:\\Taller\\m\xc3\xa1quina.ply");
-    EXPECT_EQ(read_nui(file_with({}, "/f\xc3\xa1""brica.ply"), start, "t.nui").settings.mesh_file,
-              "/f\xc3\xa1""brica.ply");
+    EXPECT_EQ(read_nui(file_with({}, "/f\xc3\xa1"
+                                     "brica.ply"),
+                       start, "t.nui")
+                  .settings.mesh_file,
+              "/f\xc3\xa1"
+              "brica.ply");
     // LF-only files and a file that stops after line 23 load too.
     std::string lf = file_with({{4, "-1"}});
     std::erase(lf, '\r');

@@ -11,29 +11,29 @@
 namespace tracker {
 
 const std::array<NuiLineSpec, kNuiValueLines> kNuiLines = {{
-    {true, 0, 1, 1},           // Centered Skeleton
-    {true, 0, 1, 0},           // Seated Skeleton
-    {true, 0, 1, 1},           // All Skeletons
-    {true, 0, 1, 0},           // Mixed Skeletons
-    {true, 0, 1, 1},           // Const. Limb Length
-    {true, 0, 1, 1},           // Show/Hide Environment
-    {false, 0, 10, 5},         // Smoothing
-    {false, 0, 10, 5},         // Correction
-    {false, 0, 10, 5},         // Prediction
-    {false, 0, 100, 5},        // JitterRadius
-    {false, 0, 100, 4},        // MaxDeviationRadius
-    {false, 100, 220, 175},    // Skeleton Heigth (cm)
-    {false, 1, 20, 1},         // Skeleton Lines Width
-    {false, 1, 20, 5},         // Skeleton Joints Width
-    {false, -1000, 1000, 0},   // environment Desp X
-    {false, -1000, 1000, 0},   // environment Desp Y
-    {false, -1000, 1000, 0},   // environment Desp Z
-    {false, -1000, 1000, 0},   // environment Rot X
-    {false, -1000, 1000, 0},   // environment Rot Y
-    {false, -1000, 1000, 0},   // environment Rot Z
-    {false, -100, 10, 0},      // Camera Target Desp X
-    {false, -100, 10, 7},      // Camera Target Desp Y
-    {false, -100, 10, 0},      // Camera Target Desp Z
+    {true, 0, 1, 1},          // Centered Skeleton
+    {true, 0, 1, 0},          // Seated Skeleton
+    {true, 0, 1, 1},          // All Skeletons
+    {true, 0, 1, 0},          // Mixed Skeletons
+    {true, 0, 1, 1},          // Const. Limb Length
+    {true, 0, 1, 1},          // Show/Hide Environment
+    {false, 0, 10, 5},        // Smoothing
+    {false, 0, 10, 5},        // Correction
+    {false, 0, 10, 5},        // Prediction
+    {false, 0, 100, 5},       // JitterRadius
+    {false, 0, 100, 4},       // MaxDeviationRadius
+    {false, 100, 220, 175},   // Skeleton Heigth (cm)
+    {false, 1, 20, 1},        // Skeleton Lines Width
+    {false, 1, 20, 5},        // Skeleton Joints Width
+    {false, -1000, 1000, 0},  // environment Desp X
+    {false, -1000, 1000, 0},  // environment Desp Y
+    {false, -1000, 1000, 0},  // environment Desp Z
+    {false, -1000, 1000, 0},  // environment Rot X
+    {false, -1000, 1000, 0},  // environment Rot Y
+    {false, -1000, 1000, 0},  // environment Rot Z
+    {false, -100, 10, 0},     // Camera Target Desp X
+    {false, -100, 10, 7},     // Camera Target Desp Y
+    {false, -100, 10, 0},     // Camera Target Desp Z
 }};
 
 NuiSettings nui_defaults() {
@@ -206,7 +206,8 @@ NuiLoad read_nui_file(const std::filesystem::path& path, const NuiSettings& curr
     if (!in) {
         NuiLoad load;
         load.settings = current;
-        load.error = platform::FileError{path.string(), 0, 0, std::string("cannot open the file: ") + std::strerror(errno)};
+        load.error =
+            platform::FileError{path.string(), 0, 0, std::string("cannot open the file: ") + std::strerror(errno)};
         return load;
     }
     std::ostringstream bytes;

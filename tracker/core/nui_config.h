@@ -69,8 +69,8 @@ std::string write_nui(const NuiSettings& settings, bool with_environment);
 // What a load applied: the lines read in order up to the first that does not
 // convert. Values outside a line's range are clamped to it.
 struct NuiLoad {
-    NuiSettings settings;  // current with the applied lines replaced
-    int lines_applied = 0; // 0..23
+    NuiSettings settings;         // current with the applied lines replaced
+    int lines_applied = 0;        // 0..23
     bool mesh_line_read = false;  // all 23 converted; settings.mesh_file is line 24
     std::optional<platform::FileError> error;
 };
