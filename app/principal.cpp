@@ -29,6 +29,7 @@
 #include "owas/owas_window.h"
 #include "platform/registry.h"
 #include "reba/reba_window.h"
+#include "tracker/scene/scene_model.h"
 #include "tracker/skeleton_tracker.h"
 #include "ui/dialog_service.h"
 #include "views/form_depth.h"
@@ -160,13 +161,22 @@ void TPrincipal::create_windows() {
         CheckBox3Click();
     });
 
-    rgb_ = new Tform_rgb;
+    rgb_ = new Tform_rgb(core_->table().principal);
     scroll_box_->addSubWindow(rgb_);
     rgb_->hide();
 
-    depth_ = new Tform_depth;
+    depth_ = new Tform_depth(core_->table().principal);
     scroll_box_->addSubWindow(depth_);
     depth_->hide();
+    connect(depth_, &Tform_depth::point_captured, this, [this](float x, float y, float z) {
+        if (auto* cloud = tracker_->scene().find<scene::PointList>("GLPoints1"))
+            cloud->add_point({x, y, z});
+    });
+    place_views();
+    // The tracker takes its final size on its first show; the views follow it once.
+    connect(
+        tracker_, &Tskeleton_tracker::showing, this, [this] { QTimer::singleShot(0, this, &TPrincipal::place_views); },
+        Qt::SingleShotConnection);
 
     reba_ = new Treba;
     scroll_box_->addSubWindow(reba_);
@@ -177,6 +187,10 @@ void TPrincipal::create_windows() {
     Towas::Hooks hooks;
     hooks.recuerda_estado = [this] { recuerda_estado(); };
     hooks.pon_estado = [this] { pon_estado(); };
+    hooks.camera_pictures = [this](QImage& rgb, QImage& depth) {
+        rgb = rgb_->picture();
+        depth = depth_->picture();
+    };
     owas_->set_hooks(std::move(hooks));
     cambiadisp();
 
@@ -235,11 +249,24 @@ void TPrincipal::choose_main(int row) {
         option_row_.show_main_joint_set(row, tracker_->core());
 }
 
+void TPrincipal::place_views() {
+    if (!tracker_ || !rgb_ || !depth_)
+        return;
+    rgb_->move(tracker_->x() + tracker_->width() + 3, 1);
+    depth_->move(rgb_->x() + rgb_->width() + 3, 1);
+}
+
+void TPrincipal::set_colour_frame_size(int width, int height) {
+    if (!rgb_)
+        return;
+    rgb_->ancho_color = width;
+    rgb_->alto_color = height;
+}
+
 std::array<QTimer*, 5> TPrincipal::periodic_timers() const {
-    // The colour and depth views' frame timers and REBA's evaluation timer
-    // arrive with those windows.
-    return {nullptr, nullptr, tracker_ ? tracker_->acquisition_timer() : nullptr,
-            owas_ ? owas_->observation_timer() : nullptr, nullptr};
+    // REBA's evaluation timer arrives with that window.
+    return {rgb_ ? rgb_->frame_timer() : nullptr, depth_ ? depth_->frame_timer() : nullptr,
+            tracker_ ? tracker_->acquisition_timer() : nullptr, owas_ ? owas_->observation_timer() : nullptr, nullptr};
 }
 
 void TPrincipal::recuerda_estado() {

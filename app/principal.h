@@ -117,12 +117,15 @@ private:
     void choose_main(int row);
     std::array<QTimer*, 5> periodic_timers() const;
     void start_step();
+    // The colour view beside the tracker, the depth view beside it, at top 1.
+    void place_views();
 
     // WindowHooks
     void stop_and_close_depth_view() override;
     void stop_and_close_colour_view() override;
     void stop_and_close_tracker() override;
     void refresh_now() override;
+    void set_colour_frame_size(int width, int height) override;
 
     nui::RuntimeLibrary runtime_;
     std::unique_ptr<app::PrincipalCore> core_;

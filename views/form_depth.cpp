@@ -1,7 +1,131 @@
 #include "views/form_depth.h"
 
-Tform_depth::Tform_depth(QWidget* parent) : QMdiSubWindow(parent) {
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QTimer>
+
+#include "app/sensor_table.h"
+#include "platform/event.h"
+
+namespace {
+
+QLabel* bar_line(const QString& name) {
+    auto* label = new QLabel(QStringLiteral("-"));
+    label->setObjectName(name);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(p);
+    return label;
+}
+
+// Keeps the capture label across the bottom of the image, its text wrapped.
+class BottomAnchor : public QObject {
+public:
+    BottomAnchor(QWidget* image, QLabel* label) : QObject(label), label_(label) { image->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            auto* image = static_cast<QWidget*>(watched);
+            const int width = image->width();
+            const int height = label_->heightForWidth(width);
+            label_->setGeometry(0, image->height() - height, width, height);
+        }
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
+
+}  // namespace
+
+Tform_depth::Tform_depth(Tdispositivo& principal, QWidget* parent)
+    : views::CameraView(principal, QStringLiteral("Depth Map"),
+                        QStringLiteral("Activate/Deactivate Depth Map visualization"), parent),
+      principal_record_(principal) {
     setObjectName(QStringLiteral("Tform_depth"));
-    setWindowTitle(QStringLiteral("Depth Map"));
-    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    frame_line_ = bar_line(QStringLiteral("label_frame"));
+    range_line_ = bar_line(QStringLiteral("label_range"));
+    bar_layout()->insertWidget(1, frame_line_);
+    bar_layout()->insertWidget(2, range_line_);
+    bar_layout()->setSpacing(10);
+
+    capture_label_ = new QLabel(
+        QStringLiteral("CAPTURE MODE: Mouse left click to capture - Mouse right clic to disable capture mode"),
+        image());
+    capture_label_->setObjectName(QStringLiteral("label_capture"));
+    capture_label_->setWordWrap(true);
+    QFont bold = capture_label_->font();
+    bold.setBold(true);
+    capture_label_->setFont(bold);
+    QPalette p = capture_label_->palette();
+    p.setColor(QPalette::WindowText, QColor(255, 255, 0));
+    capture_label_->setPalette(p);
+    capture_label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    new BottomAnchor(image(), capture_label_);
+
+    connect(image(), &views::PictureBox::pressed, this, &Tform_depth::image_pressed);
+    connect(image(), &views::PictureBox::released, this, &Tform_depth::image_released);
+}
+
+Tform_depth::~Tform_depth() { frame_timer()->stop(); }
+
+bool Tform_depth::capture_mode() const { return capture_label_->isVisibleTo(image()); }
+
+void Tform_depth::Timer1Timer() {
+    Tdispositivo& record = principal_record_;
+    if (!record.device || !platform::is_signalled(record.FDepthEvents))
+        return;
+    record.device->NuiImageStreamGetNextFrame(record.FDepthStream, 0, &record.FPDepthFrame);
+    const NUI_IMAGE_FRAME& frame = record.FPDepthFrame;
+    if (frame.pFrameTexture) {
+        if (capturar) {
+            capture_from(frame);
+            capturar = false;
+        }
+        QImage bitmap(views::kFrameWidth, views::kFrameHeight, QImage::Format_RGB32);
+        bitmap.fill(Qt::black);
+        const views::DepthResult result = views::DepthToBitmap(
+            frame, {bitmap.bits(), bitmap.width(), bitmap.height(), static_cast<int>(bitmap.bytesPerLine())}, colours_);
+        if (result.lock < 0) {
+            report_lock_failure(result.lock);
+        } else {
+            range_line_->setText(QString::fromStdString(views::range_line(result.range)));
+            range_line_->repaint();
+        }
+        image()->set_picture(bitmap);
+        frame_line_->setText(QString::fromStdString(views::frame_line(frame.dwFrameNumber)));
+        frame_line_->repaint();
+    }
+    record.device->NuiImageStreamReleaseFrame(record.FDepthStream, &record.FPDepthFrame);
+    record.FPDepthFrame.pFrameTexture = nullptr;
+}
+
+void Tform_depth::capture_from(const NUI_IMAGE_FRAME& frame) {
+    if (const auto p = views::capturar_punto(frame, punto_x, punto_y))
+        Q_EMIT point_captured(p->x, p->y, p->z);
+}
+
+void Tform_depth::image_pressed(Qt::MouseButton button, QPoint) {
+    if (button == Qt::RightButton)
+        capture_label_->hide();
+}
+
+void Tform_depth::image_released(Qt::MouseButton button, QPoint position) {
+    if (button == Qt::RightButton) {
+        capturar = false;
+        capture_label_->show();
+        return;
+    }
+    if (button != Qt::LeftButton || !capture_mode())
+        return;
+    // A click beside the frame (an enlarged window) takes nothing and keeps the mode.
+    if (!views::inside_frame(position.x(), position.y()))
+        return;
+    punto_x = position.x();
+    punto_y = position.y();
+    capturar = true;
+    capture_label_->hide();
 }

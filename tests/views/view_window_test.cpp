@@ -1,0 +1,224 @@
+// The colour and depth views inside the real main window over the simulated
+// runtime, in manual time so that every frame is one the test asked for.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+#include "app/principal.h"
+#include "nui/depth_transform.h"
+#include "runtimes/sim/sim_control.h"
+#include "tests/support/sim_main_window.h"
+#include "tracker/scene/scene_model.h"
+#include "tracker/skeleton_tracker.h"
+#include "views/form_depth.h"
+#include "views/form_rgb.h"
+
+namespace {
+
+// The worker stands still without noise, so consecutive frames agree.
+constexpr const char* kStill = "[runtime]\nscenario = standing\nnoise = 0\n[sensor]\ncolor_pitch = 2600\n"
+                               "depth_pitch = 1400\n";
+
+bool is_range_colour(QRgb p) {
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    return (r == 0 && g == b) || (r == 255 && g == 0 && b == 0);
+}
+
+}  // namespace
+
+class ViewWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString runtime_path_;
+    std::unique_ptr<sim::SimControl> control_;
+
+    std::unique_ptr<TPrincipal> start(const QByteArray& config) {
+        control_->set_manual_time(true);
+        auto w = test_support::start_main_window(dir_.path(), runtime_path_, config);
+        w->create_windows();
+        w->show();
+        return w;
+    }
+
+    // One frame period of the runtime, then the views' timers take it.
+    void next_frame() {
+        QVERIFY(control_->advance(34) >= 0);
+        QTest::qWait(20);
+    }
+
+    static QLabel* label(QWidget* w, const char* name) {
+        auto* found = w->findChild<QLabel*>(QLatin1String(name));
+        if (!found)
+            qFatal("no label %s", name);
+        return found;
+    }
+
+    // The depth value of pixel (x, y) in the sensor's next frame, read directly.
+    USHORT depth_at(TPrincipal& w, int x, int y) {
+        Tdispositivo& record = w.core().table().principal;
+        NUI_IMAGE_FRAME frame;
+        if (record.device->NuiImageStreamGetNextFrame(record.FDepthStream, 0, &frame) < 0)
+            return 0;
+        NUI_LOCKED_RECT rect;
+        frame.pFrameTexture->LockRect(0, &rect, nullptr, 0);
+        const BYTE* p = rect.pBits + static_cast<std::ptrdiff_t>(y) * rect.Pitch + 2 * x;
+        const auto v = static_cast<USHORT>(p[0] | (p[1] << 8));
+        frame.pFrameTexture->UnlockRect(0);
+        record.device->NuiImageStreamReleaseFrame(record.FDepthStream, &frame);
+        return v;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("home")).toLocal8Bit());
+        DialogService::set_automatic_answer(true);
+        runtime_path_ =
+            qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(kSimRuntimeFileName);
+        void* handle = dlopen(runtime_path_.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        QVERIFY(handle);
+        control_ = std::make_unique<sim::SimControl>(handle);
+        QVERIFY(control_->ok());
+    }
+
+    void views_stand_side_by_side_after_the_tracker() {
+        const auto w = start(kStill);
+        w->skeleton_tracker()->show();
+        w->form_rgb()->show();
+        w->form_depth()->show();
+        QTest::qWait(10);
+        const QRect tracker = w->skeleton_tracker()->geometry();
+        const QRect rgb = w->form_rgb()->geometry();
+        QCOMPARE(rgb.topLeft(), QPoint(tracker.right() + 1 + 3, 1));
+        QCOMPARE(rgb.size(), QSize(336, 303));
+        QCOMPARE(w->form_depth()->geometry().topLeft(), QPoint(rgb.right() + 1 + 3, 1));
+        QCOMPARE(w->form_rgb()->windowTitle(), QStringLiteral("RGB Map - Device 1"));
+        QCOMPARE(w->form_depth()->windowTitle(), QStringLiteral("Depth Map - Device 1"));
+    }
+
+    void colour_view_shows_frames_and_freezes_while_off() {
+        const auto w = start(kStill);
+        Tform_rgb* rgb = w->form_rgb();
+        rgb->show();
+        QVERIFY(rgb->frame_timer()->isActive());
+        QVERIFY(rgb->view_switch()->isChecked());
+        next_frame();
+        const QImage first = rgb->picture();
+        QCOMPARE(first.size(), QSize(640, 480));
+        QVERIFY(first.pixel(320, 240) != first.pixel(5, 5));  // the worker stands out of the room
+
+        rgb->view_switch()->click();
+        QVERIFY(!rgb->frame_timer()->isActive());
+        QVERIFY(platform::is_signalled(w->core().table().principal.FCamVideoEvent) == false);
+        next_frame();
+        // Off: the frame stays waiting and the picture keeps the last one.
+        QVERIFY(platform::is_signalled(w->core().table().principal.FCamVideoEvent));
+        QCOMPARE(rgb->picture().cacheKey(), first.cacheKey());
+
+        rgb->view_switch()->click();
+        QTRY_VERIFY(!platform::is_signalled(w->core().table().principal.FCamVideoEvent));
+        QVERIFY(rgb->picture().cacheKey() != first.cacheKey());
+    }
+
+    void depth_view_colours_by_range_and_counts_frames() {
+        const auto w = start(kStill);
+        Tform_depth* depth = w->form_depth();
+        depth->show();
+        QCOMPARE(label(depth, "label_frame")->text(), QStringLiteral("-"));
+        next_frame();
+        const QString first_line = label(depth, "label_frame")->text();
+        QVERIFY2(first_line.startsWith(QLatin1String("Processed Depth Frame Count ")), qPrintable(first_line));
+        next_frame();
+        const auto count = [&] { return label(depth, "label_frame")->text().section(QLatin1Char(' '), -1).toInt(); };
+        QVERIFY(count() > first_line.section(QLatin1Char(' '), -1).toInt());
+
+        const QStringList range = label(depth, "label_range")->text().split(QLatin1Char(' '));
+        QCOMPARE(range.size(), 6);
+        QCOMPARE(range[0] + range[1], QStringLiteral("NearRange"));
+        const int near = range[2].chopped(1).toInt();
+        const int far = range[5].toInt();
+        QVERIFY2(near > 0 && near < far, qPrintable(label(depth, "label_range")->text()));
+
+        const QImage picture = depth->picture();
+        int red = 0, cyan = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                QVERIFY2(is_range_colour(p), qPrintable(QString::number(p, 16)));
+                red += qRed(p) == 255;
+                cyan += qRed(p) == 0 && qGreen(p) > 0;
+            }
+        QVERIFY(red > 0);
+        QVERIFY(cyan > 100);
+    }
+
+    void clicks_in_capture_mode_add_the_pixel_as_a_point_to_the_tracker_scene() {
+        const auto w = start(kStill);
+        Tform_depth* depth = w->form_depth();
+        depth->show();
+        next_frame();
+        QWidget* image = depth->findChild<QWidget*>(QStringLiteral("image"));
+        QVERIFY(image);
+        scene::PointList* cloud = w->skeleton_tracker()->scene().find<scene::PointList>("GLPoints1");
+        QVERIFY(cloud);
+        // At the largest size the image is wider and taller than the frame; the
+        // click's own coordinates name the pixel, here one on the worker's chest.
+        depth->resize(depth->maximumSize());
+        QTest::qWait(10);
+        QVERIFY(image->height() > 480);
+        const QPoint pick(320, 200);
+
+        // Capture mode is on at start; a left click takes one point and leaves it.
+        QVERIFY(depth->capture_mode());
+        QTest::mouseClick(image, Qt::LeftButton, {}, pick);
+        QVERIFY(!depth->capture_mode());
+        QVERIFY(depth->capturar);
+        next_frame();
+        QCOMPARE(cloud->size(), std::size_t{1});
+
+        // Off: a left click does nothing; a right click arms it again.
+        QTest::mouseClick(image, Qt::LeftButton, {}, pick);
+        QVERIFY(!depth->capturar);
+        QTest::mouseClick(image, Qt::RightButton, {}, pick);
+        QVERIFY(depth->capture_mode());
+        QTest::mouseClick(image, Qt::LeftButton, {}, pick);
+        next_frame();
+        QCOMPARE(cloud->size(), std::size_t{2});
+        QCOMPARE(cloud->positions()[1], cloud->positions()[0]);
+
+        depth->frame_timer()->stop();
+        QVERIFY(control_->advance(34) >= 0);
+        const USHORT v = depth_at(*w, pick.x(), pick.y());
+        QVERIFY(v != 0);
+        const Vector4 expected = NuiTransformDepthImageToSkeleton(pick.x(), pick.y(), v, NUI_IMAGE_RESOLUTION_640x480);
+        const scene::Vec3 got = cloud->positions()[0];
+        QVERIFY(std::hypot(got.x - expected.x, got.y - expected.y, got.z - expected.z) < 0.01);
+
+        // Beside the frame: nothing is taken and capture mode stays on.
+        QTest::mouseClick(image, Qt::RightButton, {}, pick);
+        QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(10, image->height() - 2));
+        QVERIFY(!depth->capturar);
+        QVERIFY(depth->capture_mode());
+    }
+
+    void both_views_pause_and_restore_with_the_other_timers() {
+        const auto w = start(kStill);
+        w->form_rgb()->show();
+        w->form_depth()->hide();
+        w->recuerda_estado();
+        QVERIFY(!w->form_rgb()->frame_timer()->isActive());
+        w->pon_estado();
+        QVERIFY(w->form_rgb()->frame_timer()->isActive());
+        QVERIFY(!w->form_depth()->frame_timer()->isActive());
+    }
+};
+
+QTEST_MAIN(ViewWindowTest)
+#include "view_window_test.moc"

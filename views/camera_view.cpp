@@ -1,0 +1,152 @@
+#include "views/camera_view.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/dialog_service.h"
+
+namespace views {
+
+OnOffSwitch::OnOffSwitch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void OnOffSwitch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = track.height() / 2;
+    const bool on = isChecked();
+    p.setPen(QPen(QColor(30, 30, 30), 1));
+    p.setBrush(on ? QColor(38, 160, 72) : QColor(110, 110, 110));
+    p.drawRoundedRect(track, radius, radius);
+    const qreal knob = track.height() - 4;
+    const QRectF knob_rect(on ? track.right() - knob - 2 : track.left() + 2, track.top() + 2, knob, knob);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(245, 245, 245));
+    p.drawEllipse(knob_rect);
+    QFont f = font();
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    const QRectF text = on ? QRectF(track.left(), track.top(), knob_rect.left() - track.left(), track.height())
+                           : QRectF(knob_rect.right(), track.top(), track.right() - knob_rect.right(), track.height());
+    p.drawText(text, Qt::AlignCenter, on ? QStringLiteral("On") : QStringLiteral("Off"));
+}
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(1, 1);
+}
+
+void PictureBox::set_picture(const QImage& picture) {
+    picture_ = picture;
+    repaint();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (picture_.isNull())
+        return;
+    const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, picture_);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    Q_EMIT pressed(event->button(), event->position().toPoint());
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    Q_EMIT released(event->button(), event->position().toPoint());
+}
+
+CameraView::CameraView(const Tdispositivo& principal, const QString& caption, const QString& switch_hint,
+                       QWidget* parent)
+    : QMdiSubWindow(parent), principal_(principal), frame_timer_(new QTimer(this)) {
+    setWindowTitle(caption);
+    setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(200, 100);
+    setMaximumSize(656, 559);
+
+    frame_timer_->setObjectName(QStringLiteral("Timer1"));
+    frame_timer_->setInterval(1);
+    connect(frame_timer_, &QTimer::timeout, this, &CameraView::Timer1Timer);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("content"));
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("bar"));
+    bar->setFixedHeight(25);
+    bar->setAutoFillBackground(true);
+    QPalette bar_palette = bar->palette();
+    bar_palette.setColor(QPalette::Window, QColor(70, 70, 70));
+    bar_palette.setColor(QPalette::WindowText, Qt::white);
+    bar->setPalette(bar_palette);
+    bar_layout_ = new QHBoxLayout(bar);
+    bar_layout_->setContentsMargins(4, 3, 4, 3);
+    switch_ = new OnOffSwitch;
+    switch_->setObjectName(QStringLiteral("switch_view"));
+    switch_->setToolTip(switch_hint);
+    bar_layout_->addWidget(switch_);
+    bar_layout_->addStretch(1);
+    layout->addWidget(bar);
+
+    image_ = new PictureBox;
+    image_->setObjectName(QStringLiteral("image"));
+    layout->addWidget(image_, 1);
+    setWidget(content);
+
+    connect(switch_, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            frame_timer_->start();
+        else
+            frame_timer_->stop();
+    });
+    resize(336, 303);
+}
+
+const QImage& CameraView::picture() const { return image_->picture(); }
+
+void CameraView::showEvent(QShowEvent* event) {
+    QMdiSubWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // The content widget may have been hidden by an earlier close.
+    if (widget())
+        widget()->show();
+    frame_timer_->stop();
+    if (switch_->isChecked())
+        frame_timer_->start();
+    else
+        switch_->setChecked(true);
+}
+
+void CameraView::closeEvent(QCloseEvent* event) {
+    frame_timer_->stop();
+    QMdiSubWindow::closeEvent(event);
+}
+
+void CameraView::report_lock_failure(long result) {
+    // The timer waits while the message is up, or every tick would stack another.
+    const bool running = frame_timer_->isActive();
+    frame_timer_->stop();
+    DialogService::error(this, QString::number(result + 1));
+    if (running && switch_->isChecked() && isVisible())
+        frame_timer_->start();
+}
+
+}  // namespace views
