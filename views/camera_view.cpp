@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/dialog_service.h"
+#include "ui/dialog_service.h"
 
 namespace views {
 
@@ -62,15 +62,13 @@ void PictureBox::paintEvent(QPaintEvent*) {
     p.drawImage(target, picture_);
 }
 
-void PictureBox::mousePressEvent(QMouseEvent* event) {
-    Q_EMIT pressed(event->button(), event->position().toPoint());
-}
+void PictureBox::mousePressEvent(QMouseEvent* event) { Q_EMIT pressed(event->button(), event->position().toPoint()); }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
     Q_EMIT released(event->button(), event->position().toPoint());
 }
 
-CameraView::CameraView(const Tdispositivo& principal, const QString& caption, const QString& switch_hint,
+CameraView::CameraView(const sensors::Tdispositivo& principal, const QString& caption, const QString& switch_hint,
                        QWidget* parent)
     : QMdiSubWindow(parent), principal_(principal), frame_timer_(new QTimer(this)) {
     setWindowTitle(caption);
@@ -144,7 +142,7 @@ void CameraView::report_lock_failure(long result) {
     // The timer waits while the message is up, or every tick would stack another.
     const bool running = frame_timer_->isActive();
     frame_timer_->stop();
-    DialogService::error(this, QString::number(result + 1));
+    ui::DialogService::error(this, QString::number(result + 1));
     if (running && switch_->isChecked() && isVisible())
         frame_timer_->start();
 }

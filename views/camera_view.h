@@ -10,7 +10,9 @@
 
 class QHBoxLayout;
 class QTimer;
+namespace sensors {
 struct Tdispositivo;
+}
 
 namespace views {
 
@@ -51,7 +53,7 @@ class CameraView : public QMdiSubWindow {
     Q_OBJECT
 public:
     // principal is the main-sensor record; it outlives the view.
-    CameraView(const Tdispositivo& principal, const QString& caption, const QString& switch_hint,
+    CameraView(const sensors::Tdispositivo& principal, const QString& caption, const QString& switch_hint,
                QWidget* parent = nullptr);
 
     QTimer* frame_timer() const { return frame_timer_; }
@@ -68,13 +70,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-    const Tdispositivo& principal() const { return principal_; }
+    const sensors::Tdispositivo& principal() const { return principal_; }
     QHBoxLayout* bar_layout() const { return bar_layout_; }
     // The lock's result code plus one, as the failure message shows it.
     void report_lock_failure(long result);
 
 private:
-    const Tdispositivo& principal_;
+    const sensors::Tdispositivo& principal_;
     QTimer* frame_timer_ = nullptr;
     OnOffSwitch* switch_ = nullptr;
     PictureBox* image_ = nullptr;

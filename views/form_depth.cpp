@@ -5,8 +5,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 
-#include "app/sensor_table.h"
 #include "platform/event.h"
+#include "sensors/sensor_table.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ private:
 
 }  // namespace
 
-Tform_depth::Tform_depth(Tdispositivo& principal, QWidget* parent)
+Tform_depth::Tform_depth(sensors::Tdispositivo& principal, QWidget* parent)
     : views::CameraView(principal, QStringLiteral("Depth Map"),
                         QStringLiteral("Activate/Deactivate Depth Map visualization"), parent),
       principal_record_(principal) {
@@ -75,7 +75,7 @@ Tform_depth::~Tform_depth() { frame_timer()->stop(); }
 bool Tform_depth::capture_mode() const { return capture_label_->isVisibleTo(image()); }
 
 void Tform_depth::Timer1Timer() {
-    Tdispositivo& record = principal_record_;
+    sensors::Tdispositivo& record = principal_record_;
     if (!record.device || !platform::is_signalled(record.FDepthEvents))
         return;
     record.device->NuiImageStreamGetNextFrame(record.FDepthStream, 0, &record.FPDepthFrame);

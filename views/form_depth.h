@@ -11,7 +11,7 @@ class QLabel;
 class Tform_depth : public views::CameraView {
     Q_OBJECT
 public:
-    explicit Tform_depth(Tdispositivo& principal, QWidget* parent = nullptr);
+    explicit Tform_depth(sensors::Tdispositivo& principal, QWidget* parent = nullptr);
     ~Tform_depth() override;
 
     void Timer1Timer() override;
@@ -32,7 +32,7 @@ private:
     void image_released(Qt::MouseButton button, QPoint position);
     void capture_from(const NUI_IMAGE_FRAME& frame);
 
-    Tdispositivo& principal_record_;
+    sensors::Tdispositivo& principal_record_;
     QLabel* frame_line_ = nullptr;
     QLabel* range_line_ = nullptr;
     QLabel* capture_label_ = nullptr;

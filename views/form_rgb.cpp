@@ -1,17 +1,17 @@
 #include "views/form_rgb.h"
 
-#include "app/sensor_table.h"
 #include "platform/event.h"
+#include "sensors/sensor_table.h"
 #include "views/core/frame_bitmaps.h"
 
-Tform_rgb::Tform_rgb(const Tdispositivo& principal, QWidget* parent)
+Tform_rgb::Tform_rgb(const sensors::Tdispositivo& principal, QWidget* parent)
     : views::CameraView(principal, QStringLiteral("RGB Map"),
                         QStringLiteral("Activate/Deactivate RGB Map visualization"), parent) {
     setObjectName(QStringLiteral("Tform_rgb"));
 }
 
 void Tform_rgb::Timer1Timer() {
-    const Tdispositivo& record = principal();
+    const sensors::Tdispositivo& record = principal();
     if (!record.device || !platform::is_signalled(record.FCamVideoEvent))
         return;
     record.device->NuiImageStreamGetNextFrame(record.FCamVideoStream, 0, &frame_color);

@@ -8,7 +8,7 @@
 class Tform_rgb : public views::CameraView {
     Q_OBJECT
 public:
-    explicit Tform_rgb(const Tdispositivo& principal, QWidget* parent = nullptr);
+    explicit Tform_rgb(const sensors::Tdispositivo& principal, QWidget* parent = nullptr);
 
     void Timer1Timer() override;
 

@@ -85,9 +85,9 @@ std::uint32_t direct_colour(int v, DepthRange r) {
 
 TEST(DepthColours, MatchTheDirectRuleForEveryPackedValue) {
     const DepthRange ranges[] = {
-        {8000, 24000},  // the worked example: a tie at 16000
-        {1, 65535},     {6400, 32007}, {1000, 1510},  // span 510: a tie at every odd step
-        {1000, 1255},   {100, 101},    {2, 3},        {5000, 5000}, {65535, 65535}, {100000, 1},
+        {8000, 24000},                               // the worked example: a tie at 16000
+        {1, 65535},    {6400, 32007}, {1000, 1510},  // span 510: a tie at every odd step
+        {1000, 1255},  {100, 101},    {2, 3},       {5000, 5000}, {65535, 65535}, {100000, 1},
     };
     views::DepthColours colours;
     for (const DepthRange& r : ranges) {
@@ -145,8 +145,8 @@ TEST(DepthToBitmap, ColoursEveryRowPitchApartAndReportsTheRange) {
         for (int y = 0; y < views::kFrameHeight; y += 7)
             for (int x = 0; x < views::kFrameWidth; x += 3) {
                 const int v = (x == 5 && y == 3) ? 0 : (x + y * views::kFrameWidth) % 40000;
-                ASSERT_EQ(picture.at(x, y), direct_colour(v, result.range)) << "pitch " << pitch << " at " << x
-                                                                          << "," << y;
+                ASSERT_EQ(picture.at(x, y), direct_colour(v, result.range))
+                    << "pitch " << pitch << " at " << x << "," << y;
             }
         EXPECT_EQ(texture.unlocks, texture.locks);
     }
@@ -177,8 +177,8 @@ TEST(CamVideoToBitmap, CopiesPixelsUnchangedAndSkipsThePitchPadding) {
         BufferTexture texture(pitch, views::kFrameHeight, 0x77);  // padding reads 0x77
         for (int y = 0; y < views::kFrameHeight; ++y)
             for (int x = 0; x < views::kFrameWidth; ++x) {
-                const std::uint32_t pixel = 0x01000000u * static_cast<std::uint32_t>(y & 0xFF) +
-                                            static_cast<std::uint32_t>(x * 1000 + y);
+                const std::uint32_t pixel =
+                    0x01000000u * static_cast<std::uint32_t>(y & 0xFF) + static_cast<std::uint32_t>(x * 1000 + y);
                 std::memcpy(texture.row(y) + 4 * x, &pixel, 4);
             }
         Picture picture(views::kFrameWidth, views::kFrameHeight, 16);

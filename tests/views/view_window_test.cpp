@@ -62,7 +62,7 @@ private:
 
     // The depth value of pixel (x, y) in the sensor's next frame, read directly.
     USHORT depth_at(TPrincipal& w, int x, int y) {
-        Tdispositivo& record = w.core().table().principal;
+        sensors::Tdispositivo& record = w.core().table().principal;
         NUI_IMAGE_FRAME frame;
         if (record.device->NuiImageStreamGetNextFrame(record.FDepthStream, 0, &frame) < 0)
             return 0;
@@ -79,9 +79,9 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("home")).toLocal8Bit());
-        DialogService::set_automatic_answer(true);
+        ui::DialogService::set_automatic_answer(true);
         runtime_path_ =
-            qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(kSimRuntimeFileName);
+            qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(nui::kSimRuntimeFileName);
         void* handle = dlopen(runtime_path_.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
         QVERIFY(handle);
         control_ = std::make_unique<sim::SimControl>(handle);

@@ -45,9 +45,7 @@ private:
 // Packed values are little-endian, as on every machine this runs on.
 static_assert(std::endian::native == std::endian::little);
 
-inline std::uint16_t packed_at(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+inline std::uint16_t packed_at(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 // round((d / span) * 255), a tie to the even neighbour, for d = 1 .. span-1,
 // exactly and without a division per entry.
