@@ -16,9 +16,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 #if FUZZ_READER == 1
-    const sim::SimConfig config = sim::parse_sim_config(text, "fuzz.sim");
-    if (!config.ok() && (!config.sensors.empty() || !config.events.empty()))
-        std::abort();  // never half a configuration
+    const auto config = sim::parse_sim_config(text, "fuzz.sim");
+    if (!config && config.error.message.empty())
+        std::abort();
 #elif FUZZ_READER == 2
     const auto scenario = sim::parse_scenario(text, "fuzz.scn");
     if (!scenario && scenario.error.message.empty())

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <sstream>
+
+#include "platform/text_reader.h"
 
 namespace recording {
 namespace {
@@ -28,57 +29,16 @@ std::string quoted(std::string_view s) {
     return "'" + std::string(s) + "'";
 }
 
-bool parse_int(std::string_view s, std::int64_t& out) {
-    if (s.empty() || s.size() > 15)
-        return false;
-    for (char c : s)
-        if (c < '0' || c > '9')
-            return false;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
-// A decimal number: optional minus, digits, optional fraction. No exponents,
-// no "nan" or "inf", no leading plus: what the writer produces, and integers.
-bool parse_decimal(std::string_view s, float& out) {
-    std::size_t i = 0;
-    if (i < s.size() && s[i] == '-')
-        ++i;
-    const std::size_t int_start = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-        ++i;
-    if (i == int_start)
-        return false;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        const std::size_t frac_start = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
-            ++i;
-        if (i == frac_start)
-            return false;
-    }
-    if (i != s.size())
-        return false;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), out, std::chars_format::fixed);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
-}
-
 class Reader {
 public:
     Reader(std::string_view text, std::string file) : text_(text), file_(std::move(file)) {}
 
-    Parsed<Recording> run() {
-        std::size_t pos = 0;
+    platform::Parsed<Recording> run() {
+        platform::LineReader lines(text_);
         bool header_seen = false;
-        while (pos < text_.size()) {
-            std::size_t eol = text_.find('\n', pos);
-            if (eol == std::string_view::npos)
-                eol = text_.size();
-            std::string_view line = text_.substr(pos, eol - pos);
-            pos = eol + 1;
-            ++line_;
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
+        std::string_view line;
+        while (lines.next(line)) {
+            line_ = lines.number();
             if (line_ == 1) {
                 if (line != kRecordingMagic)
                     return fail(0, "the first line must be " + quoted(kRecordingMagic) +
@@ -90,12 +50,12 @@ public:
             split(line);
             if (!header_seen) {
                 if (!check_header())
-                    return Parsed<Recording>::fail(error_);
+                    return platform::Parsed<Recording>::fail(error_);
                 header_seen = true;
                 continue;
             }
             if (!parse_row())
-                return Parsed<Recording>::fail(error_);
+                return platform::Parsed<Recording>::fail(error_);
         }
         if (line_ == 0)
             return fail(0, "the file is empty");
@@ -103,13 +63,13 @@ public:
             ++line_;
             return fail(0, "the header line is missing");
         }
-        return Parsed<Recording>::ok(std::move(recording_));
+        return platform::Parsed<Recording>::ok(std::move(recording_));
     }
 
 private:
-    Parsed<Recording> fail(int column, std::string message) {
+    platform::Parsed<Recording> fail(int column, std::string message) {
         set_error(column, std::move(message));
-        return Parsed<Recording>::fail(error_);
+        return platform::Parsed<Recording>::fail(error_);
     }
     bool set_error(int column, std::string message) {
         error_ = {file_, line_, column, std::move(message)};
@@ -146,8 +106,10 @@ private:
     bool int_field(int column, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
         const std::string_view f = fields_[static_cast<std::size_t>(column - 1)];
         const std::string& name = recording_header()[static_cast<std::size_t>(column - 1)];
-        if (!parse_int(f, out))
+        const auto v = f.size() > 15 ? std::nullopt : platform::parse_digits(f);
+        if (!v)
             return set_error(column, name + " must be a whole number, found " + quoted(f));
+        out = *v;
         if (out < lo || out > hi)
             return set_error(column, name + " must be " + std::to_string(lo) + " to " + std::to_string(hi) +
                                          ", found " + std::string(f));
@@ -172,9 +134,11 @@ private:
             float xyz[3];
             for (int a = 0; a < 3; ++a) {
                 const std::string_view f = fields_[static_cast<std::size_t>(base + a - 1)];
-                if (!parse_decimal(f, xyz[a]))
+                const auto v = platform::parse_decimal(f);
+                if (!v)
                     return set_error(base + a, recording_header()[static_cast<std::size_t>(base + a - 1)] +
                                                    " must be a decimal number such as -0.25, found " + quoted(f));
+                xyz[a] = *v;
                 if (std::fabs(xyz[a]) > kMaxCoordinate)
                     return set_error(base + a, recording_header()[static_cast<std::size_t>(base + a - 1)] +
                                                    " is out of range (more than 1000 m)");
@@ -232,7 +196,7 @@ private:
     std::string_view text_;
     std::string file_;
     int line_ = 0;
-    FileError error_;
+    platform::FileError error_;
     std::vector<std::string_view> fields_;
     Recording recording_;
     std::map<int, std::size_t> last_frame_;  // by sensor
@@ -302,17 +266,13 @@ bool save_recording(const std::string& path, const Recording& recording, std::st
     return true;
 }
 
-Parsed<Recording> parse_recording(std::string_view text, const std::string& file_name) {
+platform::Parsed<Recording> parse_recording(std::string_view text, const std::string& file_name) {
     return Reader(text, file_name).run();
 }
 
-Parsed<Recording> load_recording(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Parsed<Recording>::fail({path, 0, 0, "cannot open the recording"});
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return parse_recording(buffer.str(), path);
+platform::Parsed<Recording> load_recording(const std::string& path) {
+    return platform::parse_text_file<Recording>(
+        path, "recording", [](std::string_view text, const std::string& file) { return parse_recording(text, file); });
 }
 
 RecordedFrame record_frame(int sensor, std::int64_t time_ms, const NUI_SKELETON_FRAME& frame) {

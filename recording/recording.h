@@ -54,8 +54,8 @@ std::string write_recording(const Recording& recording);
 // Writes the file; on failure returns false and sets error.
 bool save_recording(const std::string& path, const Recording& recording, std::string& error);
 
-Parsed<Recording> parse_recording(std::string_view text, const std::string& file_name = {});
-Parsed<Recording> load_recording(const std::string& path);
+platform::Parsed<Recording> parse_recording(std::string_view text, const std::string& file_name = {});
+platform::Parsed<Recording> load_recording(const std::string& path);
 
 // Conversions between a recorded frame and the runtime's skeleton frame.
 RecordedFrame record_frame(int sensor, std::int64_t time_ms, const NUI_SKELETON_FRAME& frame);

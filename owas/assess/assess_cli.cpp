@@ -426,9 +426,9 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
     }
     if (cl.codes) {
         const std::string text = codes_csv(pipeline.cycle());
-        const report::Status st = report::write_file_atomically(*cl.codes, [&](std::ostream& o) {
+        const platform::Status st = report::write_file_atomically(*cl.codes, [&](std::ostream& o) {
             o.write(text.data(), static_cast<std::streamsize>(text.size()));
-            return o ? report::Status::ok() : report::Status::fail("cannot write the codes file");
+            return o ? platform::Status::ok() : platform::Status::fail("cannot write the codes file");
         });
         if (!st)
             return failure(st.error().text());

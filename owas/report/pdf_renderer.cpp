@@ -59,7 +59,7 @@ double pen_px(double pt) { return pt / 72.0 * kResolution; }
 
 }  // namespace
 
-Status PdfRenderer::render(const Document& doc, std::ostream& out) {
+platform::Status PdfRenderer::render(const Document& doc, std::ostream& out) {
     ensure_fonts(doc);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -79,13 +79,13 @@ Status PdfRenderer::render(const Document& doc, std::ostream& out) {
 
         QPainter p;
         if (!p.begin(&writer))
-            return Status::fail("cannot start the PDF writer");
+            return platform::Status::fail("cannot start the PDF writer");
         for (std::size_t i = 0; i < doc.pages.size(); ++i) {
             const PageRun& page = doc.pages[i];
             if (i > 0) {
                 writer.setPageSize(QPageSize(QSizeF(page.width, page.height), QPageSize::Inch));
                 if (!writer.newPage())
-                    return Status::fail("cannot start page " + std::to_string(i + 1) + " of the PDF");
+                    return platform::Status::fail("cannot start page " + std::to_string(i + 1) + " of the PDF");
             }
             for (const BoxRun& b : page.boxes) {
                 const QRectF r(px(b.x), px(b.y), px(b.w), px(b.h));
@@ -117,10 +117,10 @@ Status PdfRenderer::render(const Document& doc, std::ostream& out) {
             }
         }
         if (!p.end())
-            return Status::fail("cannot finish the PDF");
+            return platform::Status::fail("cannot finish the PDF");
     }
     out.write(bytes.constData(), bytes.size());
-    return out ? Status::ok() : Status::fail("cannot write the PDF");
+    return out ? platform::Status::ok() : platform::Status::fail("cannot write the PDF");
 }
 
 }  // namespace report

@@ -8,7 +8,7 @@ namespace report {
 
 class PdfRenderer final : public DocumentRenderer {
 public:
-    Status render(const Document& doc, std::ostream& out) override;
+    platform::Status render(const Document& doc, std::ostream& out) override;
 };
 
 }  // namespace report

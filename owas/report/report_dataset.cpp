@@ -23,32 +23,32 @@ int Dataset::field_index(std::string_view field) const {
     return -1;
 }
 
-Status Dataset::set_working_fields(const std::vector<std::string>& names) {
+platform::Status Dataset::set_working_fields(const std::vector<std::string>& names) {
     std::vector<std::size_t> working;
     for (const std::string& n : names) {
         const int i = field_index(n);
         if (i < 0)
-            return Status::fail("dataset '" + def_.name + "' has no field '" + n + "'");
+            return platform::Status::fail("dataset '" + def_.name + "' has no field '" + n + "'");
         if (std::find(working.begin(), working.end(), static_cast<std::size_t>(i)) != working.end())
-            return Status::fail("field '" + n + "' named twice");
+            return platform::Status::fail("field '" + n + "' named twice");
         working.push_back(static_cast<std::size_t>(i));
     }
     working_ = std::move(working);
-    return Status::ok();
+    return platform::Status::ok();
 }
 
-Status Dataset::insert(const std::vector<std::string>& values) {
+platform::Status Dataset::insert(const std::vector<std::string>& values) {
     if (!open_)
-        return Status::fail("dataset '" + def_.name + "' is not open");
+        return platform::Status::fail("dataset '" + def_.name + "' is not open");
     if (values.size() != working_.size())
-        return Status::fail("dataset '" + def_.name + "': a row needs " + std::to_string(working_.size()) +
-                            " values, got " + std::to_string(values.size()));
+        return platform::Status::fail("dataset '" + def_.name + "': a row needs " + std::to_string(working_.size()) +
+                                      " values, got " + std::to_string(values.size()));
     const std::size_t base = cells_.size();
     cells_.resize(base + def_.fields.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         cells_[base + working_[i]] = values[i];
     ++row_count_;
-    return Status::ok();
+    return platform::Status::ok();
 }
 
 }  // namespace report

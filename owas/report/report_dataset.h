@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "owas/report/report_error.h"
 #include "owas/report/report_project.h"
+#include "platform/file_error.h"
 
 namespace report {
 
@@ -27,10 +27,10 @@ public:
 
     // The fields that insert() fills, in its order; the others stay empty.
     // By default every field, in definition order.
-    Status set_working_fields(const std::vector<std::string>& names);
+    platform::Status set_working_fields(const std::vector<std::string>& names);
     // One row: one value per working field. A value is kept whole even when it
     // is longer than its field's nominal width.
-    Status insert(const std::vector<std::string>& values);
+    platform::Status insert(const std::vector<std::string>& values);
     void reserve(std::size_t rows);
 
     std::size_t row_count() const { return row_count_; }

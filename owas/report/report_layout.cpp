@@ -72,8 +72,8 @@ std::size_t band_capacity(const Band& band, double top, double bottom) {
 
 }  // namespace
 
-Result<Document> layout(const Project& project, const Report& report, const Page& page, const Dataset* data,
-                        const LayoutContext& ctx) {
+platform::Parsed<Document> layout(const Project& project, const Report& report, const Page& page, const Dataset* data,
+                                  const LayoutContext& ctx) {
     const double left = page.margins.left;
     const double top = page.margins.top;
     const double footer_top = page.height - page.margins.bottom - page.footer.height;
@@ -90,20 +90,21 @@ Result<Document> layout(const Project& project, const Report& report, const Page
     std::size_t rows = 0, first_capacity = 0, capacity = 1;
     if (band) {
         if (!data || data->name() != band->dataset)
-            return Result<Document>::fail(Error{project.file, band->source_line, 0,
-                                                "band '" + band->name + "' needs dataset '" + band->dataset + "'"});
+            return platform::Parsed<Document>::fail(platform::FileError{
+                project.file, band->source_line, 0, "band '" + band->name + "' needs dataset '" + band->dataset + "'"});
         for (const Column& c : band->columns) {
             field_of_column.push_back(data->field_index(c.field));
             if (field_of_column.back() < 0)
-                return Result<Document>::fail(Error{project.file, c.source_line, 0,
-                                                    "dataset '" + data->name() + "' has no field '" + c.field + "'"});
+                return platform::Parsed<Document>::fail(platform::FileError{
+                    project.file, c.source_line, 0, "dataset '" + data->name() + "' has no field '" + c.field + "'"});
         }
         rows = data->row_count();
         first_capacity = band_capacity(*band, first_band_top, footer_top);
         capacity = band_capacity(*band, body_top, footer_top);
         if (capacity == 0)
-            return Result<Document>::fail(Error{project.file, band->source_line, 0,
-                                                "band '" + band->name + "' has no room for a row below the header"});
+            return platform::Parsed<Document>::fail(
+                platform::FileError{project.file, band->source_line, 0,
+                                    "band '" + band->name + "' has no room for a row below the header"});
     }
     const std::size_t rest = rows > first_capacity ? rows - first_capacity : 0;
     const std::size_t page_count = 1 + (rest + capacity - 1) / capacity;
@@ -143,7 +144,7 @@ Result<Document> layout(const Project& project, const Report& report, const Page
         }
         next_row = end;
     }
-    return Result<Document>::ok(std::move(doc));
+    return platform::Parsed<Document>::ok(std::move(doc));
 }
 
 std::string format_datetime(double datetime) {

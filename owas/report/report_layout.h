@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "owas/report/report_dataset.h"
-#include "owas/report/report_error.h"
 #include "owas/report/report_project.h"
+#include "platform/file_error.h"
 
 namespace report {
 
@@ -55,8 +55,8 @@ struct LayoutContext {
 // summary on the first, the band's rows flowing below with its headings
 // repeated on every page. {page}, {pages}, {date} and {report} in captions
 // are replaced.
-Result<Document> layout(const Project& project, const Report& report, const Page& page, const Dataset* data,
-                        const LayoutContext& ctx);
+platform::Parsed<Document> layout(const Project& project, const Report& report, const Page& page, const Dataset* data,
+                                  const LayoutContext& ctx);
 
 // "YYYY-MM-DD HH:MM" for a date-time counted in days from 1899-12-30.
 std::string format_datetime(double datetime);

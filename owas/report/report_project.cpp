@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
+
+#include "platform/text_reader.h"
 
 namespace report {
 
@@ -34,13 +34,13 @@ auto* find_in_page(P& page, std::string_view name) {
 Item* Page::find_item(std::string_view item_name) { return find_in_page(*this, item_name); }
 const Item* Page::find_item(std::string_view item_name) const { return find_in_page(*this, item_name); }
 
-Status Page::set_item_text(std::string_view item_name, std::string text) {
+platform::Status Page::set_item_text(std::string_view item_name, std::string text) {
     Item* item = find_item(item_name);
     if (!item)
-        return Status::fail("no text item '" + std::string(item_name) + "' on page '" + name + "'");
+        return platform::Status::fail("no text item '" + std::string(item_name) + "' on page '" + name + "'");
     item->text = std::move(text);
     item->expand = false;
-    return Status::ok();
+    return platform::Status::ok();
 }
 
 const Report* Project::find_report(std::string_view name) const {
@@ -152,22 +152,11 @@ struct Statement {
     std::vector<Token> options;
 };
 
-std::optional<double> parse_number(std::string_view s, std::size_t& used) {
-    double v = 0;
-    const char* begin = s.data();
-    auto [ptr, ec] = std::from_chars(begin, begin + s.size(), v);
-    // from_chars also reads "inf" and "nan", which no page geometry survives.
-    if (ec != std::errc{} || ptr == begin || !std::isfinite(v))
-        return std::nullopt;
-    used = static_cast<std::size_t>(ptr - begin);
-    return v;
-}
-
 class Parser {
 public:
     Parser(std::string_view text, std::string file) : text_(text) { project_.file = std::move(file); }
 
-    Result<Project> run();
+    platform::Parsed<Project> run();
 
 private:
     using Fail = std::optional<LineError>;
@@ -230,7 +219,7 @@ Parser::Fail Parser::check_args(const Statement& st, std::size_t min, std::size_
 
 Parser::Fail Parser::length(const Token& t, double& out) {
     std::size_t used = 0;
-    const auto v = t.quoted ? std::nullopt : parse_number(t.value, used);
+    const auto v = t.quoted ? std::nullopt : platform::parse_leading_number(t.value, used);
     if (!v)
         return LineError{t.column, "'" + t.value + "' is not a length"};
     const std::string_view unit = std::string_view(t.value).substr(used);
@@ -258,7 +247,7 @@ Parser::Fail Parser::length(const Token& t, double& out) {
 
 Parser::Fail Parser::positive_number(const Token& t, double& out) {
     std::size_t used = 0;
-    const auto v = t.quoted ? std::nullopt : parse_number(t.value, used);
+    const auto v = t.quoted ? std::nullopt : platform::parse_leading_number(t.value, used);
     if (!v || used != t.value.size() || *v < 0)
         return LineError{t.column, "'" + t.value + "' is not a number of zero or more"};
     out = *v;
@@ -674,27 +663,20 @@ Parser::Fail Parser::validate() {
     return std::nullopt;
 }
 
-Result<Project> Parser::run() {
+platform::Parsed<Project> Parser::run() {
     project_.fonts.push_back(FontDef{"normal", "DejaVu Sans", 9.0, false, false, 0});
     project_.fonts.push_back(FontDef{"bold", "DejaVu Sans", 9.0, true, false, 0});
 
     auto fail = [&](const LineError& e) {
         const int line = error_line_ > 0 ? error_line_ : line_;
-        return Result<Project>::fail(Error{project_.file, line, e.column, e.message});
+        return platform::Parsed<Project>::fail(platform::FileError{project_.file, line, e.column, e.message});
     };
 
     bool seen_magic = false;
-    std::size_t pos = 0;
-    while (pos <= text_.size()) {
-        std::size_t end = text_.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text_.size();
-        std::string_view line = text_.substr(pos, end - pos);
-        pos = end + 1;
-        ++line_;
-        if (line_ == 1 && line.starts_with("\xEF\xBB\xBF"))
-            line.remove_prefix(3);
-
+    platform::LineReader lines(text_);
+    std::string_view line;
+    while (lines.next(line)) {
+        line_ = lines.number();
         std::vector<Token> tokens;
         if (auto e = tokenize(line, tokens))
             return fail(*e);
@@ -718,28 +700,25 @@ Result<Project> Parser::run() {
         if (auto e = statement(st))
             return fail(*e);
     }
-    if (!seen_magic)
+    if (!seen_magic) {
+        ++line_;  // the line after the last one
         return fail(LineError{0, "not a report project: the file is empty"});
+    }
     if (auto e = validate())
         return fail(*e);
-    return Result<Project>::ok(std::move(project_));
+    return platform::Parsed<Project>::ok(std::move(project_));
 }
 
 }  // namespace
 
-Result<Project> parse_project(std::string_view text, std::string file_name) {
+platform::Parsed<Project> parse_project(std::string_view text, std::string file_name) {
     return Parser(text, std::move(file_name)).run();
 }
 
-Result<Project> load_project(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return Result<Project>::fail(Error{file.string(), 0, 0, "cannot open the report project"});
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
-        return Result<Project>::fail(Error{file.string(), 0, 0, "cannot read the report project"});
-    return parse_project(ss.str(), file.string());
+platform::Parsed<Project> load_project(const std::filesystem::path& file) {
+    return platform::parse_text_file<Project>(
+        file.string(), "report project",
+        [](std::string_view text, const std::string& name) { return parse_project(text, name); });
 }
 
 }  // namespace report

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "owas/report/report_error.h"
+#include "platform/file_error.h"
 
 namespace report {
 
@@ -98,7 +98,7 @@ struct Page {
     Item* find_item(std::string_view item_name);
     const Item* find_item(std::string_view item_name) const;
     // Sets the text of a named text item; printed as given, without placeholders.
-    Status set_item_text(std::string_view item_name, std::string text);
+    platform::Status set_item_text(std::string_view item_name, std::string text);
 };
 
 struct FieldDef {
@@ -137,7 +137,7 @@ struct Project {
 // The first line of every project.
 inline constexpr std::string_view kProjectMagic = "posturion-report 1";
 
-Result<Project> parse_project(std::string_view text, std::string file_name = {});
-Result<Project> load_project(const std::filesystem::path& file);
+platform::Parsed<Project> parse_project(std::string_view text, std::string file_name = {});
+platform::Parsed<Project> load_project(const std::filesystem::path& file);
 
 }  // namespace report

@@ -144,20 +144,23 @@ void draw_page(const PageRun& page, std::string& out) {
 
 }  // namespace
 
-Status TextRenderer::render(const Document& doc, std::ostream& out) {
+platform::Status TextRenderer::render(const Document& doc, std::ostream& out) {
     std::string page_text;
     for (const PageRun& page : doc.pages) {
         page_text.clear();
         draw_page(page, page_text);
         out.write(page_text.data(), static_cast<std::streamsize>(page_text.size()));
         if (!out)
-            return Status::fail("cannot write the text report");
+            return platform::Status::fail("cannot write the text report");
     }
-    return Status::ok();
+    return platform::Status::ok();
 }
 
-Status write_file_atomically(const std::filesystem::path& target, const std::function<Status(std::ostream&)>& write) {
-    auto failure = [&](const std::string& why) { return Status::fail(Error{target.string(), 0, 0, why}); };
+platform::Status write_file_atomically(const std::filesystem::path& target,
+                                       const std::function<platform::Status(std::ostream&)>& write) {
+    auto failure = [&](const std::string& why) {
+        return platform::Status::fail(platform::FileError{target.string(), 0, 0, why});
+    };
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(tmpl.data());
@@ -176,7 +179,7 @@ Status write_file_atomically(const std::filesystem::path& target, const std::fun
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out)
             return discard("cannot open the temporary file");
-        Status st = write(out);
+        platform::Status st = write(out);
         if (!st)
             return discard(st.error().message);
         out.flush();
@@ -198,7 +201,7 @@ Status write_file_atomically(const std::filesystem::path& target, const std::fun
     std::filesystem::rename(tmp, target, ec);
     if (ec)
         return discard("cannot replace the file: " + ec.message());
-    return Status::ok();
+    return platform::Status::ok();
 }
 
 }  // namespace report

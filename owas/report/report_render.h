@@ -5,8 +5,8 @@
 #include <functional>
 #include <ostream>
 
-#include "owas/report/report_error.h"
 #include "owas/report/report_layout.h"
+#include "platform/file_error.h"
 
 namespace report {
 
@@ -14,7 +14,7 @@ class DocumentRenderer {
 public:
     virtual ~DocumentRenderer() = default;
     // Writes the whole document to out; on failure out may hold part of it.
-    virtual Status render(const Document& doc, std::ostream& out) = 0;
+    virtual platform::Status render(const Document& doc, std::ostream& out) = 0;
 };
 
 // Plain text on a grid of 10 characters and 7 lines per inch of the page. Each
@@ -25,12 +25,13 @@ class TextRenderer final : public DocumentRenderer {
 public:
     static constexpr int kColumnsPerInch = 10;
     static constexpr int kLinesPerInch = 7;
-    Status render(const Document& doc, std::ostream& out) override;
+    platform::Status render(const Document& doc, std::ostream& out) override;
 };
 
 // Writes target through a temporary file in the same folder and renames it over
 // target only when write succeeded and the data reached the disk; on any failure
 // the temporary file is removed and target is left as it was.
-Status write_file_atomically(const std::filesystem::path& target, const std::function<Status(std::ostream&)>& write);
+platform::Status write_file_atomically(const std::filesystem::path& target,
+                                       const std::function<platform::Status(std::ostream&)>& write);
 
 }  // namespace report

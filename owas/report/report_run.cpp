@@ -8,14 +8,14 @@ namespace report {
 
 namespace {
 
-RunResult failed(Error e) {
+RunResult failed(platform::FileError e) {
     RunResult r;
-    r.status = Status::fail(std::move(e));
+    r.status = platform::Status::fail(std::move(e));
     return r;
 }
 
-RunResult failed(const Status& st, const std::string& file) {
-    Error e = st.error();
+RunResult failed(const platform::Status& st, const std::string& file) {
+    platform::FileError e = st.error();
     if (e.file.empty())
         e.file = file;
     return failed(std::move(e));
@@ -25,45 +25,45 @@ RunResult failed(const Status& st, const std::string& file) {
 
 RunResult run_report(const RunRequest& request, DocumentRenderer* pdf) {
     const std::string project_file = request.project.string();
-    Result<Project> loaded = load_project(request.project);
+    platform::Parsed<Project> loaded = load_project(request.project);
     if (!loaded)
         return failed(loaded.error);
     Project& project = *loaded.value;
 
     Report* report = project.find_report(kReportName);
     if (!report)
-        return failed(Error{project_file, 0, 0, std::string("no report '") + kReportName + "'"});
+        return failed(platform::FileError{project_file, 0, 0, std::string("no report '") + kReportName + "'"});
     Page* page = nullptr;
     for (Page& p : report->pages)
         if (p.name == kPageName)
             page = &p;
     if (!page)
-        return failed(
-            Error{project_file, 0, 0, std::string("report '") + kReportName + "' has no page '" + kPageName + "'"});
+        return failed(platform::FileError{project_file, 0, 0,
+                                          std::string("report '") + kReportName + "' has no page '" + kPageName + "'"});
     for (const auto& [name, text] : request.items)
-        if (Status st = page->set_item_text(name, text); !st)
+        if (platform::Status st = page->set_item_text(name, text); !st)
             return failed(st, project_file);
 
     const DatasetDef* def = project.find_dataset(kDatasetName);
     if (!def)
-        return failed(Error{project_file, 0, 0, std::string("no dataset '") + kDatasetName + "'"});
+        return failed(platform::FileError{project_file, 0, 0, std::string("no dataset '") + kDatasetName + "'"});
     Dataset data(*def);
-    if (Status st = data.set_working_fields(request.working_fields); !st)
+    if (platform::Status st = data.set_working_fields(request.working_fields); !st)
         return failed(st, project_file);
     data.open();
     data.empty();
     data.reserve(request.rows.size());
     for (const auto& row : request.rows)
-        if (Status st = data.insert(row); !st)
+        if (platform::Status st = data.insert(row); !st)
             return failed(st, project_file);
 
-    Result<Document> doc = layout(project, *report, *page, &data, LayoutContext{request.date});
+    platform::Parsed<Document> doc = layout(project, *report, *page, &data, LayoutContext{request.date});
     if (!doc)
         return failed(doc.error);
 
-    Status st = write_file_atomically(request.app_dir / kIntermediateFileName, [&](std::ostream& out) {
+    platform::Status st = write_file_atomically(request.app_dir / kIntermediateFileName, [&](std::ostream& out) {
         write_document(*doc.value, out);
-        return out ? Status::ok() : Status::fail("cannot write the intermediate report file");
+        return out ? platform::Status::ok() : platform::Status::fail("cannot write the intermediate report file");
     });
     if (!st)
         return failed(st.error());
@@ -73,7 +73,7 @@ RunResult run_report(const RunRequest& request, DocumentRenderer* pdf) {
     const std::filesystem::path output =
         request.app_dir / (request.kind == OutputKind::Pdf ? kPdfFileName : kTextFileName);
     if (!renderer)
-        return failed(Error{output.string(), 0, 0, "no PDF renderer"});
+        return failed(platform::FileError{output.string(), 0, 0, "no PDF renderer"});
     st = write_file_atomically(output, [&](std::ostream& out) { return renderer->render(*doc.value, out); });
     if (!st)
         return failed(st.error());

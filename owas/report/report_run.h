@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "owas/report/report_error.h"
 #include "owas/report/report_render.h"
+#include "platform/file_error.h"
 
 namespace report {
 
@@ -35,7 +35,7 @@ struct RunRequest {
 };
 
 struct RunResult {
-    Status status = Status::ok();
+    platform::Status status = platform::Status::ok();
     std::filesystem::path output;  // the file written, when status is ok
     std::size_t pages = 0;
 };

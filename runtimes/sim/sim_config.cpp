@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "nui/result_names.h"
+#include "platform/text_reader.h"
 
 namespace sim {
 namespace {
@@ -46,26 +47,6 @@ std::vector<std::string_view> words(std::string_view s) {
     return out;
 }
 
-std::optional<long long> parse_integer(std::string_view s) {
-    long long v = 0;
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty())
-        return std::nullopt;
-    return v;
-}
-
-std::optional<double> parse_number(std::string_view s) {
-    double v = 0;
-    if (!s.empty() && s.front() == '+')
-        s.remove_prefix(1);
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
 enum class Section { None, Runtime, Sensor, Events };
@@ -74,36 +55,29 @@ class Parser {
 public:
     explicit Parser(std::string_view file_name) : file_(file_name) {}
 
-    SimConfig run(std::string_view text) {
-        int line_no = 0;
-        std::size_t pos = 0;
-        while (pos <= text.size() && error_.empty()) {
-            std::size_t end = text.find('\n', pos);
-            if (end == std::string_view::npos)
-                end = text.size();
-            ++line_no;
-            line_ = line_no;
-            parse_line(text.substr(pos, end - pos));
-            pos = end + 1;
+    platform::Parsed<SimConfig> run(std::string_view text) {
+        platform::LineReader lines(text);
+        std::string_view line;
+        while (!error_ && lines.next(line)) {
+            line_ = lines.number();
+            parse_line(line);
         }
-        if (error_.empty())
+        if (!error_)
             finish();
+        if (error_)
+            return platform::Parsed<SimConfig>::fail(std::move(*error_));
         SimConfig out;
-        if (!error_.empty()) {
-            out.error = std::move(error_);
-            return out;
-        }
         out.runtime = runtime_;
         out.sensors = std::move(sensors_);
         out.events = std::move(events_);
-        return out;
+        return platform::Parsed<SimConfig>::ok(std::move(out));
     }
 
 private:
     void fail(const std::string& what) { fail_at(line_, what); }
     void fail_at(int line, const std::string& what) {
-        if (error_.empty())
-            error_ = std::string(file_) + ":" + std::to_string(line) + ": " + what;
+        if (!error_)
+            error_ = platform::FileError{std::string(file_), line, 0, what};
     }
 
     void parse_line(std::string_view raw) {
@@ -185,7 +159,7 @@ private:
     }
 
     std::optional<long long> integer_in(std::string_view key, std::string_view value, long long lo, long long hi) {
-        const auto v = parse_integer(value);
+        const auto v = platform::parse_number<long long>(value);
         if (!v || *v < lo || *v > hi) {
             fail(quoted(key) + " must be a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
                  ", not " + quoted(value));
@@ -201,7 +175,7 @@ private:
     }
 
     std::optional<float> number_in(std::string_view key, std::string_view value, double lo, double hi) {
-        const auto v = parse_number(value);
+        const auto v = platform::parse_number<double>(value);
         if (!v || *v < lo || *v > hi) {
             fail(quoted(key) + " must be a number from " + format_number(lo) + " to " + format_number(hi) + ", not " +
                  quoted(value));
@@ -327,7 +301,7 @@ private:
         }
         ScheduledEvent e;
         e.line = line_;
-        const auto seconds = parse_number(w[1]);
+        const auto seconds = platform::parse_number<double>(w[1]);
         if (!seconds || *seconds < 0 || *seconds > 1e6) {
             fail("the time must be seconds from 0, not " + quoted(w[1]));
             return;
@@ -390,7 +364,7 @@ private:
     }
 
     std::string_view file_;
-    std::string error_;
+    std::optional<platform::FileError> error_;
     int line_ = 0;
     Section section_ = Section::None;
     bool seen_runtime_ = false;
@@ -404,11 +378,12 @@ private:
 
 }  // namespace
 
-SimConfig parse_sim_config(std::string_view text, std::string_view file_name) {
-    SimConfig config = Parser(file_name).run(text);
-    if (config.ok()) {
+platform::Parsed<SimConfig> parse_sim_config(std::string_view text, std::string_view file_name) {
+    auto config = Parser(file_name).run(text);
+    if (config) {
         const auto slash = file_name.rfind('/');
-        config.runtime.base_dir = slash == std::string_view::npos ? "." : std::string(file_name.substr(0, slash));
+        config.value->runtime.base_dir =
+            slash == std::string_view::npos ? "." : std::string(file_name.substr(0, slash));
     }
     return config;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nui/nui_api.h"
+#include "platform/file_error.h"
 
 namespace sim {
 
@@ -48,14 +49,9 @@ struct ScheduledEvent {
 };
 
 struct SimConfig {
-    // "FILE:LINE: what is wrong" when the text does not parse; then the other
-    // fields are empty.
-    std::string error;
     RuntimeSettings runtime;
     std::vector<SensorSettings> sensors;  // in runtime-index order
     std::vector<ScheduledEvent> events;   // ordered by time, ties in file order
-
-    bool ok() const { return error.empty(); }
 };
 
 inline constexpr int kMaxSimSensors = 16;
@@ -63,7 +59,8 @@ inline constexpr int kMinColorPitch = 640 * 4;
 inline constexpr int kMinDepthPitch = 640 * 2;
 inline constexpr int kMaxPitch = 16384;
 
-SimConfig parse_sim_config(std::string_view text, std::string_view file_name);
+// A text that does not parse gives no configuration at all, never half of one.
+platform::Parsed<SimConfig> parse_sim_config(std::string_view text, std::string_view file_name);
 
 // What the runtime runs with when no configuration is named: one ready sensor.
 SimConfig default_sim_config();

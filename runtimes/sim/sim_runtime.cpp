@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
+
+#include "platform/text_reader.h"
 
 namespace sim {
 namespace {
@@ -45,36 +45,30 @@ Runtime::~Runtime() {
 void Runtime::load_from_environment() {
     const char* path = std::getenv("POSTURION_SIM");
     if (!path || !*path) {
-        install(default_sim_config(), {});
+        install(platform::Parsed<SimConfig>::ok(default_sim_config()), {});
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in)
-        text << in.rdbuf();
-    if (!in || in.bad()) {
-        SimConfig failed;
-        failed.error = std::string(path) + ": the file cannot be read";
-        install(std::move(failed), "Simulated sensor configuration ");
+    const auto text = platform::read_text_file(path, "file");
+    if (!text) {
+        install(platform::Parsed<SimConfig>::fail({path, 0, 0, "the file cannot be read"}),
+                "Simulated sensor configuration ");
         return;
     }
-    install(parse_sim_config(text.str(), path), "Simulated sensor configuration ");
+    install(parse_sim_config(*text.value, path), "Simulated sensor configuration ");
 }
 
-void Runtime::install(SimConfig config, std::string_view error_prefix) {
+void Runtime::install(platform::Parsed<SimConfig> parsed, std::string_view error_prefix) {
     for (auto& s : sensors_)
         s->detach();
     sensors_.clear();
     events_.clear();
     next_event_ = 0;
+    std::string error = parsed ? std::string() : parsed.error.text();
     std::shared_ptr<FrameSource> source;
-    if (config.ok()) {
-        std::string source_error;
-        source = make_frame_source(config.runtime, source_error);
-        if (!source)
-            config.error = source_error;
-    }
-    if (config.ok()) {
+    if (parsed)
+        source = make_frame_source(parsed.value->runtime, error);
+    if (source) {
+        SimConfig& config = *parsed.value;
         error_ = nullptr;
         for (const auto& settings : config.sensors)
             sensors_.push_back(Ref<SimSensor>::adopt(new SimSensor(settings)));
@@ -83,7 +77,7 @@ void Runtime::install(SimConfig config, std::string_view error_prefix) {
         source_ = std::move(source);
     } else {
         // Never half a configuration: a bad file gives no sensors at all.
-        errors_.push_back(std::string(error_prefix) + config.error);
+        errors_.push_back(std::string(error_prefix) + error);
         error_ = errors_.back().c_str();
         fps_ = RuntimeSettings{}.fps;
         std::string ignored;
@@ -154,8 +148,8 @@ void Runtime::wait_until_idle(std::unique_lock<std::mutex>& lock) {
 }
 
 HRESULT Runtime::load_config(std::string_view text, std::string_view file_name) {
-    SimConfig config = parse_sim_config(text, file_name);
-    const bool ok = config.ok();
+    auto config = parse_sim_config(text, file_name);
+    const bool ok = static_cast<bool>(config);
     std::unique_lock lock(mutex_);
     wait_until_idle(lock);
     install(std::move(config), "Simulated sensor configuration ");

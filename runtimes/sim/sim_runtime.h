@@ -65,7 +65,7 @@ private:
 
     Runtime();
     void run();
-    void install(SimConfig config, std::string_view error_prefix);
+    void install(platform::Parsed<SimConfig> parsed, std::string_view error_prefix);
     void load_from_environment();
     void step_to(std::int64_t target, std::unique_lock<std::mutex>& lock);
     void fire(const ScheduledEvent& event);

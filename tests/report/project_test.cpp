@@ -135,7 +135,7 @@ TEST(ReportProject, SettingTheTextOfAMissingItemFailsAndNamesIt) {
     ASSERT_TRUE(p) << p.error.text();
     report::Page* page = p.value->find_page("R.P");
     ASSERT_NE(page, nullptr);
-    const report::Status st = page->set_item_text("Text99", "1");
+    const platform::Status st = page->set_item_text("Text99", "1");
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().message, "no text item 'Text99' on page 'R.P'");
 }

@@ -66,17 +66,17 @@ void with_file_size_limit(std::size_t limit, F f) {
 // Writes some bytes of a PDF and then fails, like a renderer running out of memory.
 class FailingRenderer final : public report::DocumentRenderer {
 public:
-    report::Status render(const report::Document&, std::ostream& out) override {
+    platform::Status render(const report::Document&, std::ostream& out) override {
         out << "%PDF-1.4 partial";
-        return report::Status::fail("renderer failed");
+        return platform::Status::fail("renderer failed");
     }
 };
 
 class StubPdfRenderer final : public report::DocumentRenderer {
 public:
-    report::Status render(const report::Document& doc, std::ostream& out) override {
+    platform::Status render(const report::Document& doc, std::ostream& out) override {
         out << "%PDF stub " << doc.pages.size();
-        return report::Status::ok();
+        return platform::Status::ok();
     }
 };
 
@@ -173,13 +173,13 @@ TEST(AtomicWrite, AWriteFailingHalfWayLeavesThePreviousFileAndNoTemporaryFile) {
     TempDir dir;
     const auto target = dir.path() / "owas.txt";
     write_file(target, "previous good report");
-    report::Status st = report::Status::ok();
+    platform::Status st = platform::Status::ok();
     with_file_size_limit(64 * 1024, [&] {
         st = report::write_file_atomically(target, [](std::ostream& out) {
             const std::string block(4096, 'x');
             for (int i = 0; i < 64 && out; ++i)
                 out << block;
-            return report::Status::ok();
+            return platform::Status::ok();
         });
     });
     ASSERT_FALSE(st);
@@ -194,7 +194,7 @@ TEST(AtomicWrite, ReplacesTheFileWhenTheWriteSucceeds) {
     write_file(target, "old");
     ASSERT_TRUE(report::write_file_atomically(target, [](std::ostream& out) {
         out << "new";
-        return report::Status::ok();
+        return platform::Status::ok();
     }));
     EXPECT_EQ(read_file(target), "new");
     EXPECT_EQ(file_count(dir.path()), 1u);

@@ -20,11 +20,10 @@ class ConfigError : public testing::TestWithParam<BadConfig> {};
 
 TEST_P(ConfigError, NamesTheFileTheLineAndWhatIsWrong) {
     const BadConfig& c = GetParam();
-    const sim::SimConfig config = parse_sim_config(c.text, "room.sim");
-    EXPECT_FALSE(config.ok());
-    EXPECT_EQ(config.error, "room.sim:" + std::to_string(c.line) + ": " + c.message);
-    EXPECT_TRUE(config.sensors.empty());
-    EXPECT_TRUE(config.events.empty());
+    const auto config = parse_sim_config(c.text, "room.sim");
+    EXPECT_FALSE(config);
+    EXPECT_EQ(config.error.text(), "room.sim:" + std::to_string(c.line) + ": " + c.message);
+    EXPECT_FALSE(config.value.has_value());  // no sensors or events from half a file
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,8 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "expected 'at SECONDS plug|unplug|status ID [STATUS]', got 'plug A'"}));
 
 TEST(SimConfig, AnEmptyFileHasNoSensors) {
-    const auto config = parse_sim_config("# nothing here\n", "empty.sim");
-    ASSERT_TRUE(config.ok()) << config.error;
+    const auto parsed = parse_sim_config("# nothing here\n", "empty.sim");
+    ASSERT_TRUE(parsed) << parsed.error.text();
+    const sim::SimConfig& config = *parsed.value;
     EXPECT_TRUE(config.sensors.empty());
     EXPECT_EQ(config.runtime.fps, 30);
 }
@@ -88,8 +88,9 @@ TEST(SimConfig, WithoutAConfigurationThereIsOneReadySensor) {
 }
 
 TEST(SimConfig, SensorsTakeDefaultsAndNumberedIdsInOrder) {
-    const auto config = parse_sim_config("[sensor]\nstatus = ready\n[sensor]\nstatus = not-ready\n[sensor]\n", "a.sim");
-    ASSERT_TRUE(config.ok()) << config.error;
+    const auto parsed = parse_sim_config("[sensor]\nstatus = ready\n[sensor]\nstatus = not-ready\n[sensor]\n", "a.sim");
+    ASSERT_TRUE(parsed) << parsed.error.text();
+    const sim::SimConfig& config = *parsed.value;
     ASSERT_EQ(config.sensors.size(), 3u);
     EXPECT_EQ(config.sensors[0].id, "SIM-0001");
     EXPECT_EQ(config.sensors[1].id, "SIM-0002");
@@ -103,7 +104,7 @@ TEST(SimConfig, SensorsTakeDefaultsAndNumberedIdsInOrder) {
 }
 
 TEST(SimConfig, EveryKeyIsRead) {
-    const auto config = parse_sim_config(R"(# two sensors facing each other
+    const auto parsed = parse_sim_config(R"(# two sensors facing each other
 [runtime]
 fps = 15
 seed = 42
@@ -123,7 +124,8 @@ heading = 90
 height = 0.6
 )",
                                          "full.sim");
-    ASSERT_TRUE(config.ok()) << config.error;
+    ASSERT_TRUE(parsed) << parsed.error.text();
+    const sim::SimConfig& config = *parsed.value;
     EXPECT_EQ(config.runtime.fps, 15);
     EXPECT_EQ(config.runtime.seed, 42u);
     EXPECT_EQ(config.runtime.scenario, "lifting boxes");
@@ -144,7 +146,7 @@ height = 0.6
 }
 
 TEST(SimConfig, EventsAreOrderedByTimeKeepingFileOrderForTies) {
-    const auto config = parse_sim_config(R"([sensor]
+    const auto parsed = parse_sim_config(R"([sensor]
 [events]
 at 2 unplug SIM-0001
 at 0.5 plug EXTRA not-powered
@@ -152,7 +154,8 @@ at 2 plug SIM-0001
 at 1.25 status EXTRA ready
 )",
                                          "e.sim");
-    ASSERT_TRUE(config.ok()) << config.error;
+    ASSERT_TRUE(parsed) << parsed.error.text();
+    const sim::SimConfig& config = *parsed.value;
     ASSERT_EQ(config.events.size(), 4u);
     EXPECT_EQ(config.events[0].at_ms, 500);
     EXPECT_EQ(config.events[0].action, EventAction::Plug);

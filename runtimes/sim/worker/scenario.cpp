@@ -1,11 +1,10 @@
 #include "runtimes/sim/worker/scenario.h"
 
-#include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "platform/text_reader.h"
 #include "runtimes/sim/worker/builtin_scenarios.h"
 
 namespace sim {
@@ -28,13 +27,10 @@ std::vector<std::string_view> split_words(std::string_view line) {
 }
 
 bool parse_float(std::string_view s, float& out) {
-    if (s.empty())
-        return false;
-    if (s.front() == '+')
-        s.remove_prefix(1);
-    const char* end = s.data() + s.size();
-    const auto [p, ec] = std::from_chars(s.data(), end, out);
-    return ec == std::errc() && p == end && std::isfinite(out);
+    const auto v = platform::parse_number<float>(s);
+    if (v)
+        out = *v;
+    return v.has_value();
 }
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -43,21 +39,15 @@ class Parser {
 public:
     Parser(std::string_view text, std::string file) : text_(text), file_(std::move(file)) {}
 
-    Parsed<Scenario> run() {
-        std::size_t pos = 0;
-        while (pos <= text_.size()) {
-            std::size_t eol = text_.find('\n', pos);
-            if (eol == std::string_view::npos)
-                eol = text_.size();
-            std::string_view line = text_.substr(pos, eol - pos);
-            ++line_;
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
+    platform::Parsed<Scenario> run() {
+        platform::LineReader lines(text_);
+        std::string_view line;
+        while (lines.next(line)) {
+            line_ = lines.number();
             if (const auto hash = line.find('#'); hash != std::string_view::npos)
                 line = line.substr(0, hash);
             if (!parse_line(line))
-                return Parsed<Scenario>::fail(error_);
-            pos = eol + 1;
+                return platform::Parsed<Scenario>::fail(error_);
         }
         line_ = 0;
         if (scenario_.people.empty())
@@ -75,13 +65,13 @@ public:
                 stem = stem.substr(0, dot);
             scenario_.name = stem.empty() ? "scenario" : stem;
         }
-        return Parsed<Scenario>::ok(std::move(scenario_));
+        return platform::Parsed<Scenario>::ok(std::move(scenario_));
     }
 
 private:
-    Parsed<Scenario> fail(std::string message) {
+    platform::Parsed<Scenario> fail(std::string message) {
         set_error(std::move(message));
-        return Parsed<Scenario>::fail(error_);
+        return platform::Parsed<Scenario>::fail(error_);
     }
     bool set_error(std::string message) {
         error_ = {file_, line_, 0, std::move(message)};
@@ -303,24 +293,21 @@ private:
     std::string file_;
     int line_ = 0;
     Scenario scenario_;
-    FileError error_;
+    platform::FileError error_;
     std::map<std::string, Pose> postures_;  // of the current person
     std::map<std::string, int> person_lines_;
 };
 
 }  // namespace
 
-Parsed<Scenario> parse_scenario(std::string_view text, const std::string& file_name) {
+platform::Parsed<Scenario> parse_scenario(std::string_view text, const std::string& file_name) {
     return Parser(text, file_name).run();
 }
 
-Parsed<Scenario> load_scenario_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Parsed<Scenario>::fail({path, 0, 0, "cannot open the scenario file"});
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return parse_scenario(buffer.str(), path);
+platform::Parsed<Scenario> load_scenario_file(const std::string& path) {
+    return platform::parse_text_file<Scenario>(
+        path, "scenario file",
+        [](std::string_view text, const std::string& file) { return parse_scenario(text, file); });
 }
 
 std::optional<Scenario> builtin_scenario(std::string_view name) {
@@ -341,14 +328,14 @@ std::vector<std::string> builtin_scenario_names() {
     return names;
 }
 
-Parsed<Scenario> resolve_scenario(const std::string& name_or_path) {
+platform::Parsed<Scenario> resolve_scenario(const std::string& name_or_path) {
     if (auto builtin = builtin_scenario(name_or_path))
-        return Parsed<Scenario>::ok(std::move(*builtin));
+        return platform::Parsed<Scenario>::ok(std::move(*builtin));
     if (name_or_path.find('/') == std::string::npos && name_or_path.find('.') == std::string::npos) {
         std::string names;
         for (const std::string& n : builtin_scenario_names())
             names += (names.empty() ? "" : ", ") + n;
-        return Parsed<Scenario>::fail(
+        return platform::Parsed<Scenario>::fail(
             {{}, 0, 0, "no built-in scenario " + quoted(name_or_path) + " (built-in: " + names + ")"});
     }
     return load_scenario_file(name_or_path);

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_error.h"
 #include "runtimes/sim/worker/body.h"
-#include "runtimes/sim/worker/file_error.h"
 
 namespace sim {
 
@@ -51,8 +51,8 @@ struct Scenario {
 
 // Parses the text of a scenario file; errors name the line. file_name goes
 // into error messages and, without a "scenario" line, names the scenario.
-Parsed<Scenario> parse_scenario(std::string_view text, const std::string& file_name = {});
-Parsed<Scenario> load_scenario_file(const std::string& path);
+platform::Parsed<Scenario> parse_scenario(std::string_view text, const std::string& file_name = {});
+platform::Parsed<Scenario> load_scenario_file(const std::string& path);
 
 // Built-in scenarios by name ("work-cycle", "lifting-box", "overhead-assembly",
 // "kneeling-floor-work", "standing").
@@ -61,6 +61,6 @@ std::vector<std::string> builtin_scenario_names();
 inline constexpr std::string_view kDefaultScenario = "work-cycle";
 
 // A built-in name, or else a file path.
-Parsed<Scenario> resolve_scenario(const std::string& name_or_path);
+platform::Parsed<Scenario> resolve_scenario(const std::string& name_or_path);
 
 }  // namespace sim

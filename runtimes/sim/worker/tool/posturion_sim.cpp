@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_reader.h"
 #include "recording/recording.h"
 #include "runtimes/sim/sim_config.h"
 #include "runtimes/sim/worker/scenario_source.h"
@@ -99,18 +100,17 @@ struct Setup {
 bool load_setup(const Options& o, Setup& setup, std::string& error) {
     setup.config = sim::default_sim_config();
     if (const auto path = value(o, "--sim")) {
-        std::ifstream in(*path, std::ios::binary);
-        if (!in) {
-            error = *path + ": cannot open the configuration";
+        const auto text = platform::read_text_file(*path, "configuration");
+        if (!text) {
+            error = text.error.text();
             return false;
         }
-        std::ostringstream text;
-        text << in.rdbuf();
-        setup.config = sim::parse_sim_config(text.str(), *path);
-        if (!setup.config.ok()) {
-            error = setup.config.error;
+        auto config = sim::parse_sim_config(*text.value, *path);
+        if (!config) {
+            error = config.error.text();
             return false;
         }
+        setup.config = std::move(*config.value);
     }
     setup.worker = sim::worker_config_for(setup.config.runtime);
     if (const auto scenario = value(o, "--scenario"))

@@ -1,0 +1,109 @@
+#include "platform/text_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <type_traits>
+
+namespace platform {
+
+bool LineReader::next(std::string_view& line) {
+    if (pos_ >= text_.size())
+        return false;
+    std::size_t eol = text_.find('\n', pos_);
+    if (eol == std::string_view::npos)
+        eol = text_.size();
+    line = text_.substr(pos_, eol - pos_);
+    pos_ = eol + 1;
+    ++number_;
+    if (number_ == 1 && line.starts_with("\xEF\xBB\xBF"))
+        line.remove_prefix(3);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return true;
+}
+
+template <class T>
+std::optional<T> parse_number(std::string_view s) {
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    T v{};
+    const char* end = s.data() + s.size();
+    const auto [ptr, ec] = std::from_chars(s.data(), end, v);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    if constexpr (std::is_floating_point_v<T>)
+        if (!std::isfinite(v))
+            return std::nullopt;
+    return v;
+}
+
+template std::optional<int> parse_number<int>(std::string_view);
+template std::optional<long long> parse_number<long long>(std::string_view);
+template std::optional<float> parse_number<float>(std::string_view);
+template std::optional<double> parse_number<double>(std::string_view);
+
+std::optional<double> parse_leading_number(std::string_view s, std::size_t& used) {
+    double v = 0;
+    const char* begin = s.data();
+    const auto [ptr, ec] = std::from_chars(begin, begin + s.size(), v);
+    // from_chars also reads "inf" and "nan", which no caller wants.
+    if (ec != std::errc{} || ptr == begin || !std::isfinite(v))
+        return std::nullopt;
+    used = static_cast<std::size_t>(ptr - begin);
+    return v;
+}
+
+std::optional<std::int64_t> parse_digits(std::string_view s) {
+    if (s.empty())
+        return std::nullopt;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    std::int64_t v = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || ptr != s.data() + s.size())
+        return std::nullopt;
+    return v;
+}
+
+std::optional<float> parse_decimal(std::string_view s) {
+    std::size_t i = 0;
+    // Moves past the digits at i; false when there are none.
+    auto digits = [&] {
+        const std::size_t start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i > start;
+    };
+    if (i < s.size() && s[i] == '-')
+        ++i;
+    if (!digits())
+        return std::nullopt;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        if (!digits())
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt;
+    float v = 0;
+    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+Parsed<std::string> read_text_file(const std::string& path, std::string_view what) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Parsed<std::string>::fail({path, 0, 0, "cannot open the " + std::string(what)});
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return Parsed<std::string>::fail({path, 0, 0, "cannot read the " + std::string(what)});
+    return Parsed<std::string>::ok(std::move(text).str());
+}
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/text_reader.h"
+
+namespace {
+
+std::vector<std::string> lines_of(std::string_view text) {
+    platform::LineReader reader(text);
+    std::vector<std::string> out;
+    std::string_view line;
+    while (reader.next(line)) {
+        out.emplace_back(line);
+        EXPECT_EQ(reader.number(), static_cast<int>(out.size()));
+    }
+    return out;
+}
+
+struct LineCase {
+    const char* label;
+    std::string text;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.label; }
+
+class LineReaderSplits : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LineReaderSplits, AtEveryLineEnd) { EXPECT_EQ(lines_of(GetParam().text), GetParam().lines); }
+
+INSTANTIATE_TEST_SUITE_P(Table, LineReaderSplits,
+                         testing::Values(LineCase{"empty", "", {}}, LineCase{"one_end", "\n", {""}},
+                                         LineCase{"no_final_end", "a\nb", {"a", "b"}},
+                                         LineCase{"final_end", "a\nb\n", {"a", "b"}},
+                                         LineCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
+                                         LineCase{"blank_lines", "a\n\n\nb", {"a", "", "", "b"}},
+                                         LineCase{"inner_cr_kept", "a\rb\n", {"a\rb"}},
+                                         LineCase{"bom_first_line_only",
+                                                  "\xEF\xBB\xBF"
+                                                  "a\n\xEF\xBB\xBF"
+                                                  "b",
+                                                  {"a", "\xEF\xBB\xBF"
+                                                        "b"}}));
+
+TEST(ParseNumber, TakesTheWholeFieldOrNothing) {
+    EXPECT_EQ(platform::parse_number<double>("+2.5e1"), 25.0);
+    EXPECT_EQ(platform::parse_number<double>("-0.5"), -0.5);
+    EXPECT_EQ(platform::parse_number<long long>("+42"), 42);
+    EXPECT_EQ(platform::parse_number<int>("99999999999"), std::nullopt);
+    for (const char* bad : {"", "+", "++1", " 1", "1 ", "1x", "inf", "nan", "1e999", "0x10"})
+        EXPECT_EQ(platform::parse_number<double>(bad), std::nullopt) << bad;
+}
+
+TEST(ParseNumber, LeadingNumberSaysWhereItEnds) {
+    std::size_t used = 0;
+    EXPECT_EQ(platform::parse_leading_number("12.5mm", used), 12.5);
+    EXPECT_EQ(used, 4u);
+    for (const char* bad : {"", "mm", "+1", "inf"})
+        EXPECT_EQ(platform::parse_leading_number(bad, used), std::nullopt) << bad;
+}
+
+TEST(ParseNumber, PlainFormsRefuseSignsAndExponents) {
+    EXPECT_EQ(platform::parse_digits("0042"), 42);
+    EXPECT_EQ(platform::parse_decimal("-0.25"), -0.25f);
+    EXPECT_EQ(platform::parse_decimal("3"), 3.0f);
+    for (const char* bad : {"", "-1", "+1", "1.5", " 1"})
+        EXPECT_EQ(platform::parse_digits(bad), std::nullopt) << bad;
+    for (const char* bad : {"", "-", "+1", "1.", ".5", "1e3", "1.5.2", "inf"})
+        EXPECT_EQ(platform::parse_decimal(bad), std::nullopt) << bad;
+}
+
+TEST(ReadTextFile, ReadsBytesAsTheyAreOrNamesWhatFailed) {
+    const std::string path = testing::TempDir() + "text_reader_test.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "a\r\nb";
+    }
+    const auto read = platform::read_text_file(path, "example");
+    ASSERT_TRUE(read) << read.error.text();
+    EXPECT_EQ(*read.value, "a\r\nb");
+    std::remove(path.c_str());
+    const auto missing = platform::read_text_file(path, "example");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error.text(), path + ": cannot open the example");
+}
+
+}  // namespace
