@@ -105,7 +105,8 @@ TPrincipal::TPrincipal(const QString& runtime_path, QWidget* parent) : QMainWind
 }
 
 TPrincipal::~TPrincipal() {
-    // The other windows hold the sensor table that core_ owns: they go first.
+    // The other windows hold the pipeline and the sensor table that core_
+    // owns: they go first.
     delete owas_;
     delete reba_;
     delete depth_;
@@ -127,6 +128,7 @@ bool TPrincipal::run_creation_steps(const QString& runtime_path) {
         return false;
     }
     core_ = std::make_unique<app::PrincipalCore>(runtime_.api(), static_cast<app::WindowHooks*>(this));
+    acquisition_ = std::make_unique<tracker::Acquisition>(core_->table());
 
     runtime_.api().NuiSetDeviceStatusCallback(&app::callback_estado, nullptr);
 
@@ -144,12 +146,12 @@ bool TPrincipal::run_creation_steps(const QString& runtime_path) {
 }
 
 void TPrincipal::create_windows() {
-    tracker_ = new Tskeleton_tracker(core_->table());
+    tracker_ = new Tskeleton_tracker(*acquisition_);
     scroll_box_->addSubWindow(tracker_);
     tracker_->move(1, 1);
     tracker_->hide();
     connect(tracker_, &Tskeleton_tracker::showing, this,
-            [this] { tracker_->core().options.seated = seated_box_->isChecked(); });
+            [this] { acquisition_->core().options.seated = seated_box_->isChecked(); });
     connect(tracker_, &Tskeleton_tracker::seated_clicked, this, [this](bool seated) {
         const QSignalBlocker block(seated_box_);
         seated_box_->setChecked(seated);
@@ -182,16 +184,15 @@ void TPrincipal::create_windows() {
     scroll_box_->addSubWindow(reba_);
     reba_->hide();
 
-    owas_ = new Towas(*tracker_, core_->table(), this);
+    owas_ = new Towas(*acquisition_, this);
     owas_->place_below(depth_);
-    Towas::Hooks hooks;
-    hooks.recuerda_estado = [this] { recuerda_estado(); };
-    hooks.pon_estado = [this] { pon_estado(); };
-    hooks.camera_pictures = [this](QImage& rgb, QImage& depth) {
-        rgb = rgb_->picture();
-        depth = depth_->picture();
-    };
-    owas_->set_hooks(std::move(hooks));
+    owas_->set_held_timers({tracker_->acquisition_timer()});
+    connect(owas_, &Towas::report_starting, this, &TPrincipal::recuerda_estado);
+    connect(owas_, &Towas::report_finished, this, &TPrincipal::pon_estado);
+    connect(owas_, &Towas::planes_placed, tracker_, &Tskeleton_tracker::place_planes);
+    connect(owas_, &Towas::plane_visibility_changed, tracker_, &Tskeleton_tracker::set_plane_visibility);
+    connect(owas_, &Towas::observation_starting, this,
+            [this] { owas_->set_camera_pictures(rgb_->picture(), depth_->picture()); });
     cambiadisp();
 
     start_timer_ = new QTimer(this);
@@ -215,7 +216,7 @@ void TPrincipal::CheckBox1Click() {
         return;
     option_row_.seated = seated_box_->isChecked();
     option_row_.near_mode = near_box_->isChecked();
-    option_row_.apply_seated_near(core_->table(), tracker_->core());
+    option_row_.apply_seated_near(core_->table(), acquisition_->core());
     tracker_->show_mirrored_options();
 }
 
@@ -223,14 +224,14 @@ void TPrincipal::CheckBox3Click() {
     if (!tracker_)
         return;
     option_row_.all_skeletons = all_box_->isChecked();
-    option_row_.apply_all_skeletons(tracker_->core());
+    option_row_.apply_all_skeletons(acquisition_->core());
     tracker_->show_mirrored_options();
 }
 
 void TPrincipal::SpinEdit1Change() {
     option_row_.event_wait = event_wait_->value();
     if (tracker_)
-        option_row_.apply_event_wait(tracker_->core());
+        option_row_.apply_event_wait(acquisition_->core());
 }
 
 void TPrincipal::main_device_chosen(int row) {
@@ -246,7 +247,7 @@ void TPrincipal::choose_main(int row) {
         radio->setChecked(true);
     }
     if (tracker_)
-        option_row_.show_main_joint_set(row, tracker_->core());
+        option_row_.show_main_joint_set(row, acquisition_->core());
 }
 
 void TPrincipal::place_views() {

@@ -10,6 +10,7 @@
 #include "app/option_row.h"
 #include "app/principal_core.h"
 #include "nui/runtime_binding.h"
+#include "tracker/core/acquisition.h"
 
 class QAbstractButton;
 class QAction;
@@ -61,6 +62,9 @@ public:
     void detect_devices();
 
     app::PrincipalCore& core() { return *core_; }
+    // The one acquisition pipeline over the sensor table, which the tracker
+    // and assessment windows share; exists once the runtime is bound.
+    tracker::Acquisition& acquisition() { return *acquisition_; }
     QMdiArea* scroll_box() const { return scroll_box_; }
     app::Splash* splash() const { return splash_.get(); }
     Tskeleton_tracker* skeleton_tracker() const { return tracker_; }
@@ -129,6 +133,7 @@ private:
 
     nui::RuntimeLibrary runtime_;
     std::unique_ptr<app::PrincipalCore> core_;
+    std::unique_ptr<tracker::Acquisition> acquisition_;
     bool started_ = false;
 
     std::array<RowWidgets, sensors::kSlotCount> rows_{};

@@ -12,7 +12,7 @@
 #include "geometry/body_geometry.h"
 #include "owas/owas_window.h"
 #include "sensors/sensor_table.h"
-#include "tracker/skeleton_tracker.h"
+#include "tracker/core/acquisition.h"
 
 namespace {
 
@@ -58,12 +58,11 @@ void pose(tracker::TrackerCore& core, int k) {
 
 struct Run {
     sensors::SensorTable table;
-    Tskeleton_tracker tracker{table};
-    Towas owas{tracker, table, nullptr, kObservations};
+    tracker::Acquisition acquisition{table};
+    Towas owas{acquisition, nullptr, kObservations};
 
     Run() {
-        tracker.acquisition_timer()->stop();
-        tracker::TrackerCore& core = tracker.core();
+        tracker::TrackerCore& core = acquisition.core();
         core.joints(0).colours.assign(tracker::kJointCount, tracker::colores_joint(tracker::JointState::Tracked));
         core.skeleton_tracked = true;
         for (int k = 0; k < kObservations; ++k) {

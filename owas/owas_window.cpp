@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <span>
 
+#include "owas/core/observation_input.h"
 #include "owas/core/report_items.h"
 #include "owas/report/pdf_renderer.h"
 #include "owas/report/report_layout.h"
@@ -34,8 +35,7 @@
 #include "owas/ui/time_chart.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
-#include "sensors/sensor_table.h"
-#include "tracker/skeleton_tracker.h"
+#include "tracker/core/acquisition.h"
 #include "ui/dialog_service.h"
 
 namespace {
@@ -111,8 +111,8 @@ QLabel[role="thumb"] { background: #1b2430; border: 1px solid #3b4754; }
 
 }  // namespace
 
-Towas::Towas(Tskeleton_tracker& tracker, sensors::SensorTable& table, QWidget* parent, std::size_t capacity)
-    : QWidget(parent, Qt::Window), tracker_(tracker), table_(table),
+Towas::Towas(const tracker::Acquisition& acquisition, QWidget* parent, std::size_t capacity)
+    : QWidget(parent, Qt::Window), acquisition_(acquisition),
       cycle_(std::make_unique<owas::ObservationCycle>(capacity)), opener_(&platform::open_with_default_handler) {
     setObjectName(QStringLiteral("Towas"));
     setWindowTitle(QStringLiteral("OWAS Postural Assessment"));
@@ -628,7 +628,7 @@ void Towas::CheckBox1Click() {
     v.frontal = plane_boxes_[1]->isChecked();
     v.troncofrontal = plane_boxes_[2]->isChecked();
     v.troncosagital = plane_boxes_[3]->isChecked();
-    tracker_.set_plane_visibility(v);
+    Q_EMIT plane_visibility_changed(v);
 }
 
 void Towas::Button2Click() {
@@ -677,41 +677,14 @@ QString Towas::application_folder() const {
 // --- The observation tick --------------------------------------------------
 
 owas::TickInput Towas::tick_input() const {
-    const tracker::TrackerCore& core = tracker_.core();
-    const tracker::JointSet& joints1 = core.joints(0);
-    owas::TickInput in;
-    in.skeleton_tracked = core.skeleton_tracked;
-    in.key_joints = owas::key_joint_states(std::span<const tracker::Rgba>(joints1.colours));
-    in.use_inferred = use_inferred_->isChecked();
-
-    owas::ClassificationInput& c = in.classification;
-    c.joints = joints1.positions;
-    auto y_cell = [&](int j) { return core.table_model.rows[static_cast<std::size_t>(j)].cells[1]; };
-    namespace joint = geometry::joint;
-    c.heights.shoulder_left = y_cell(joint::shoulder_left);
-    c.heights.elbow_left = y_cell(joint::elbow_left);
-    c.heights.shoulder_right = y_cell(joint::shoulder_right);
-    c.heights.elbow_right = y_cell(joint::elbow_right);
-    c.heights.foot_left = y_cell(joint::foot_left);
-    c.heights.foot_right = y_cell(joint::foot_right);
-    const int s = core.skeleton_actual;
-    if (s >= 0 && s < NUI_SKELETON_COUNT) {
-        const Vector4& hip =
-            table_.principal.FSkeletonFrame.SkeletonData[static_cast<std::size_t>(s)].SkeletonPositions[0];
-        c.hip_runtime = {hip.x, hip.y, hip.z};
-    }
-    c.thresholds = thresholds_;
-    c.load_index = load_->checkedId();
-    c.interval_ms = timer_->interval();
-    return in;
+    return owas::observation_input(acquisition_, {.use_inferred = use_inferred_->isChecked(),
+                                                  .thresholds = thresholds_,
+                                                  .load_index = load_->checkedId(),
+                                                  .interval_ms = timer_->interval()});
 }
 
 void Towas::Timer1Timer() {
-    if (hooks_.camera_pictures) {
-        QImage rgb, depth;
-        hooks_.camera_pictures(rgb, depth);
-        set_camera_pictures(rgb, depth);
-    }
+    Q_EMIT observation_starting();
 
     // Each evaluation stands alone: a failure ends this one and the next tick
     // tries again.
@@ -727,7 +700,7 @@ void Towas::Timer1Timer() {
         case owas::TickKind::Filtered: show_counters(); return;
         case owas::TickKind::Incomplete:
             show_counters();
-            tracker_.place_planes(out.classification.planes);
+            Q_EMIT planes_placed(out.classification.planes);
             show_trunk(out.classification);
             show_figures();
             return;
@@ -735,7 +708,7 @@ void Towas::Timer1Timer() {
         }
         const owas::ClassificationResult& r = out.classification;
         show_counters();
-        tracker_.place_planes(r.planes);
+        Q_EMIT planes_placed(r.planes);
         show_trunk(r);
         show_arms_legs(r);
         show_figures();
@@ -844,13 +817,13 @@ void Towas::Button1Click() {
 
 // --- The report ------------------------------------------------------------
 
-std::array<Towas::SavedTimer, 4> Towas::stop_report_timers() {
-    std::array<SavedTimer, 4> saved = {{
-        {hooks_.colour_timer ? hooks_.colour_timer() : nullptr},
-        {hooks_.depth_timer ? hooks_.depth_timer() : nullptr},
-        {tracker_.acquisition_timer()},
-        {timer_},
-    }};
+void Towas::set_held_timers(std::vector<QTimer*> timers) { held_timers_.assign(timers.begin(), timers.end()); }
+
+std::vector<Towas::SavedTimer> Towas::stop_report_timers() {
+    std::vector<SavedTimer> saved;
+    for (const QPointer<QTimer>& t : held_timers_)
+        saved.push_back({t});
+    saved.push_back({timer_});
     for (SavedTimer& s : saved)
         if (s.timer) {
             s.active = s.timer->isActive();
@@ -859,7 +832,7 @@ std::array<Towas::SavedTimer, 4> Towas::stop_report_timers() {
     return saved;
 }
 
-void Towas::restore_timers(const std::array<SavedTimer, 4>& saved) {
+void Towas::restore_timers(const std::vector<SavedTimer>& saved) {
     for (const SavedTimer& s : saved)
         if (s.timer) {
             if (s.active)
@@ -870,15 +843,14 @@ void Towas::restore_timers(const std::array<SavedTimer, 4>& saved) {
 }
 
 void Towas::Button5Click() {
-    const std::array<SavedTimer, 4> saved = stop_report_timers();
+    const std::vector<SavedTimer> saved = stop_report_timers();
     if (cycle_->num_observaciones() > kHugeReport &&
         !ui::DialogService::question(this, QString::fromLatin1(kHugeReportQuestion),
                                      ui::DialogService::Kind::Warning)) {
         restore_timers(saved);
         return;
     }
-    if (hooks_.recuerda_estado)
-        hooks_.recuerda_estado();
+    Q_EMIT report_starting();
 
     const std::filesystem::path folder = QDir(application_folder()).filesystemAbsolutePath();
     report::RunRequest request;
@@ -900,7 +872,6 @@ void Towas::Button5Click() {
         opener_(result.output.string());  // a missing viewer is not reported
     }
 
-    if (hooks_.pon_estado)
-        hooks_.pon_estado();
+    Q_EMIT report_finished();
     restore_timers(saved);
 }

@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "geometry/body_geometry.h"
 #include "owas/core/observation_cycle.h"
 
 class QButtonGroup;
@@ -25,9 +27,9 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QTimer;
-class Tskeleton_tracker;
-namespace sensors {
-struct SensorTable;
+
+namespace tracker {
+class Acquisition;
 }
 
 namespace owas_ui {
@@ -41,26 +43,16 @@ class TimeChart;
 class Towas : public QWidget {
     Q_OBJECT
 public:
-    // What the main window lends the report run and the observation tick.
-    // Every member may be empty: a missing view or pause is skipped.
-    struct Hooks {
-        std::function<void()> recuerda_estado;
-        std::function<void()> pon_estado;
-        std::function<QTimer*()> colour_timer;  // the colour view's frame timer
-        std::function<QTimer*()> depth_timer;   // the depth view's frame timer
-        // The colour and depth views' current pictures, copied into the
-        // thumbnails on every tick.
-        std::function<void(QImage& rgb, QImage& depth)> camera_pictures;
-    };
-
-    // tracker and table outlive the window. capacity is the number of
-    // observations the history holds.
-    Towas(Tskeleton_tracker& tracker, sensors::SensorTable& table, QWidget* parent = nullptr,
-          std::size_t capacity = owas::kHistoryCapacity);
+    // acquisition (the main window's pipeline) outlives the window. capacity
+    // is the number of observations the history holds.
+    explicit Towas(const tracker::Acquisition& acquisition, QWidget* parent = nullptr,
+                   std::size_t capacity = owas::kHistoryCapacity);
     ~Towas() override;
 
     QTimer* observation_timer() const { return timer_; }
-    void set_hooks(Hooks hooks) { hooks_ = std::move(hooks); }
+    // Other windows' periodic timers (the acquisition, the camera views) that
+    // the huge-report question and the report hold, besides the window's own.
+    void set_held_timers(std::vector<QTimer*> timers);
 
     // Puts the window's top 3 pixels below the depth view.
     void place_below(const QWidget* depth_view);
@@ -84,6 +76,19 @@ public Q_SLOTS:
     void Timer1Timer();
     void Button1Click();  // Reset
     void Button5Click();  // Print
+
+Q_SIGNALS:
+    // Each observation tick starts: the main window copies the colour and
+    // depth views' pictures into the thumbnails.
+    void observation_starting();
+    // The report run starts and ends: the main window pauses and restores
+    // every periodic timer around it (recuerda_estado, pon_estado).
+    void report_starting();
+    void report_finished();
+    // An evaluation placed the body planes; the plane boxes changed. The
+    // tracker window's scene shows them.
+    void planes_placed(const geometry::BodyPlanes& planes);
+    void plane_visibility_changed(const geometry::PlaneVisibility& visibility);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -117,14 +122,13 @@ private:
         QPointer<QTimer> timer;
         bool active = false;
     };
-    std::array<SavedTimer, 4> stop_report_timers();
-    static void restore_timers(const std::array<SavedTimer, 4>& saved);
+    std::vector<SavedTimer> stop_report_timers();
+    static void restore_timers(const std::vector<SavedTimer>& saved);
 
-    Tskeleton_tracker& tracker_;
-    sensors::SensorTable& table_;
+    const tracker::Acquisition& acquisition_;
+    std::vector<QPointer<QTimer>> held_timers_;
     std::unique_ptr<owas::ObservationCycle> cycle_;
     owas::Thresholds thresholds_;
-    Hooks hooks_;
     QString app_folder_;
     std::function<bool(const std::string&)> opener_;
 

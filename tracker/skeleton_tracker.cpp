@@ -128,8 +128,9 @@ QWidget* legend_entry(const QColor& colour, const QString& text) {
 
 }  // namespace
 
-Tskeleton_tracker::Tskeleton_tracker(sensors::SensorTable& table, QWidget* parent)
-    : QMdiSubWindow(parent), table_(table), acquisition_timer_(new QTimer(this)), fps_timer_(new QTimer(this)) {
+Tskeleton_tracker::Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget* parent)
+    : QMdiSubWindow(parent), acquisition_(acquisition), acquisition_timer_(new QTimer(this)),
+      fps_timer_(new QTimer(this)) {
     setObjectName(QStringLiteral("Tskeleton_tracker"));
     setWindowTitle(QStringLiteral("Skeleton Tracker"));
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -178,11 +179,11 @@ Tskeleton_tracker::Tskeleton_tracker(sensors::SensorTable& table, QWidget* paren
     setWidget(content_);
 
     scene_.scene().set_before_render([this](scene::Scene&) {
-        core_.refresca_skeletons(table_, platform::Clock::instance().now_datetime());
-        scene_.copy_skeletons(core_);
+        core().refresca_skeletons(acquisition_.table(), platform::Clock::instance().now_datetime());
+        scene_.copy_skeletons(core());
     });
     viewer_->set_scene(&scene_.scene());
-    core_.on_joints_loaded = [this] { viewer_->update(); };
+    core().set_hooks(this);
     connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates was, Qt::WindowStates now) {
         if (now.testFlag(Qt::WindowActive) && !was.testFlag(Qt::WindowActive))
             viewer_->setFocus();
@@ -190,10 +191,11 @@ Tskeleton_tracker::Tskeleton_tracker(sensors::SensorTable& table, QWidget* paren
 
     resize(kClientWidth + 100, kClientHeight + 100);  // made exact on the first show
 
-    core_.lee_suavizado(tracker::SmoothingEdits{});
+    core().lee_suavizado(tracker::SmoothingEdits{});
 }
 
 Tskeleton_tracker::~Tskeleton_tracker() {
+    core().set_hooks(nullptr);
     // The view must not draw the scene while it goes.
     viewer_->stop_cadencer();
     viewer_->setEnabled(false);
@@ -294,7 +296,7 @@ QWidget* Tskeleton_tracker::build_left_panel() {
         auto* caption = new QTableWidgetItem(QString::fromLatin1(tracker::kJointCaptions[static_cast<std::size_t>(j)]));
         caption->setForeground(QColor(210, 210, 210));
         coordinates_->setItem(j, 0, caption);
-        const auto& row = core_.table_model.rows[static_cast<std::size_t>(j)];
+        const auto& row = core().table_model.rows[static_cast<std::size_t>(j)];
         for (int c = 0; c < 3; ++c) {
             auto* cell = new QTableWidgetItem(QString::fromStdString(row.cells[static_cast<std::size_t>(c)]));
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -302,7 +304,7 @@ QWidget* Tskeleton_tracker::build_left_panel() {
             coordinates_->setItem(j, c + 1, cell);
         }
     }
-    shown_table_revision_ = core_.table_model.revision;
+    shown_table_revision_ = core().table_model.revision;
     column->addWidget(coordinates_);
 
     auto* legend = new QHBoxLayout;
@@ -314,12 +316,12 @@ QWidget* Tskeleton_tracker::build_left_panel() {
     column->addLayout(legend);
 
     QCheckBox* show_values = make_check(QStringLiteral("check_show_values"), QStringLiteral("Show values"),
-                                        core_.options.show_values, QStringLiteral("Show/Hide joints coordinates"));
-    connect(show_values, &QCheckBox::toggled, this, [this](bool on) { core_.options.show_values = on; });
+                                        core().options.show_values, QStringLiteral("Show/Hide joints coordinates"));
+    connect(show_values, &QCheckBox::toggled, this, [this](bool on) { core().options.show_values = on; });
     column->addWidget(show_values);
     column->addStretch(1);
 
-    status_label_ = new QLabel(QString::fromStdString(core_.status.text));
+    status_label_ = new QLabel(QString::fromStdString(core().status.text));
     status_label_->setObjectName(QStringLiteral("label_status"));
     status_label_->setAlignment(Qt::AlignCenter);
     status_label_->setFixedHeight(30);
@@ -357,7 +359,7 @@ QWidget* Tskeleton_tracker::build_view() {
     auto* box_column = new QVBoxLayout(boxes);
     box_column->setContentsMargins(6, 3, 8, 3);
     box_column->setSpacing(1);
-    real_time_ = make_check(QStringLiteral("check_real_time"), QStringLiteral("Real Time"), core_.options.real_time);
+    real_time_ = make_check(QStringLiteral("check_real_time"), QStringLiteral("Real Time"), core().options.real_time);
     floor_ = make_check(QStringLiteral("check_floor"), QStringLiteral("Floor"), true);
     box_column->addWidget(real_time_);
     box_column->addWidget(floor_);
@@ -421,7 +423,7 @@ QFrame* Tskeleton_tracker::build_settings() {
         form->addWidget(new QLabel(caption), row, 0);
         form->addWidget(field, row, 1);
     };
-    const tracker::TrackerOptions& o = core_.options;
+    const tracker::TrackerOptions& o = core().options;
 
     QGroupBox* skeletons = section(QStringLiteral("section_skeletons"), QStringLiteral("Skeletons"));
     auto* skeletons_column = new QVBoxLayout(skeletons);
@@ -434,16 +436,16 @@ QFrame* Tskeleton_tracker::build_settings() {
     for (QCheckBox* box : {centered, seated_, all_skeletons_, mixed_})
         skeletons_column->addWidget(box);
     skeletons_column->addStretch(1);
-    connect(centered, &QCheckBox::toggled, this, [this](bool on) { core_.options.centered = on; });
+    connect(centered, &QCheckBox::toggled, this, [this](bool on) { core().options.centered = on; });
     connect(seated_, &QCheckBox::clicked, this, [this](bool on) {
-        core_.options.seated = on;
+        core().options.seated = on;
         Q_EMIT seated_clicked(on);
     });
     auto all_clicked = [this] {
-        core_.options.all_skeletons = all_skeletons_->isChecked();
-        core_.options.mixed = mixed_->isChecked();
-        mixed_->setEnabled(core_.options.all_skeletons);
-        Q_EMIT all_skeletons_clicked(core_.options.all_skeletons);
+        core().options.all_skeletons = all_skeletons_->isChecked();
+        core().options.mixed = mixed_->isChecked();
+        mixed_->setEnabled(core().options.all_skeletons);
+        Q_EMIT all_skeletons_clicked(core().options.all_skeletons);
     };
     connect(all_skeletons_, &QCheckBox::clicked, this, all_clicked);
     connect(mixed_, &QCheckBox::clicked, this, all_clicked);
@@ -460,14 +462,14 @@ QFrame* Tskeleton_tracker::build_settings() {
     form_row(rendering_form, 2, QStringLiteral("Skeleton Lines Width"), lines);
     form_row(rendering_form, 3, QStringLiteral("Skeleton Joints Width"), joints);
     rendering_form->setRowStretch(4, 1);
-    connect(limb, &QCheckBox::toggled, this, [this](bool on) { core_.options.const_limb_length = on; });
-    connect(height, &QSpinBox::valueChanged, this, [this](int v) { core_.options.skeleton_height_cm = v; });
+    connect(limb, &QCheckBox::toggled, this, [this](bool on) { core().options.const_limb_length = on; });
+    connect(height, &QSpinBox::valueChanged, this, [this](int v) { core().options.skeleton_height_cm = v; });
     connect(lines, &QSpinBox::valueChanged, this, [this](int v) {
-        core_.options.lines_width = v;
+        core().options.lines_width = v;
         viewer_->update();
     });
     connect(joints, &QSpinBox::valueChanged, this, [this](int v) {
-        core_.options.joints_width = v;
+        core().options.joints_width = v;
         viewer_->update();
     });
 
@@ -542,19 +544,21 @@ void Tskeleton_tracker::set_plane_visibility(const geometry::PlaneVisibility& vi
 void Tskeleton_tracker::show_mirrored_options() {
     const QSignalBlocker block_seated(seated_);
     const QSignalBlocker block_all(all_skeletons_);
-    seated_->setChecked(core_.options.seated);
-    all_skeletons_->setChecked(core_.options.all_skeletons);
-    mixed_->setEnabled(core_.options.all_skeletons);
+    seated_->setChecked(core().options.seated);
+    all_skeletons_->setChecked(core().options.all_skeletons);
+    mixed_->setEnabled(core().options.all_skeletons);
 }
 
+void Tskeleton_tracker::joints_loaded() { viewer_->update(); }
+
 void Tskeleton_tracker::Timer1Timer() {
-    core_.tick(table_);
+    acquisition_.tick();
     push_status();
     push_table();
 }
 
 void Tskeleton_tracker::push_status() {
-    const tracker::TrackingStatus& s = core_.status;
+    const tracker::TrackingStatus& s = core().status;
     if (s.text != shown_status_.text)
         status_label_->setText(QString::fromStdString(s.text));
     if (s.colour != shown_status_.colour) {
@@ -572,7 +576,7 @@ void Tskeleton_tracker::push_status() {
 }
 
 void Tskeleton_tracker::push_table() {
-    const tracker::CoordinatesTable& model = core_.table_model;
+    const tracker::CoordinatesTable& model = core().table_model;
     if (model.revision == shown_table_revision_)
         return;
     shown_table_revision_ = model.revision;
@@ -611,7 +615,7 @@ void Tskeleton_tracker::set_view_on(bool on) {
 }
 
 void Tskeleton_tracker::real_time_changed(bool on) {
-    core_.options.real_time = on;
+    core().options.real_time = on;
     if (on) {
         fps_frames_ = viewer_->frames_rendered();
         fps_clock_.start();
@@ -638,8 +642,8 @@ void Tskeleton_tracker::apply_camera_target() {
 }
 
 void Tskeleton_tracker::smoothing_changed() {
-    core_.lee_suavizado({smoothing_[0]->value(), smoothing_[1]->value(), smoothing_[2]->value(), smoothing_[3]->value(),
-                         smoothing_[4]->value()});
+    core().lee_suavizado({smoothing_[0]->value(), smoothing_[1]->value(), smoothing_[2]->value(),
+                          smoothing_[3]->value(), smoothing_[4]->value()});
 }
 
 void Tskeleton_tracker::showEvent(QShowEvent* event) {

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "geometry/body_geometry.h"
-#include "tracker/core/tracker_core.h"
+#include "tracker/core/acquisition.h"
 #include "tracker/tracker_scene.h"
 
 #include <QElapsedTimer>
@@ -29,35 +29,25 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 class QWidget;
-namespace sensors {
-struct SensorTable;
-}
 
 namespace scene {
 class SceneViewer;
 }
 
-class Tskeleton_tracker : public QMdiSubWindow {
+class Tskeleton_tracker : public QMdiSubWindow, private tracker::TrackerHooks {
     Q_OBJECT
 public:
-    // table is the main window's sensor table; it outlives this window.
-    explicit Tskeleton_tracker(sensors::SensorTable& table, QWidget* parent = nullptr);
+    // acquisition is the main window's pipeline; it outlives this window.
+    explicit Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget* parent = nullptr);
     ~Tskeleton_tracker() override;
 
-    // The acquisition pipeline and the values the assessments read (joint
-    // sets, coordinates table, skeleton_tracked, skeleton_actual).
-    tracker::TrackerCore& core() { return core_; }
-    const tracker::TrackerCore& core() const { return core_; }
+    // The pipeline's tracker core, whose options this window edits.
+    tracker::TrackerCore& core() { return acquisition_.core(); }
+    const tracker::TrackerCore& core() const { return acquisition_.core(); }
 
     // The acquisition timer (1 ms), which goes on while the window is closed;
     // the main window pauses and restores it.
     QTimer* acquisition_timer() const { return acquisition_timer_; }
-
-    // The four body-plane grids of the scene (sagital, frontal, troncofrontal,
-    // troncosagital): an assessment places them on every evaluation and its
-    // plane boxes decide which are shown (the last click in either window wins).
-    void place_planes(const geometry::BodyPlanes& planes);
-    void set_plane_visibility(const geometry::PlaneVisibility& visibility);
 
     scene::Scene& scene() { return scene_.scene(); }
     scene::SceneViewer* viewer() const { return viewer_; }
@@ -70,6 +60,12 @@ public:
 public Q_SLOTS:
     // One acquisition tick; the acquisition timer runs it.
     void Timer1Timer();
+
+    // The four body-plane grids of the scene (sagital, frontal, troncofrontal,
+    // troncosagital): an assessment places them on every evaluation and its
+    // plane boxes decide which are shown (the last click in either window wins).
+    void place_planes(const geometry::BodyPlanes& planes);
+    void set_plane_visibility(const geometry::PlaneVisibility& visibility);
 
 Q_SIGNALS:
     // The user clicked "Seated Skeleton", or "All Skeletons" / "Mixed
@@ -99,8 +95,10 @@ private:
     void place_settings();
     void smoothing_changed();
 
-    sensors::SensorTable& table_;
-    tracker::TrackerCore core_;
+    // tracker::TrackerHooks
+    void joints_loaded() override;
+
+    tracker::Acquisition& acquisition_;
     tracker::TrackerScene scene_;
     QTimer* acquisition_timer_ = nullptr;
     QTimer* fps_timer_ = nullptr;

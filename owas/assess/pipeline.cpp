@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <span>
-
 #include "owas/assess/recorded_sensor.h"
 #include "platform/event.h"
 
@@ -32,19 +30,20 @@ Pipeline::Pipeline(const AssessSettings& settings, std::size_t capacity, platfor
     table_.principal = slot;
     table_.sensores_conocidos = 1;
 
-    tracker_.options.all_skeletons = false;
-    tracker_.options.mixed = false;
-    tracker_.options.seated = settings.seated;
-    tracker_.options.centered = settings.centered;
-    tracker_.options.const_limb_length = settings.limb_length;
-    tracker_.options.skeleton_height_cm = settings.height_cm;
-    tracker_.espera_evento = 0;
-    tracker_.lee_suavizado(settings.smoothing);
+    tracker::TrackerCore& tracker = acquisition_.core();
+    tracker.options.all_skeletons = false;
+    tracker.options.mixed = false;
+    tracker.options.seated = settings.seated;
+    tracker.options.centered = settings.centered;
+    tracker.options.const_limb_length = settings.limb_length;
+    tracker.options.skeleton_height_cm = settings.height_cm;
+    tracker.espera_evento = 0;
+    tracker.lee_suavizado(settings.smoothing);
 
-    input_.use_inferred = settings.use_inferred;
-    input_.classification.thresholds = settings.thresholds;
-    input_.classification.load_index = settings.load - 1;
-    input_.classification.interval_ms = interval_ms_;
+    observation_ = {.use_inferred = settings.use_inferred,
+                    .thresholds = settings.thresholds,
+                    .load_index = settings.load - 1,
+                    .interval_ms = interval_ms_};
 }
 
 Pipeline::~Pipeline() {
@@ -59,30 +58,13 @@ void Pipeline::deliver(const recording::RecordedFrame& frame) {
         clock_ms_ = frame.time_ms;
     }
     sensor_->deliver(frame);
-    tracker_.tick(table_);
+    acquisition_.tick();
     ++frames_delivered_;
 }
 
 owas::TickOutcome Pipeline::observe() {
     ++ticks_;
-    const tracker::JointSet& joints1 = tracker_.joints(0);
-    input_.skeleton_tracked = tracker_.skeleton_tracked;
-    input_.key_joints = owas::key_joint_states(std::span<const tracker::Rgba>(joints1.colours));
-    owas::ClassificationInput& c = input_.classification;
-    c.joints = joints1.positions;
-    const auto& rows = tracker_.table_model.rows;
-    auto y_cell = [&](int joint) { return rows[static_cast<std::size_t>(joint)].cells[1]; };
-    c.heights.shoulder_left = y_cell(NUI_SKELETON_POSITION_SHOULDER_LEFT);
-    c.heights.elbow_left = y_cell(NUI_SKELETON_POSITION_ELBOW_LEFT);
-    c.heights.shoulder_right = y_cell(NUI_SKELETON_POSITION_SHOULDER_RIGHT);
-    c.heights.elbow_right = y_cell(NUI_SKELETON_POSITION_ELBOW_RIGHT);
-    c.heights.foot_left = y_cell(NUI_SKELETON_POSITION_FOOT_LEFT);
-    c.heights.foot_right = y_cell(NUI_SKELETON_POSITION_FOOT_RIGHT);
-    const Vector4& hip =
-        table_.principal.FSkeletonFrame.SkeletonData[static_cast<std::size_t>(tracker_.skeleton_actual)]
-            .SkeletonPositions[NUI_SKELETON_POSITION_HIP_CENTER];
-    c.hip_runtime = {hip.x, hip.y, hip.z};
-    owas::TickOutcome out = cycle_.tick(input_);
+    owas::TickOutcome out = cycle_.tick(owas::observation_input(acquisition_, observation_));
     if (out.kind == owas::TickKind::CapacityReached)
         capacity_reached_ = true;
     return out;
@@ -98,7 +80,7 @@ void Pipeline::run(const recording::Recording& recording) {
     for (std::int64_t t = interval; t <= last; t += interval) {
         while (next < frames.size() && frames[next]->time_ms <= t)
             deliver(*frames[next++]);
-        if (!tracker_.skeleton_tracked) {
+        if (!acquisition_.core().skeleton_tracked) {
             // Ticks without a tracked skeleton change nothing but the tick
             // count: count them up to the next frame at once, so that a long
             // stretch of nobody (or a wild time stamp) costs nothing.

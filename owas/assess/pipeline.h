@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "owas/core/observation_cycle.h"
+#include "owas/core/observation_input.h"
 #include "platform/clock.h"
 #include "recording/recording.h"
 #include "sensors/sensor_table.h"
-#include "tracker/core/tracker_core.h"
+#include "tracker/core/acquisition.h"
 
 namespace assess {
 
@@ -59,7 +60,7 @@ public:
     int interval_ms() const { return interval_ms_; }
     const AssessSettings& settings() const { return settings_; }
     const owas::ObservationCycle& cycle() const { return cycle_; }
-    const tracker::TrackerCore& skeleton_tracker() const { return tracker_; }
+    const tracker::Acquisition& acquisition() const { return acquisition_; }
     const sensors::SensorTable& sensor_table() const { return table_; }
 
     std::int64_t frames_delivered() const { return frames_delivered_; }
@@ -74,9 +75,9 @@ private:
     HANDLE skeleton_event_;
     RecordedSensor* sensor_;  // referenced by the table's slot and record
     sensors::SensorTable table_;
-    tracker::TrackerCore tracker_;
+    tracker::Acquisition acquisition_{table_};
     owas::ObservationCycle cycle_;
-    owas::TickInput input_;
+    owas::ObservationSettings observation_;
     std::int64_t frames_delivered_ = 0;
     std::int64_t ticks_ = 0;
     bool capacity_reached_ = false;

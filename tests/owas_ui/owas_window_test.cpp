@@ -32,15 +32,20 @@ namespace joint = geometry::joint;
 
 namespace {
 
-// The window over a tracker that never acquires by itself.
+// The window over a pipeline that never acquires by itself, wired to the
+// tracker window as the main window wires them.
 struct Rig {
     sensors::SensorTable table;
-    Tskeleton_tracker tracker{table};
+    tracker::Acquisition acquisition{table};
+    Tskeleton_tracker tracker{acquisition};
     Towas owas;
     std::vector<std::string> opened;
 
-    explicit Rig(std::size_t capacity = 1000) : owas(tracker, table, nullptr, capacity) {
+    explicit Rig(std::size_t capacity = 1000) : owas(acquisition, nullptr, capacity) {
         tracker.acquisition_timer()->stop();
+        owas.set_held_timers({tracker.acquisition_timer()});
+        QObject::connect(&owas, &Towas::planes_placed, &tracker, &Tskeleton_tracker::place_planes);
+        QObject::connect(&owas, &Towas::plane_visibility_changed, &tracker, &Tskeleton_tracker::set_plane_visibility);
         owas.set_opener([this](const std::string& path) {
             opened.push_back(path);
             return true;
@@ -49,7 +54,7 @@ struct Rig {
 
     // joints1 and the coordinates table show this posture, every joint tracked.
     void pose(const JointPositions& j) {
-        tracker::TrackerCore& core = tracker.core();
+        tracker::TrackerCore& core = acquisition.core();
         core.joints(0).positions = j;
         core.joints(0).colours.assign(tracker::kJointCount, tracker::colores_joint(tracker::JointState::Tracked));
         for (std::size_t i = 0; i < j.size(); ++i)
@@ -57,7 +62,7 @@ struct Rig {
         core.skeleton_tracked = true;
     }
     void set_state(int joint_index, tracker::JointState state) {
-        tracker.core().joints(0).colours[static_cast<std::size_t>(joint_index)] = tracker::colores_joint(state);
+        acquisition.core().joints(0).colours[static_cast<std::size_t>(joint_index)] = tracker::colores_joint(state);
     }
 
     template <class W = QWidget>
@@ -373,11 +378,8 @@ void OwasWindowTest::above_10000_observations_no_leaves_every_timer_as_it_was() 
     rig.owas.set_application_folder(empty.path());
     int paused = 0;
     QTimer colour;
-    rig.owas.set_hooks({.recuerda_estado = [&] { ++paused; },
-                        .pon_estado = {},
-                        .colour_timer = [&] { return &colour; },
-                        .depth_timer = {},
-                        .camera_pictures = {}});
+    QObject::connect(&rig.owas, &Towas::report_starting, [&] { ++paused; });
+    rig.owas.set_held_timers({&colour, rig.tracker.acquisition_timer()});
     rig.pose(owas_test::posed({}));
     for (int i = 0; i < 10000; ++i)
         rig.owas.Timer1Timer();
@@ -409,11 +411,8 @@ void OwasWindowTest::a_missing_project_reports_failure_and_opens_nothing() {
     Rig rig;
     rig.owas.set_application_folder(empty.path());
     std::vector<std::string> calls;
-    rig.owas.set_hooks({.recuerda_estado = [&] { calls.push_back("recuerda_estado"); },
-                        .pon_estado = [&] { calls.push_back("pon_estado"); },
-                        .colour_timer = {},
-                        .depth_timer = {},
-                        .camera_pictures = {}});
+    QObject::connect(&rig.owas, &Towas::report_starting, [&] { calls.push_back("recuerda_estado"); });
+    QObject::connect(&rig.owas, &Towas::report_finished, [&] { calls.push_back("pon_estado"); });
     rig.owas.observation_timer()->start();
     rig.click("Button5");
     QCOMPARE(ui::DialogService::history().size(), std::size_t{1});

@@ -51,6 +51,7 @@ private:
         FakeSkeletonSensor sensor;
         HANDLE event = platform::create_event();
         sensors::SensorTable table;
+        tracker::Acquisition acquisition{table};
         QMdiArea area;
         Tskeleton_tracker* tracker = nullptr;
 
@@ -62,7 +63,7 @@ private:
             slot.nombre = "SIM-0001";
             slot.FSkeletonEvent = event;
             table.principal = slot;
-            tracker = new Tskeleton_tracker(table);
+            tracker = new Tskeleton_tracker(acquisition);
             area.addSubWindow(tracker);
             area.resize(1000, 700);
             area.show();

@@ -180,8 +180,8 @@ void TrackerCore::carga_joints(int skeleton, const sensors::Tdispositivo& record
         set.colours.push_back(colores_joint(estado_joint(record, skeleton_actual, j)));
     if (options.const_limb_length)
         normaliza_miembros(set, options.skeleton_height_cm, options.seated);
-    if (on_joints_loaded)
-        on_joints_loaded();
+    if (hooks_)
+        hooks_->joints_loaded();
 }
 
 void TrackerCore::muestra_coordenadas(int skeleton, const sensors::Tdispositivo& record,
@@ -199,8 +199,6 @@ void TrackerCore::muestra_coordenadas(int skeleton, const sensors::Tdispositivo&
         row.colour = colores_tabla(estado_joint(record, skeleton, j));
     }
     ++table_model.revision;
-    if (on_coordinates_shown)
-        on_coordinates_shown(skeleton, record);
 }
 
 void TrackerCore::refresca_skeletons(const sensors::SensorTable& table, double now) {

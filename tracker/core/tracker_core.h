@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "sensors/sensor_table.h"
@@ -96,9 +95,20 @@ extern const std::array<Bone, 9> kSeatedBones;
 // position, and the child's own bones hang from there.
 void normaliza_miembros(JointSet& set, int skeleton_height_cm, bool seated);
 
+// What the core tells the window layer.
+class TrackerHooks {
+public:
+    virtual ~TrackerHooks() = default;
+    // A joint set was filled: the 3D view repaints.
+    virtual void joints_loaded() = 0;
+};
+
 class TrackerCore {
 public:
     TrackerCore();
+
+    // hooks may be null; it must outlive the core or be reset first.
+    void set_hooks(TrackerHooks* hooks) { hooks_ = hooks; }
 
     // The acquisition tick: once for the main sensor, or once per present slot
     // with "All Skeletons" on.
@@ -131,12 +141,8 @@ public:
     std::uint16_t altura_referencia = 1;
     NUI_TRANSFORM_SMOOTH_PARAMETERS parametros_suavizado{};
 
-    // Called after a set was filled (the 3D view repaints) and after the table
-    // part of muestra_coordenadas (the right-hand sensor check hooks in here).
-    std::function<void()> on_joints_loaded;
-    std::function<void(int skeleton, const sensors::Tdispositivo& record)> on_coordinates_shown;
-
 private:
+    TrackerHooks* hooks_ = nullptr;
     std::array<JointSet, sensors::kSlotCount> joints_;
     std::array<SkeletonLine, sensors::kSlotCount> lines_;
     SkeletonLine scratch_;
