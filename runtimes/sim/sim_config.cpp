@@ -209,9 +209,16 @@ private:
         } else if (key == "noise") {
             if (auto v = number_in(key, value, 0, 50))
                 runtime_.noise_mm = *v;
+        } else if (key == "skeletons") {
+            if (iequals(value, "truth"))
+                runtime_.skeletons = SkeletonSource::Truth;
+            else if (iequals(value, "depth"))
+                runtime_.skeletons = SkeletonSource::Depth;
+            else
+                fail("'skeletons' must be truth or depth, not " + quoted(value));
         } else {
             fail("unknown key " + quoted(key) +
-                 " in [runtime]; expected fps, seed, scenario, recording, loop or noise");
+                 " in [runtime]; expected fps, seed, scenario, recording, loop, noise or skeletons");
         }
     }
 

@@ -14,6 +14,10 @@
 
 namespace sim {
 
+// Where the skeletons come from: the simulated people themselves, or our own
+// tracker run on the depth the sensor renders (with a real sensor's noise).
+enum class SkeletonSource { Truth, Depth };
+
 struct RuntimeSettings {
     int fps = 30;
     std::uint64_t seed = 1;
@@ -21,7 +25,8 @@ struct RuntimeSettings {
     std::string recording;  // a skeleton recording to replay instead of a scenario
     bool loop = true;       // replay: start again after the last frame
     float noise_mm = 3.0f;  // position noise on tracked joints; inferred ones get five times it
-    std::string base_dir;   // folder of the configuration file, for relative file names
+    SkeletonSource skeletons = SkeletonSource::Truth;
+    std::string base_dir;  // folder of the configuration file, for relative file names
 };
 
 struct SensorSettings {

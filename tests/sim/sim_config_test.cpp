@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "status must be ready, not-ready, not-powered, not-connected, a result-code name or 0x-hex, "
                   "not 'broken'"},
         BadConfig{"bad_yes_no", "[sensor]\nattached = maybe\n", 2, "'attached' must be yes or no, not 'maybe'"},
+        BadConfig{"bad_skeleton_source", "[runtime]\nskeletons = guessed\n", 2,
+                  "'skeletons' must be truth or depth, not 'guessed'"},
         BadConfig{"depth_pitch_too_small", "[sensor]\ndepth_pitch = 1000\n", 2,
                   "'depth_pitch' must be a whole number from 1280 to 16384, not '1000'"},
         BadConfig{"color_pitch_not_multiple_of_4", "[sensor]\ncolor_pitch = 2562\n", 2,
@@ -85,6 +87,7 @@ TEST(SimConfig, WithoutAConfigurationThereIsOneReadySensor) {
     EXPECT_EQ(config.sensors[0].id, "SIM-0001");
     EXPECT_EQ(config.sensors[0].status, S_OK);
     EXPECT_TRUE(config.sensors[0].attached);
+    EXPECT_EQ(config.runtime.skeletons, sim::SkeletonSource::Truth);
 }
 
 TEST(SimConfig, SensorsTakeDefaultsAndNumberedIdsInOrder) {
@@ -109,6 +112,7 @@ TEST(SimConfig, EveryKeyIsRead) {
 fps = 15
 seed = 42
 scenario = lifting boxes   # kept for the scripted worker
+skeletons = Depth
 
 [sensor]
 id = LEFT
@@ -129,6 +133,7 @@ height = 0.6
     EXPECT_EQ(config.runtime.fps, 15);
     EXPECT_EQ(config.runtime.seed, 42u);
     EXPECT_EQ(config.runtime.scenario, "lifting boxes");
+    EXPECT_EQ(config.runtime.skeletons, sim::SkeletonSource::Depth);
     ASSERT_EQ(config.sensors.size(), 2u);
     const auto& s = config.sensors[0];
     EXPECT_EQ(s.id, "LEFT");
@@ -141,7 +146,7 @@ height = 0.6
     EXPECT_FLOAT_EQ(s.height, 1.1f);
     EXPECT_FLOAT_EQ(s.z, -2.0f);
     EXPECT_FLOAT_EQ(s.heading_deg, 90.0f);
-    EXPECT_EQ(s.line, 7);
+    EXPECT_EQ(s.line, 8);
     EXPECT_FLOAT_EQ(config.sensors[1].height, 0.6f);
 }
 

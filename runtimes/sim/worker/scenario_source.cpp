@@ -1,6 +1,7 @@
 #include "runtimes/sim/worker/scenario_source.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "runtimes/sim/worker/vec_math.h"
@@ -33,8 +34,8 @@ void render_sensor_images(SensorRenderer& renderer, const SensorView& view, cons
         renderer.render_color(camera, room, shapes, frame.color, frame.color_pitch);
 }
 
-ScenarioSource::ScenarioSource(WorldSim world, NoiseSettings noise, Room room)
-    : world_(std::move(world)), noise_(noise), room_(room) {}
+ScenarioSource::ScenarioSource(WorldSim world, NoiseSettings noise, Room room, bool track_depth)
+    : world_(std::move(world)), noise_(noise), room_(room), track_depth_(track_depth) {}
 
 ScenarioSource::Sensor& ScenarioSource::sensor(int index) {
     std::lock_guard lock(sensors_mutex_);
@@ -48,9 +49,56 @@ void ScenarioSource::produce(std::int64_t t_ms, const SensorView& view, SensorFr
     Sensor& s = sensor(view.index);
     std::lock_guard lock(s.mutex);
     const auto people = world_.people_at(static_cast<double>(t_ms) / 1000.0);
+    if (track_depth_) {
+        s.model.skeleton_frame(t_ms, view, people, s.renderer, s.scratch);
+        produce_tracked(t_ms, view, s, frame);
+        return;
+    }
     NUI_SKELETON_FRAME& skeleton = frame.skeleton != nullptr && view.skeleton_enabled ? *frame.skeleton : s.scratch;
     s.model.skeleton_frame(t_ms, view, people, s.renderer, skeleton);
     render_sensor_images(s.renderer, view, room_, s.model.shapes(), frame);
+}
+
+void render_sensor_depth(SensorRenderer& renderer, const SensorView& view, const Room& room,
+                         const std::vector<BodyShape>& bodies, std::uint64_t seed, std::int64_t t_ms,
+                         std::vector<std::uint16_t>& out) {
+    std::vector<BodyShape> anonymous = bodies;
+    for (BodyShape& shape : anonymous) {
+        for (Capsule& c : shape.capsules)
+            c.player = 0;
+        for (Sphere& sp : shape.spheres)
+            sp.player = 0;
+    }
+    RenderOptions options;
+    options.near_mode = (view.tracking_flags & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) != 0;
+    out.resize(640 * 480);
+    renderer.render_depth(camera_for(view), room, anonymous, options, out.data(), 1280);
+    apply_depth_noise({0.4f, seed}, static_cast<std::uint64_t>(view.index), t_ms, out.data(), 1280,
+                      options.near_mode ? 400 : 800, options.near_mode ? 3000 : 4000);
+}
+
+// The depth a real sensor would give of the scene, and the skeletons our
+// tracker finds in it; its player indices replace the people's own.
+void ScenarioSource::produce_tracked(std::int64_t t_ms, const SensorView& view, Sensor& s, SensorFrame& frame) {
+    constexpr int kWidth = 640, kHeight = 480, kPitch = kWidth * 2;
+    render_sensor_depth(s.renderer, view, room_, s.model.shapes(), noise_.seed, t_ms, s.depth);
+    if (view.skeleton_enabled) {
+        s.tracker.set_tracking_flags(view.tracking_flags);
+        const bodytrack::DepthFrame depth{s.depth.data(), kWidth, kHeight, kPitch, true, t_ms};
+        s.tracker.produce(depth, frame.skeleton != nullptr ? *frame.skeleton : s.scratch);
+        const std::uint8_t* players = s.tracker.players();
+        for (std::size_t i = 0; i < s.depth.size(); ++i)
+            s.depth[i] = static_cast<std::uint16_t>((s.depth[i] & ~7u) | players[i]);
+    }
+    if (frame.depth != nullptr) {
+        auto* base = reinterpret_cast<std::uint8_t*>(frame.depth);
+        for (int row = 0; row < kHeight; ++row)
+            std::memcpy(base + static_cast<std::ptrdiff_t>(row) * frame.depth_pitch,
+                        s.depth.data() + static_cast<std::size_t>(row) * kWidth, kPitch);
+    }
+    SensorFrame colour = frame;
+    colour.depth = nullptr;
+    render_sensor_images(s.renderer, view, room_, s.model.shapes(), colour);
 }
 
 std::vector<BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKELETON_FRAME& frame) {
@@ -180,6 +228,7 @@ WorkerConfig worker_config_for(const RuntimeSettings& settings) {
     config.noise.tracked_m = settings.noise_mm / 1000.0f;
     config.noise.inferred_m = 5.0f * settings.noise_mm / 1000.0f;
     config.noise.seed = settings.seed;
+    config.track_depth = settings.skeletons == SkeletonSource::Depth;
     return config;
 }
 
@@ -197,7 +246,8 @@ std::shared_ptr<FrameSource> make_worker_source(const WorkerConfig& config, std:
         error = scenario.error.text();
         return nullptr;
     }
-    return std::make_shared<ScenarioSource>(WorldSim(std::move(*scenario.value)), config.noise, config.room);
+    return std::make_shared<ScenarioSource>(WorldSim(std::move(*scenario.value)), config.noise, config.room,
+                                            config.track_depth);
 }
 
 }  // namespace sim

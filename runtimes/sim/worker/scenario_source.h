@@ -9,9 +9,11 @@
 #include <mutex>
 #include <string>
 
+#include "bodytrack/body_tracker.h"
 #include "recording/recording.h"
 #include "runtimes/sim/frame_source.h"
 #include "runtimes/sim/sim_config.h"
+#include "runtimes/sim/worker/depth_noise.h"
 #include "runtimes/sim/worker/render.h"
 #include "runtimes/sim/worker/sensor_model.h"
 #include "runtimes/sim/worker/world.h"
@@ -25,11 +27,13 @@ struct WorkerConfig {
     bool loop = true;       // replay: start again after the last frame
     NoiseSettings noise;
     Room room;
+    // Skeletons from our own tracker on noisy depth instead of the people's own joints.
+    bool track_depth = false;
 };
 
 class ScenarioSource : public FrameSource {
 public:
-    ScenarioSource(WorldSim world, NoiseSettings noise, Room room = {});
+    ScenarioSource(WorldSim world, NoiseSettings noise, Room room = {}, bool track_depth = false);
     void produce(std::int64_t t_ms, const SensorView& view, SensorFrame& frame) override;
 
     const WorldSim& world() const { return world_; }
@@ -40,13 +44,17 @@ private:
         SensorRenderer renderer;
         SensorModel model;
         NUI_SKELETON_FRAME scratch;
+        bodytrack::BodyTracker tracker;
+        std::vector<std::uint16_t> depth;
         explicit Sensor(NoiseSettings n) : model(n) {}
     };
     Sensor& sensor(int index);
+    void produce_tracked(std::int64_t t_ms, const SensorView& view, Sensor& s, SensorFrame& frame);
 
     WorldSim world_;
     NoiseSettings noise_;
     Room room_;
+    bool track_depth_;
     std::mutex sensors_mutex_;
     std::map<int, std::unique_ptr<Sensor>> sensors_;
 };
@@ -93,6 +101,13 @@ std::shared_ptr<FrameSource> make_worker_source(const WorkerConfig& config, std:
 
 // Body shapes standing where replayed skeletons put their joints, seen by camera.
 std::vector<BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKELETON_FRAME& frame);
+
+// The 640 x 480 depth a real sensor would give of the bodies: no player
+// indices, the real sensor's depth steps and noise (seeded by seed, the
+// sensor and the time).
+void render_sensor_depth(SensorRenderer& renderer, const SensorView& view, const Room& room,
+                         const std::vector<BodyShape>& bodies, std::uint64_t seed, std::int64_t t_ms,
+                         std::vector<std::uint16_t>& out);
 
 // Depth pixels' player indices are kept only while skeleton tracking is on.
 void render_sensor_images(SensorRenderer& renderer, const SensorView& view, const Room& room,

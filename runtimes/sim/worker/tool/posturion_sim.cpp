@@ -176,30 +176,32 @@ int run_record(const Options& o) {
         noise.tracked_m = static_cast<float>(mm / 1000.0);
         noise.inferred_m = static_cast<float>(mm * 5.0 / 1000.0);
     }
-    auto scenario = sim::resolve_scenario(setup.worker.scenario.empty() ? std::string(sim::kDefaultScenario)
-                                                                        : setup.worker.scenario);
+    // The configuration's source, so that its skeleton mode holds; images are
+    // rendered only when the skeletons come from the depth.
+    sim::WorkerConfig worker = setup.worker;
+    worker.recording.clear();
+    worker.noise = noise;
+    auto scenario =
+        sim::resolve_scenario(worker.scenario.empty() ? std::string(sim::kDefaultScenario) : worker.scenario);
     if (!scenario)
         return failure(scenario.error.text());
-    const sim::WorldSim world(std::move(*scenario.value));
+    const auto source = std::make_shared<sim::ScenarioSource>(sim::WorldSim(std::move(*scenario.value)), worker.noise,
+                                                              worker.room, worker.track_depth);
+    const sim::WorldSim& world = source->world();
 
     std::vector<sim::SensorView> views = sensor_views(setup.config, o);
     if (views.size() > 4)
         views.resize(4);  // a recording holds sensors 1 to 4
-    std::vector<std::unique_ptr<sim::SensorRenderer>> renderers;
-    std::vector<sim::SensorModel> models;
-    for (std::size_t i = 0; i < views.size(); ++i) {
-        renderers.push_back(std::make_unique<sim::SensorRenderer>());
-        models.emplace_back(noise);
-    }
 
     recording::Recording recording;
     const auto frames = static_cast<std::int64_t>(std::floor(duration * fps));
     NUI_SKELETON_FRAME frame;
+    sim::SensorFrame buffers;
+    buffers.skeleton = &frame;
     for (std::int64_t k = 0; k < frames; ++k) {
         const auto t_ms = static_cast<std::int64_t>(std::llround(static_cast<double>(k) * 1000.0 / fps));
-        const auto people = world.people_at(static_cast<double>(t_ms) / 1000.0);
         for (std::size_t i = 0; i < views.size(); ++i) {
-            models[i].skeleton_frame(t_ms, views[i], people, *renderers[i], frame);
+            source->produce(t_ms, views[i], buffers);
             recording.frames.push_back(recording::record_frame(static_cast<int>(i) + 1, t_ms, frame));
         }
     }

@@ -1,0 +1,216 @@
+// How well our depth tracker follows the simulated worker: every built-in
+// scenario and a few held-out ones that no test tunes on, each seen by the
+// simulated sensor with a real sensor's depth noise. Reports per scenario the
+// share of frames tracked, the joint position error against the simulator's
+// own skeletons, the OWAS codes' agreement at 5 observations a second and the
+// tracker's time per frame; then the error per joint over the frames that
+// show the worker from the front at 2 to 3.5 m.
+//
+// usage: bodytrack_eval [--seconds S] [--only NAME]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bodytrack/body_tracker.h"
+#include "owas/assess/pipeline.h"
+#include "platform/clock.h"
+#include "recording/recording.h"
+#include "runtimes/sim/worker/scenario_source.h"
+#include "runtimes/sim/worker/vec_math.h"
+
+namespace {
+
+constexpr std::string_view kHeldOut[] = {
+    R"(scenario held-out-short-near
+description A short worker close to the sensor.
+person worker height=1.60 x=0.2 z=-2.2 heading=0
+posture upright hold=3 l_shoulder_abduction=10 r_shoulder_abduction=10 l_elbow=15 r_elbow=15
+posture reach transition=1.5 hold=4 trunk_flexion=30 l_shoulder_flexion=80 r_shoulder_flexion=40 l_elbow=10 r_elbow=50
+posture left-up transition=1.5 hold=4 l_shoulder_flexion=150 l_elbow=30 r_shoulder_abduction=20
+posture crouch transition=2 hold=4 trunk_flexion=25 l_hip_flexion=80 r_hip_flexion=80 l_knee=90 r_knee=90 l_shoulder_flexion=40 r_shoulder_flexion=40
+posture upright transition=2 hold=3
+)",
+    R"(scenario held-out-tall-far
+description A tall worker far from the sensor, turned a little.
+person worker height=1.92 x=-0.4 z=-3.4 heading=15
+posture upright hold=3 l_shoulder_abduction=5 r_shoulder_abduction=5 l_elbow=10 r_elbow=10
+posture lean transition=1.5 hold=4 trunk_lateral=-25 r_shoulder_abduction=40 l_elbow=20
+posture twist transition=1.5 hold=4 trunk_torsion=-30 l_shoulder_flexion=60 l_elbow=30
+posture arms-up transition=1.5 hold=4 l_shoulder_flexion=170 r_shoulder_flexion=170 l_elbow=15 r_elbow=15
+posture kneel transition=2.5 hold=5 l_hip_flexion=70 l_knee=160 l_ankle=170 r_hip_flexion=84 r_knee=0 r_ankle=-20 l_shoulder_flexion=30 r_shoulder_flexion=30
+posture upright transition=2.5 hold=3
+)",
+};
+
+struct Case {
+    std::string name;
+    sim::Scenario scenario;
+    sim::SensorView view;
+};
+
+struct Errors {
+    std::vector<float> all;
+    std::array<std::vector<float>, NUI_SKELETON_POSITION_COUNT> joint;
+    void add(int j, float e) {
+        all.push_back(e);
+        joint[static_cast<std::size_t>(j)].push_back(e);
+    }
+};
+
+float mean(const std::vector<float>& v) {
+    double s = 0;
+    for (float x : v)
+        s += x;
+    return v.empty() ? 0.0f : static_cast<float>(s / static_cast<double>(v.size()));
+}
+
+float p95(std::vector<float> v) {
+    if (v.empty())
+        return 0;
+    const auto k = static_cast<std::size_t>(std::floor(0.95 * static_cast<double>(v.size() - 1)));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
+}
+
+std::vector<owas::Observacion> codes_of(const recording::Recording& rec) {
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::Clock::set_instance(clock);
+    assess::AssessSettings settings;
+    assess::Pipeline pipeline(settings, 100000, clock.get());
+    pipeline.run(rec);
+    std::vector<owas::Observacion> codes;
+    for (std::size_t n = 1; n <= pipeline.cycle().history().size(); ++n)
+        codes.push_back(pipeline.cycle().history().codigo(n));
+    return codes;
+}
+
+sim::Vec3 at(const Vector4& v) { return {v.x, v.y, v.z}; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 0;
+    std::string only;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--only") == 0)
+            only = argv[i + 1];
+    }
+    std::vector<Case> cases;
+    sim::SensorView front;
+    front.skeleton_enabled = true;
+    for (const std::string& name : sim::builtin_scenario_names())
+        cases.push_back({name, *sim::builtin_scenario(name), front});
+    for (std::string_view text : kHeldOut) {
+        auto s = sim::parse_scenario(text);
+        if (!s) {
+            std::fprintf(stderr, "%s\n", s.error.text().c_str());
+            return 1;
+        }
+        cases.push_back({s.value->name, *s.value, front});
+    }
+    // The work cycle again from a higher sensor looking down.
+    sim::SensorView high = front;
+    high.height = 1.4f;
+    high.tilt_deg = -12;
+    cases.push_back({"work-cycle, sensor 1.4 m tilted -12", *sim::builtin_scenario("work-cycle"), high});
+
+    Errors front_errors;
+    std::printf("%-36s %7s %8s %9s %8s %8s %9s\n", "scenario", "frames", "tracked", "mean cm", "p95 cm", "OWAS %",
+                "ms/frame");
+    for (Case& c : cases) {
+        if (!only.empty() && c.name.find(only) == std::string::npos)
+            continue;
+        const sim::WorldSim world(std::move(c.scenario));
+        const double duration = seconds > 0 ? seconds : world.cycle_seconds();
+        sim::SensorRenderer renderer;
+        sim::SensorModel truth_model(sim::NoiseSettings{0, 0, 1});
+        bodytrack::BodyTracker tracker;
+        std::vector<std::uint16_t> depth;
+        recording::Recording truth_rec, track_rec;
+        Errors errors;
+        double tracker_ms = 0;
+        long frames = 0, seen = 0, tracked = 0;
+        const sim::Camera camera = sim::camera_for(c.view);
+        for (std::int64_t t_ms = 0; t_ms < static_cast<std::int64_t>(duration * 1000); t_ms += 33) {
+            const auto people = world.people_at(static_cast<double>(t_ms) / 1000.0);
+            NUI_SKELETON_FRAME truth, got;
+            truth_model.skeleton_frame(t_ms, c.view, people, renderer, truth);
+            sim::render_sensor_depth(renderer, c.view, sim::Room{}, truth_model.shapes(), 1, t_ms, depth);
+            const auto start = std::chrono::steady_clock::now();
+            tracker.produce({depth.data(), 640, 480, 1280, true, t_ms}, got);
+            tracker_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ++frames;
+            truth_rec.frames.push_back(recording::record_frame(1, t_ms, truth));
+            track_rec.frames.push_back(recording::record_frame(1, t_ms, got));
+
+            // The worker: person 0, in the truth's first tracked slot.
+            const NUI_SKELETON_DATA* want = nullptr;
+            for (const NUI_SKELETON_DATA& d : truth.SkeletonData)
+                if (d.eTrackingState == NUI_SKELETON_TRACKED &&
+                    (want == nullptr || d.dwTrackingID < want->dwTrackingID))
+                    want = &d;
+            if (want == nullptr)
+                continue;
+            ++seen;
+            const NUI_SKELETON_DATA* best = nullptr;
+            float best_d = 0.5f;
+            for (const NUI_SKELETON_DATA& d : got.SkeletonData)
+                if (d.eTrackingState == NUI_SKELETON_TRACKED) {
+                    const float dist = sim::distance(at(d.Position), at(want->Position));
+                    if (dist < best_d) {
+                        best_d = dist;
+                        best = &d;
+                    }
+                }
+            if (best == nullptr)
+                continue;
+            ++tracked;
+            const sim::PersonState& worker = people.front();
+            const sim::Vec3 pelvis = sim::world_to_skeleton(camera, worker.joints[0]);
+            const float h = worker.pose.heading * sim::kDegToRad;
+            const sim::Vec3 fwd =
+                sim::world_to_skeleton(camera, camera.position + sim::Vec3{std::sin(h), 0, std::cos(h)});
+            const bool frontal = fwd.z < -0.85f && pelvis.z >= 2.0f && pelvis.z <= 3.5f && c.view.tilt_deg == 0;
+            for (int j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j) {
+                const auto ju = static_cast<std::size_t>(j);
+                if (want->eSkeletonPositionTrackingState[ju] == NUI_SKELETON_POSITION_NOT_TRACKED ||
+                    best->eSkeletonPositionTrackingState[ju] == NUI_SKELETON_POSITION_NOT_TRACKED)
+                    continue;
+                const float e = sim::distance(at(best->SkeletonPositions[ju]), at(want->SkeletonPositions[ju]));
+                errors.add(j, e);
+                if (frontal)
+                    front_errors.add(j, e);
+            }
+        }
+        const auto want_codes = codes_of(truth_rec);
+        const auto got_codes = codes_of(track_rec);
+        std::size_t agree = 0;
+        const std::size_t n = std::min(want_codes.size(), got_codes.size());
+        for (std::size_t k = 0; k < n; ++k)
+            agree += want_codes[k].espalda == got_codes[k].espalda && want_codes[k].brazos == got_codes[k].brazos &&
+                     want_codes[k].piernas == got_codes[k].piernas;
+        std::printf("%-36s %7ld %7.1f%% %9.1f %8.1f %7.1f%% %9.2f\n", c.name.c_str(), frames,
+                    seen > 0 ? 100.0 * static_cast<double>(tracked) / static_cast<double>(seen) : 0.0,
+                    100 * mean(errors.all), 100 * p95(errors.all),
+                    n > 0 ? 100.0 * static_cast<double>(agree) / static_cast<double>(n) : 0.0,
+                    tracker_ms / static_cast<double>(std::max(1L, frames)));
+    }
+    static constexpr const char* kJointNames[] = {
+        "hip centre", "spine",          "shoulder centre", "head",        "shoulder left", "elbow left", "wrist left",
+        "hand left",  "shoulder right", "elbow right",     "wrist right", "hand right",    "hip left",   "knee left",
+        "ankle left", "foot left",      "hip right",       "knee right",  "ankle right",   "foot right"};
+    std::printf("\nfront view at 2 to 3.5 m: %zu joint positions, mean %.1f cm, p95 %.1f cm\n", front_errors.all.size(),
+                100 * mean(front_errors.all), 100 * p95(front_errors.all));
+    std::printf("%-16s %8s %8s\n", "joint", "mean cm", "p95 cm");
+    for (std::size_t j = 0; j < front_errors.joint.size(); ++j)
+        std::printf("%-16s %8.1f %8.1f\n", kJointNames[j], 100 * mean(front_errors.joint[j]),
+                    100 * p95(front_errors.joint[j]));
+    return 0;
+}

@@ -1,0 +1,63 @@
+// Fits the simulated worker's parametric body (capsules and a head around a
+// 20-joint skeleton, segment lengths from the height) to one person's depth
+// points: Levenberg-Marquardt on the pelvis pose and the joint angles,
+// minimising the distance from the points to the model surface plus a
+// penalty for model surface where the depth shows free space.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "bodytrack/scene.h"
+#include "runtimes/sim/worker/body.h"
+
+namespace bodytrack {
+
+// A frame standing on the floor: y up from the floor, x and z along it, the
+// sensor above the origin looking roughly along -z.
+struct RoomFrame {
+    Vec3 ex{-1, 0, 0}, ey{0, 1, 0}, ez{0, 0, -1};  // room axes in skeleton space
+    float d = 0.8f;                                // sensor height
+
+    static RoomFrame from_floor(const FloorPlane& floor);
+    Vec3 to_room(const Vec3& s) const;
+    Vec3 to_skeleton(const Vec3& r) const;
+};
+
+struct BodyModel {
+    float height = 1.75f;
+    sim::Pose pose;
+    float dy = 0;  // lift over the floor, for a floor that is only guessed
+};
+
+// The model's joints in room coordinates.
+sim::Joints model_joints(const BodyModel& model);
+
+// Top of the head over the floor of a standing body of height 1.
+float standing_top_ratio();
+
+// One person's view for the fit. Everything but points refers to the work image.
+struct PersonView {
+    const WorkImage* image = nullptr;
+    const std::vector<std::uint8_t>* labels = nullptr;
+    std::uint8_t label = 0;
+    std::vector<float> distance;  // pixels to the nearest pixel of this person
+    std::vector<Vec3> points;     // room coordinates, a sample of the person's pixels
+    RoomFrame room;
+    bool floor_known = true;
+};
+
+// Chamfer distance, in pixels, from every pixel to the nearest one labelled label.
+void distance_to_label(const std::vector<std::uint8_t>& labels, std::uint8_t label, std::vector<float>& out);
+
+struct FitResult {
+    BodyModel model;
+    float cost = 0;        // weighted mean square residual
+    float mean_error = 0;  // mean point-to-surface distance, metres, capped at 10 cm a point
+    float outliers = 0;    // share of points further than 8 cm from the surface
+};
+
+// Fits from start; previous (may be null) pulls the angles gently towards it.
+FitResult fit_body(const PersonView& view, const BodyModel& start, const BodyModel* previous, int iterations);
+
+}  // namespace bodytrack

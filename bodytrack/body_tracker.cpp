@@ -1,0 +1,350 @@
+#include "bodytrack/body_tracker.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "runtimes/sim/worker/vec_math.h"
+
+namespace bodytrack {
+namespace {
+
+constexpr int kW = WorkImage::kWidth, kH = WorkImage::kHeight;
+constexpr std::size_t kMaxPoints = 700;
+constexpr int kFloorRefitFrames = 30;
+constexpr int kHeightFrames = 15;  // frames over which the standing height is measured
+// A fit this poor starts again from the standard poses.
+constexpr float kLostMeanError = 0.035f, kLostOutliers = 0.15f;
+constexpr int kRestartGap = 10;
+constexpr float kMatchDistance = 0.7f;
+// Facing-away test with hysteresis, as a sensor labels a person seen from behind.
+constexpr float kMirrorOn = 0.3f, kMirrorOff = -0.1f;
+
+int mirror_joint(int j) {
+    if ((j >= NUI_SKELETON_POSITION_SHOULDER_LEFT && j <= NUI_SKELETON_POSITION_HAND_LEFT) ||
+        (j >= NUI_SKELETON_POSITION_HIP_LEFT && j <= NUI_SKELETON_POSITION_FOOT_LEFT))
+        return j + 4;
+    if ((j >= NUI_SKELETON_POSITION_SHOULDER_RIGHT && j <= NUI_SKELETON_POSITION_HAND_RIGHT) ||
+        (j >= NUI_SKELETON_POSITION_HIP_RIGHT && j <= NUI_SKELETON_POSITION_FOOT_RIGHT))
+        return j - 4;
+    return j;
+}
+
+bool seated_joint(int j) { return j >= NUI_SKELETON_POSITION_SHOULDER_CENTER && j <= NUI_SKELETON_POSITION_HAND_RIGHT; }
+
+// The standard poses a lost fit starts again from.
+std::vector<sim::Pose> standard_poses() {
+    std::vector<sim::Pose> poses;
+    sim::Pose stand;
+    stand.left.shoulder_abduction = stand.right.shoulder_abduction = 8;
+    stand.left.elbow = stand.right.elbow = 10;
+    poses.push_back(stand);
+    sim::Pose bend = stand;
+    bend.trunk_flexion = 45;
+    bend.left.shoulder_flexion = bend.right.shoulder_flexion = 60;
+    poses.push_back(bend);
+    sim::Pose squat = stand;
+    squat.trunk_flexion = 35;
+    squat.left.hip_flexion = squat.right.hip_flexion = 100;
+    squat.left.knee = squat.right.knee = 110;
+    squat.left.shoulder_flexion = squat.right.shoulder_flexion = 50;
+    poses.push_back(squat);
+    sim::Pose kneel = stand;
+    kneel.trunk_flexion = 30;
+    kneel.left.knee = kneel.right.knee = 95;
+    kneel.left.ankle = kneel.right.ankle = 170;
+    kneel.left.shoulder_flexion = kneel.right.shoulder_flexion = 45;
+    poses.push_back(kneel);
+    sim::Pose up = stand;
+    up.left.shoulder_flexion = up.right.shoulder_flexion = 165;
+    up.left.elbow = up.right.elbow = 25;
+    poses.push_back(up);
+    return poses;
+}
+
+Vector4 to_vector4(Vec3 v) { return {v.x, v.y, v.z, 1.0f}; }
+
+}  // namespace
+
+BodyTracker::BodyTracker() {
+    background_.reset();
+    players_.assign(640 * 480, 0);
+    floor_.fitted = false;
+}
+
+void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t label) {
+    PersonView& v = view_;
+    v.image = &image_;
+    v.labels = &labels_;
+    v.label = label;
+    v.room = RoomFrame::from_floor(floor_);
+    v.floor_known = floor_.fitted;
+    v.points.clear();
+    const std::size_t stride = std::max<std::size_t>(1, (blob.pixels.size() + kMaxPoints - 1) / kMaxPoints);
+    for (std::size_t i = 0; i < blob.pixels.size(); i += stride) {
+        const int p = blob.pixels[i];
+        v.points.push_back(v.room.to_room(image_.point(p % kW, p / kW)));
+    }
+    distance_to_label(labels_, label, v.distance);
+
+    // Height from the standing silhouette over the first frames.
+    if (person.frames < kHeightFrames) {
+        const float h = std::clamp(blob.top / standing_top_ratio(), 1.4f, 2.1f);
+        person.height_estimate = std::max(person.height_estimate, h);
+        person.model.height = person.height_estimate;
+    }
+    ++person.frames;
+    ++person.since_restart;
+
+    FitResult best;
+    bool have = false;
+    if (person.fitted) {
+        const BodyModel previous = person.model;
+        best = fit_body(v, previous, &previous, 10);
+        have = true;
+        if ((best.mean_error < kLostMeanError && best.outliers < kLostOutliers) || person.since_restart < kRestartGap) {
+            person.model = best.model;
+            return;
+        }
+    }
+    // Standard poses placed on the silhouette's centre, a torso's depth behind
+    // its surface, facing the sensor or turned to either side.
+    person.since_restart = 0;
+    const Vec3 c = person.centroid;
+    const float range = std::sqrt(c.x * c.x + c.z * c.z);
+    const float back = 0.12f * person.model.height / 1.75f;
+    const float x = range > 1e-3f ? c.x + c.x / range * back : c.x;
+    const float z = range > 1e-3f ? c.z + c.z / range * back : c.z;
+    const float facing = std::atan2(-x, -z) / sim::kDegToRad;
+    std::vector<FitResult> trials;
+    for (const sim::Pose& standard : standard_poses())
+        for (float turn : {0.0f, 90.0f, -90.0f}) {
+            BodyModel start;
+            start.height = person.model.height;
+            start.pose = standard;
+            start.pose.x = x;
+            start.pose.z = z;
+            start.pose.heading = facing + turn;
+            trials.push_back(fit_body(v, start, nullptr, 4));
+        }
+    std::sort(trials.begin(), trials.end(), [](const FitResult& a, const FitResult& b) { return a.cost < b.cost; });
+    for (std::size_t i = 0; i < std::min<std::size_t>(2, trials.size()); ++i) {
+        const FitResult r = fit_body(v, trials[i].model, nullptr, 12);
+        if (!have || r.cost < best.cost) {
+            best = r;
+            have = true;
+        }
+    }
+    person.model = best.model;
+    person.fitted = true;
+}
+
+void BodyTracker::fill_skeleton(const Person& person, const Blob& blob, NUI_SKELETON_DATA& data) {
+    const RoomFrame room = RoomFrame::from_floor(floor_);
+    const sim::Joints joints = model_joints(person.model);
+    std::array<Vec3, sim::kJointCount> skel{};
+    for (std::size_t j = 0; j < skel.size(); ++j)
+        skel[j] = room.to_skeleton(joints[j]);
+    const float near_m = (flags_ & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) ? 0.4f : 0.8f;
+    const float far_m = (flags_ & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) ? 3.0f : 4.0f;
+    const bool seated = (flags_ & NUI_SKELETON_TRACKING_FLAG_ENABLE_SEATED_SUPPORT) != 0;
+
+    DWORD quality = 0;
+    if (blob.col0 == 0)
+        quality |= NUI_SKELETON_QUALITY_CLIPPED_LEFT;
+    if (blob.col1 == kW - 1)
+        quality |= NUI_SKELETON_QUALITY_CLIPPED_RIGHT;
+    if (blob.row0 == 0)
+        quality |= NUI_SKELETON_QUALITY_CLIPPED_TOP;
+    if (blob.row1 == kH - 1)
+        quality |= NUI_SKELETON_QUALITY_CLIPPED_BOTTOM;
+
+    std::array<NUI_SKELETON_POSITION_TRACKING_STATE, sim::kJointCount> state{};
+    for (int j = 0; j < sim::kJointCount; ++j) {
+        const auto ju = static_cast<std::size_t>(j);
+        state[ju] = NUI_SKELETON_POSITION_NOT_TRACKED;
+        if (seated && !seated_joint(j))
+            continue;
+        float col = 0, row = 0;
+        if (!WorkImage::project(skel[ju], col, row))
+            continue;
+        if (col < 0)
+            quality |= NUI_SKELETON_QUALITY_CLIPPED_LEFT;
+        if (col >= kW)
+            quality |= NUI_SKELETON_QUALITY_CLIPPED_RIGHT;
+        if (row < 0)
+            quality |= NUI_SKELETON_QUALITY_CLIPPED_TOP;
+        if (row >= kH)
+            quality |= NUI_SKELETON_QUALITY_CLIPPED_BOTTOM;
+        if (col < 0 || col >= kW || row < 0 || row >= kH || skel[ju].z < near_m || skel[ju].z > far_m)
+            continue;
+        // Tracked where the person's own surface near the joint's pixel lies at
+        // the joint's depth; inferred where it is hidden or has no depth.
+        const float radius = sim::joint_radius(j, person.model.height);
+        const int ci = static_cast<int>(col), ri = static_cast<int>(row);
+        bool seen = false;
+        for (int dr = -1; dr <= 1 && !seen; ++dr)
+            for (int dc = -1; dc <= 1 && !seen; ++dc) {
+                const int cc = std::clamp(ci + dc, 0, kW - 1), rr = std::clamp(ri + dr, 0, kH - 1);
+                const std::size_t i = static_cast<std::size_t>(rr) * kW + static_cast<std::size_t>(cc);
+                const float zo = image_.z[i];
+                seen = labels_[i] == person.label && zo > skel[ju].z - radius - 0.06f - 2.0f * depth_step(zo);
+            }
+        state[ju] = seen ? NUI_SKELETON_POSITION_TRACKED : NUI_SKELETON_POSITION_INFERRED;
+    }
+
+    data.eTrackingState = NUI_SKELETON_TRACKED;
+    data.dwQualityFlags = quality;
+    data.Position = to_vector4((skel[NUI_SKELETON_POSITION_HIP_CENTER] + skel[NUI_SKELETON_POSITION_SPINE]) * 0.5f);
+    for (int j = 0; j < sim::kJointCount; ++j) {
+        const auto src = static_cast<std::size_t>(person.mirrored ? mirror_joint(j) : j);
+        const auto ju = static_cast<std::size_t>(j);
+        data.eSkeletonPositionTrackingState[ju] = state[src];
+        data.SkeletonPositions[ju] =
+            state[src] == NUI_SKELETON_POSITION_NOT_TRACKED ? Vector4{} : to_vector4(skel[src]);
+    }
+}
+
+void BodyTracker::set_players(const DepthFrame& depth) {
+    const bool full = depth.width == 640;
+    const std::size_t n = static_cast<std::size_t>(depth.width) * static_cast<std::size_t>(depth.height);
+    players_.assign(n, 0);
+    if (!full) {
+        for (std::size_t i = 0; i < n && i < labels_.size(); ++i)
+            players_[i] = labels_[i] ? blob_slot_[labels_[i]] : 0;
+        return;
+    }
+    // A full-size pixel takes its work pixel's person when its own depth lies on that surface.
+    const auto* base = reinterpret_cast<const std::uint8_t*>(depth.pixels);
+    const int shift = depth.packed ? 3 : 0;
+    for (int row = 0; row < depth.height; ++row) {
+        const auto* line =
+            reinterpret_cast<const std::uint16_t*>(base + static_cast<std::ptrdiff_t>(row) * depth.pitch);
+        for (int col = 0; col < depth.width; ++col) {
+            const std::size_t w = static_cast<std::size_t>(row / 2) * kW + static_cast<std::size_t>(col / 2);
+            const std::uint8_t label = labels_[w];
+            if (label == 0 || blob_slot_[label] == 0)
+                continue;
+            const float z = static_cast<float>(line[col] >> shift) * 0.001f;
+            const float zw = image_.z[w];
+            if (z > 0 && std::abs(z - zw) < 0.06f + 3.0f * depth_step(zw))
+                players_[static_cast<std::size_t>(row) * static_cast<std::size_t>(depth.width) +
+                         static_cast<std::size_t>(col)] = blob_slot_[label];
+        }
+    }
+}
+
+void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
+    frame = NUI_SKELETON_FRAME{};
+    frame.liTimeStamp = depth.time_ms;
+    frame.dwFrameNumber = ++frame_number_;
+    if (!to_work_image(depth, image_)) {
+        people_.clear();
+        players_.assign(static_cast<std::size_t>(std::max(0, depth.width * depth.height)), 0);
+        return;
+    }
+
+    // The floor from what is not a person; refitted now and then, as the sensor may tilt.
+    if (!floor_.fitted || frame_number_ % kFloorRefitFrames == 0) {
+        const FloorPlane f =
+            fit_floor(image_, labels_.size() == image_.z.size() ? labels_ : std::vector<std::uint8_t>{});
+        if (f.fitted) {
+            if (floor_.fitted && (std::abs(f.d - floor_.d) > 0.05f || sim::dot(f.normal, floor_.normal) < 0.995f))
+                background_.reset();
+            floor_ = f;
+        } else if (!floor_.fitted) {
+            floor_.normal = {0, 1, 0};
+            floor_.d = guessed_floor_;
+        }
+    }
+
+    std::vector<Blob> blobs = find_people(image_, floor_, background_, labels_);
+    if (!floor_.fitted && !blobs.empty()) {
+        // No floor in view (a cut-out person): it lies under the lowest body point seen.
+        float lowest = 1e9f;
+        for (const Blob& b : blobs)
+            for (int p : b.pixels)
+                lowest = std::min(lowest, image_.point(p % kW, p / kW).y);
+        guessed_floor_ = std::max(guessed_floor_, -lowest);
+        floor_.d = guessed_floor_;
+        for (Blob& b : blobs) {
+            b.top = -1e9f;
+            for (int p : b.pixels)
+                b.top = std::max(b.top, floor_.height_of(image_.point(p % kW, p / kW)));
+        }
+    }
+
+    // Blobs to people: nearest centroid on the floor, new people for the rest.
+    const RoomFrame room = RoomFrame::from_floor(floor_);
+    std::vector<Person> next;
+    std::vector<bool> taken(people_.size(), false);
+    for (std::size_t b = 0; b < blobs.size(); ++b) {
+        const Vec3 c = room.to_room(blobs[b].centroid);
+        int match = -1;
+        float best = kMatchDistance;
+        for (std::size_t p = 0; p < people_.size(); ++p) {
+            const float d = std::hypot(people_[p].centroid.x - c.x, people_[p].centroid.z - c.z);
+            if (!taken[p] && d < best) {
+                best = d;
+                match = static_cast<int>(p);
+            }
+        }
+        Person person;
+        if (match >= 0) {
+            taken[static_cast<std::size_t>(match)] = true;
+            person = people_[static_cast<std::size_t>(match)];
+        } else {
+            person.tracking_id = next_id_++;
+        }
+        person.centroid = c;
+        person.label = static_cast<std::uint8_t>(b + 1);
+        next.push_back(person);
+    }
+    // Slots: kept while a person stays, the lowest free one for a newcomer.
+    std::array<bool, NUI_SKELETON_COUNT> used{};
+    for (const Person& p : next)
+        if (p.slot >= 0)
+            used[static_cast<std::size_t>(p.slot)] = true;
+    for (Person& p : next)
+        if (p.slot < 0) {
+            const auto free = std::find(used.begin(), used.end(), false);
+            *free = true;
+            p.slot = static_cast<int>(free - used.begin());
+        }
+    people_ = std::move(next);
+
+    frame.vFloorClipPlane =
+        floor_.fitted ? Vector4{floor_.normal.x, floor_.normal.y, floor_.normal.z, floor_.d} : Vector4{};
+    frame.vNormalToGravity = {floor_.normal.x, floor_.normal.y, floor_.normal.z, 0.0f};
+
+    std::vector<Person*> order;
+    for (Person& p : people_)
+        order.push_back(&p);
+    std::sort(order.begin(), order.end(),
+              [](const Person* a, const Person* b) { return a->tracking_id < b->tracking_id; });
+    blob_slot_.assign(blobs.size() + 1, 0);
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        Person& p = *order[rank];
+        const Blob& blob = blobs[static_cast<std::size_t>(p.label - 1)];
+        blob_slot_[p.label] = static_cast<std::uint8_t>(p.slot + 1);
+        NUI_SKELETON_DATA& data = frame.SkeletonData[static_cast<std::size_t>(p.slot)];
+        data.dwTrackingID = p.tracking_id;
+        if (rank >= static_cast<std::size_t>(NUI_SKELETON_MAX_TRACKED_COUNT)) {
+            data.eTrackingState = NUI_SKELETON_POSITION_ONLY;
+            data.Position = to_vector4(blob.centroid);
+            continue;
+        }
+        fit_person(p, blob, p.label);
+        const float h = p.model.pose.heading * sim::kDegToRad;
+        const Vec3 forward = room.to_skeleton(Vec3{std::sin(h), room.d, std::cos(h)});
+        if (!p.mirrored && forward.z > kMirrorOn)
+            p.mirrored = true;
+        else if (p.mirrored && forward.z < kMirrorOff)
+            p.mirrored = false;
+        fill_skeleton(p, blob, data);
+    }
+    set_players(depth);
+    background_.learn(image_, labels_);
+}
+
+}  // namespace bodytrack

@@ -1,0 +1,58 @@
+// Our own skeleton tracker: depth frames in, the runtime's skeleton frames
+// out. Fits the floor, learns the static background, segments people (up to
+// six, the two held longest fully tracked), estimates each one's height once
+// and fits the parametric body to each frame from the previous pose,
+// starting again from standard poses when the fit is lost.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "bodytrack/body_fit.h"
+#include "bodytrack/scene.h"
+#include "bodytrack/skeleton_producer.h"
+
+namespace bodytrack {
+
+class BodyTracker final : public SkeletonProducer {
+public:
+    BodyTracker();
+    void produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) override;
+    const std::uint8_t* players() const override { return players_.data(); }
+    void set_tracking_flags(DWORD flags) override { flags_ = flags; }
+
+    const FloorPlane& floor() const { return floor_; }
+
+private:
+    struct Person {
+        int slot = -1;
+        DWORD tracking_id = 0;
+        Vec3 centroid;  // room coordinates of the visible points
+        BodyModel model;
+        bool fitted = false;
+        int frames = 0;
+        int since_restart = 0;
+        float height_estimate = 0;
+        bool mirrored = false;
+        std::uint8_t label = 0;  // blob label this frame
+    };
+
+    void fit_person(Person& person, const Blob& blob, std::uint8_t label);
+    void fill_skeleton(const Person& person, const Blob& blob, NUI_SKELETON_DATA& data);
+    void set_players(const DepthFrame& depth);
+
+    DWORD flags_ = NUI_SKELETON_TRACKING_FLAG_SUPPRESS_NO_FRAME_DATA;
+    WorkImage image_;
+    FloorPlane floor_;
+    float guessed_floor_ = 0;  // sensor height guessed from the lowest body point, while no floor is seen
+    BackgroundModel background_;
+    std::vector<std::uint8_t> labels_;
+    std::vector<Person> people_;
+    std::vector<std::uint8_t> players_;
+    std::vector<std::uint8_t> blob_slot_;  // player index per blob label
+    PersonView view_;
+    DWORD next_id_ = 1;
+    DWORD frame_number_ = 0;
+};
+
+}  // namespace bodytrack

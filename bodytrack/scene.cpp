@@ -1,0 +1,319 @@
+#include "bodytrack/scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "runtimes/sim/worker/vec_math.h"
+
+namespace bodytrack {
+namespace {
+
+constexpr int kW = WorkImage::kWidth, kH = WorkImage::kHeight;
+constexpr std::size_t kPixels = static_cast<std::size_t>(kW) * kH;
+// Disparity step of the real sensor, in inverse metres.
+constexpr float kInverseDepthStep = 0.0030711f;
+// Foreground lies this far above the floor.
+constexpr float kAboveFloor = 0.05f;
+// Frames a reading must hold before it counts as background.
+constexpr std::uint8_t kStableFrames = 10;
+
+std::uint32_t next_random(std::uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+// Least-squares plane y = a x + b z + c through points, as a floor.
+bool refine_plane(const std::vector<Vec3>& pts, FloorPlane& plane) {
+    double s[3][3] = {}, t[3] = {};
+    for (const Vec3& p : pts) {
+        const double r[3] = {p.x, p.z, 1.0};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j)
+                s[i][j] += r[i] * r[j];
+            t[i] += r[i] * p.y;
+        }
+    }
+    // Cramer's rule on the 3 x 3 normal equations.
+    auto det = [](const double m[3][3]) {
+        return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+               m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double d0 = det(s);
+    if (std::abs(d0) < 1e-12)
+        return false;
+    double sol[3];
+    for (int k = 0; k < 3; ++k) {
+        double m[3][3];
+        std::memcpy(m, s, sizeof m);
+        for (int i = 0; i < 3; ++i)
+            m[i][k] = t[i];
+        sol[k] = det(m) / d0;
+    }
+    const double n = std::sqrt(sol[0] * sol[0] + sol[1] * sol[1] + 1.0);
+    plane.normal = {static_cast<float>(-sol[0] / n), static_cast<float>(1.0 / n), static_cast<float>(-sol[1] / n)};
+    plane.d = static_cast<float>(-sol[2] / n);
+    return true;
+}
+
+}  // namespace
+
+float WorkImage::pixel_angle() { return 2.0f * sim::kDepthPixelAngle; }
+
+Vec3 WorkImage::point(int col, int row) const {
+    const float zz = at(col, row);
+    const float k = pixel_angle();
+    return {(static_cast<float>(col) - kW / 2.0f) * k * zz, (kH / 2.0f - static_cast<float>(row)) * k * zz, zz};
+}
+
+bool WorkImage::project(const Vec3& p, float& col, float& row) {
+    if (!(p.z > 0.05f))
+        return false;
+    const float k = pixel_angle();
+    col = kW / 2.0f + p.x / (p.z * k);
+    row = kH / 2.0f - p.y / (p.z * k);
+    return true;
+}
+
+bool to_work_image(const DepthFrame& frame, WorkImage& out) {
+    int step = 0;
+    if (frame.width == 640 && frame.height == 480)
+        step = 2;
+    else if (frame.width == 320 && frame.height == 240)
+        step = 1;
+    if (step == 0 || frame.pixels == nullptr || frame.pitch < frame.width * 2)
+        return false;
+    const int shift = frame.packed ? 3 : 0;
+    const auto* base = reinterpret_cast<const std::uint8_t*>(frame.pixels);
+    for (int row = 0; row < kH; ++row) {
+        const auto* line =
+            reinterpret_cast<const std::uint16_t*>(base + static_cast<std::ptrdiff_t>(row * step) * frame.pitch);
+        float* dst = out.z.data() + static_cast<std::size_t>(row) * kW;
+        for (int col = 0; col < kW; ++col)
+            dst[col] = static_cast<float>(line[col * step] >> shift) * 0.001f;
+    }
+    return true;
+}
+
+float depth_step(float z) { return kInverseDepthStep * z * z; }
+
+FloorPlane fit_floor(const WorkImage& image, const std::vector<std::uint8_t>& mask) {
+    // Candidates from the lower part of the image, where the floor is seen.
+    std::vector<Vec3> pts;
+    pts.reserve(4000);
+    for (int row = kH / 3; row < kH; row += 3)
+        for (int col = 1; col < kW; col += 3) {
+            const std::size_t i = static_cast<std::size_t>(row) * kW + static_cast<std::size_t>(col);
+            if (image.z[i] > 0 && (mask.empty() || mask[i] == 0))
+                pts.push_back(image.point(col, row));
+        }
+    FloorPlane best;
+    best.fitted = false;
+    if (pts.size() < 200)
+        return best;
+    std::uint32_t seed = 12345u;
+    std::size_t best_inliers = 0;
+    const auto n = static_cast<std::uint32_t>(pts.size());
+    for (int iter = 0; iter < 120; ++iter) {
+        const Vec3& a = pts[next_random(seed) % n];
+        const Vec3& b = pts[next_random(seed) % n];
+        const Vec3& c = pts[next_random(seed) % n];
+        Vec3 normal = sim::cross(b - a, c - a);
+        const float len = sim::length(normal);
+        if (len < 1e-6f)
+            continue;
+        normal = normal * (1.0f / len);
+        if (normal.y < 0)
+            normal = normal * -1.0f;
+        if (normal.y < 0.82f)  // more than ~35 degrees from level
+            continue;
+        const float d = -sim::dot(normal, a);
+        if (d < 0.1f || d > 3.0f)  // the sensor stands above the floor
+            continue;
+        std::size_t inliers = 0;
+        for (const Vec3& p : pts)
+            inliers += std::abs(sim::dot(normal, p) + d) < 0.02f + 0.5f * depth_step(p.z);
+        if (inliers > best_inliers) {
+            best_inliers = inliers;
+            best.normal = normal;
+            best.d = d;
+        }
+    }
+    if (best_inliers < std::max<std::size_t>(150, pts.size() / 6))
+        return best;
+    std::vector<Vec3> in;
+    in.reserve(best_inliers);
+    for (const Vec3& p : pts)
+        if (std::abs(sim::dot(best.normal, p) + best.d) < 0.02f + 0.5f * depth_step(p.z))
+            in.push_back(p);
+    FloorPlane refined = best;
+    if (refine_plane(in, refined) && refined.normal.y > 0.8f)
+        best = refined;
+    best.fitted = true;
+    return best;
+}
+
+void BackgroundModel::reset() {
+    background_.assign(kPixels, 0.0f);
+    candidate_.assign(kPixels, 0.0f);
+    count_.assign(kPixels, 0);
+}
+
+void BackgroundModel::learn(const WorkImage& image, const std::vector<std::uint8_t>& people) {
+    if (background_.size() != kPixels)
+        reset();
+    for (std::size_t i = 0; i < kPixels; ++i) {
+        const float z = image.z[i];
+        if (people[i] != 0 || z <= 0)
+            continue;
+        if (std::abs(z - candidate_[i]) < 0.03f + 2.0f * depth_step(z)) {
+            if (count_[i] < kStableFrames)
+                ++count_[i];
+        } else {
+            candidate_[i] = z;
+            count_[i] = 1;
+        }
+        if (count_[i] >= kStableFrames)
+            background_[i] = candidate_[i];
+    }
+}
+
+bool BackgroundModel::in_front(std::size_t i, float z) const {
+    if (i >= background_.size() || background_[i] <= 0)
+        return true;
+    const float bg = background_[i];
+    return z < bg - (0.04f + 1.5f * depth_step(bg));
+}
+
+std::vector<Blob> find_people(const WorkImage& image, const FloorPlane& floor, const BackgroundModel& background,
+                              std::vector<std::uint8_t>& labels) {
+    std::vector<std::uint8_t> fg(kPixels, 0);
+    for (int row = 0; row < kH; ++row)
+        for (int col = 0; col < kW; ++col) {
+            const std::size_t i = static_cast<std::size_t>(row) * kW + static_cast<std::size_t>(col);
+            const float z = image.z[i];
+            if (z <= 0 || !background.in_front(i, z))
+                continue;
+            if (floor.fitted && floor.height_of(image.point(col, row)) < kAboveFloor + 0.25f * depth_step(z))
+                continue;
+            fg[i] = 1;
+        }
+
+    // Components: 4-neighbours whose depths differ less than a body's surface can jump.
+    std::vector<int> comp(kPixels, -1);
+    std::vector<std::vector<int>> comps;
+    std::vector<int> stack;
+    for (std::size_t start = 0; start < kPixels; ++start) {
+        if (!fg[start] || comp[start] >= 0)
+            continue;
+        const int id = static_cast<int>(comps.size());
+        comps.emplace_back();
+        std::vector<int>& members = comps.back();
+        stack.assign(1, static_cast<int>(start));
+        comp[start] = id;
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            members.push_back(p);
+            const int col = p % kW, row = p / kW;
+            const float z = image.z[static_cast<std::size_t>(p)];
+            const float jump = 0.06f + 3.0f * depth_step(z);
+            const int nb[4] = {col > 0 ? p - 1 : -1, col + 1 < kW ? p + 1 : -1, row > 0 ? p - kW : -1,
+                               row + 1 < kH ? p + kW : -1};
+            for (int q : nb) {
+                if (q < 0)
+                    continue;
+                const auto qu = static_cast<std::size_t>(q);
+                if (!fg[qu] || comp[qu] >= 0 || std::abs(image.z[qu] - z) > jump)
+                    continue;
+                comp[qu] = id;
+                stack.push_back(q);
+            }
+        }
+    }
+
+    struct Stats {
+        Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+        float area = 0, top = -1e9f, bottom = 1e9f;
+        Vec3 sum;
+        int col0 = kW, col1 = -1, row0 = kH, row1 = -1;
+    };
+    const float k = WorkImage::pixel_angle();
+    std::vector<Stats> stats(comps.size());
+    for (std::size_t c = 0; c < comps.size(); ++c) {
+        Stats& s = stats[c];
+        for (int p : comps[c]) {
+            const int col = p % kW, row = p / kW;
+            const Vec3 pt = image.point(col, row);
+            s.lo = {std::min(s.lo.x, pt.x), std::min(s.lo.y, pt.y), std::min(s.lo.z, pt.z)};
+            s.hi = {std::max(s.hi.x, pt.x), std::max(s.hi.y, pt.y), std::max(s.hi.z, pt.z)};
+            s.area += (pt.z * k) * (pt.z * k);
+            s.sum = s.sum + pt;
+            const float h = floor.height_of(pt);
+            s.top = std::max(s.top, h);
+            s.bottom = std::min(s.bottom, h);
+            s.col0 = std::min(s.col0, col);
+            s.col1 = std::max(s.col1, col);
+            s.row0 = std::min(s.row0, row);
+            s.row1 = std::max(s.row1, row);
+        }
+    }
+    // A person: enough surface, tall enough, not wider than arms can reach.
+    // Without a floor the heights are relative to a guess, so only the size counts.
+    std::vector<int> person_of(comps.size(), -1);
+    std::vector<std::size_t> blob_comp;
+    std::vector<Blob> blobs;
+    for (std::size_t c = 0; c < comps.size(); ++c) {
+        const Stats& s = stats[c];
+        const float extent_x = s.hi.x - s.lo.x, extent_y = s.hi.y - s.lo.y;
+        const bool sized = s.area > 0.06f && std::max(extent_x, extent_y) > 0.5f && extent_x < 2.2f &&
+                           extent_y < 2.4f && s.hi.z - s.lo.z < 2.0f;
+        const bool tall = !floor.fitted || (s.top > 0.5f && s.top < 2.5f && s.bottom < 1.0f);
+        if (!sized || !tall || blobs.size() >= 6)
+            continue;
+        person_of[c] = static_cast<int>(blobs.size());
+        blob_comp.push_back(c);
+        Blob b;
+        b.pixels = comps[c];
+        b.centroid = s.sum * (1.0f / static_cast<float>(comps[c].size()));
+        b.top = s.top;
+        b.bottom = s.bottom;
+        b.col0 = s.col0;
+        b.col1 = s.col1;
+        b.row0 = s.row0;
+        b.row1 = s.row1;
+        blobs.push_back(std::move(b));
+    }
+    // Pieces cut off by a depth jump (a hand before the chest) join the person
+    // whose box, grown by a hand's reach, holds them.
+    for (std::size_t c = 0; c < comps.size(); ++c) {
+        if (person_of[c] >= 0 || comps[c].size() < 4)
+            continue;
+        const Stats& s = stats[c];
+        const Vec3 mid = (s.lo + s.hi) * 0.5f;
+        for (std::size_t b = 0; b < blobs.size(); ++b) {
+            const Stats& ps = stats[blob_comp[b]];
+            constexpr float g = 0.3f;
+            if (mid.x > ps.lo.x - g && mid.x < ps.hi.x + g && mid.y > ps.lo.y - g && mid.y < ps.hi.y + g &&
+                mid.z > ps.lo.z - g && mid.z < ps.hi.z + g) {
+                person_of[c] = static_cast<int>(b);
+                Blob& blob = blobs[b];
+                blob.pixels.insert(blob.pixels.end(), comps[c].begin(), comps[c].end());
+                blob.top = std::max(blob.top, s.top);
+                blob.bottom = std::min(blob.bottom, s.bottom);
+                blob.col0 = std::min(blob.col0, s.col0);
+                blob.col1 = std::max(blob.col1, s.col1);
+                blob.row0 = std::min(blob.row0, s.row0);
+                blob.row1 = std::max(blob.row1, s.row1);
+                break;
+            }
+        }
+    }
+    labels.assign(kPixels, 0);
+    for (std::size_t b = 0; b < blobs.size(); ++b)
+        for (int p : blobs[b].pixels)
+            labels[static_cast<std::size_t>(p)] = static_cast<std::uint8_t>(b + 1);
+    return blobs;
+}
+
+}  // namespace bodytrack

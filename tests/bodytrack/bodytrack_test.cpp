@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bodytrack/body_tracker.h"
+#include "bodytrack/scene.h"
+#include "runtimes/sim/worker/depth_noise.h"
+#include "runtimes/sim/worker/scenario_source.h"
+#include "runtimes/sim/worker/sensor_model.h"
+#include "runtimes/sim/worker/vec_math.h"
+
+namespace {
+
+using bodytrack::BodyTracker;
+using bodytrack::DepthFrame;
+
+sim::Vec3 at(const Vector4& v) { return {v.x, v.y, v.z}; }
+
+sim::Scenario parsed(const std::string& text) { return *sim::parse_scenario(text).value; }
+sim::Scenario builtin(const std::string& name) { return *sim::builtin_scenario(name); }
+
+// A scenario seen by one simulated sensor: the simulator's own skeletons and
+// the noisy depth a real sensor would give.
+struct SimScene {
+    sim::WorldSim world;
+    sim::SensorView view;
+    sim::SensorRenderer renderer;
+    sim::SensorModel model{sim::NoiseSettings{0, 0, 1}};
+    std::vector<std::uint16_t> depth;
+    NUI_SKELETON_FRAME truth;
+
+    explicit SimScene(sim::Scenario scenario, sim::SensorView v = {}) : world(std::move(scenario)), view(v) {
+        view.skeleton_enabled = true;
+    }
+    DepthFrame frame(std::int64_t t_ms) {
+        model.skeleton_frame(t_ms, view, world.people_at(static_cast<double>(t_ms) / 1000.0), renderer, truth);
+        sim::render_sensor_depth(renderer, view, sim::Room{}, model.shapes(), 1, t_ms, depth);
+        return {depth.data(), 640, 480, 1280, true, t_ms};
+    }
+};
+
+const NUI_SKELETON_DATA* first_tracked(const NUI_SKELETON_FRAME& f) {
+    const NUI_SKELETON_DATA* best = nullptr;
+    for (const NUI_SKELETON_DATA& d : f.SkeletonData)
+        if (d.eTrackingState == NUI_SKELETON_TRACKED && (best == nullptr || d.dwTrackingID < best->dwTrackingID))
+            best = &d;
+    return best;
+}
+
+// Mean distance over the joints both skeletons hold.
+float mean_joint_error(const NUI_SKELETON_DATA& a, const NUI_SKELETON_DATA& b) {
+    float sum = 0;
+    int n = 0;
+    for (std::size_t j = 0; j < a.SkeletonPositions.size(); ++j) {
+        if (a.eSkeletonPositionTrackingState[j] == NUI_SKELETON_POSITION_NOT_TRACKED ||
+            b.eSkeletonPositionTrackingState[j] == NUI_SKELETON_POSITION_NOT_TRACKED)
+            continue;
+        sum += sim::distance(at(a.SkeletonPositions[j]), at(b.SkeletonPositions[j]));
+        ++n;
+    }
+    return n > 0 ? sum / static_cast<float>(n) : 1e9f;
+}
+
+struct FloorCase {
+    float height;
+    int tilt;
+};
+
+class FloorFit : public testing::TestWithParam<FloorCase> {};
+
+TEST_P(FloorFit, FindsTheFloorTheSensorStandsOver) {
+    sim::SensorView view;
+    view.height = GetParam().height;
+    view.tilt_deg = GetParam().tilt;
+    SimScene scene(parsed("scenario empty\nperson p x=9 z=9\nabsent hold=5\n"), view);
+    bodytrack::WorkImage image;
+    ASSERT_TRUE(bodytrack::to_work_image(scene.frame(0), image));
+    const bodytrack::FloorPlane floor = bodytrack::fit_floor(image, {});
+    ASSERT_TRUE(floor.fitted);
+    const Vector4 want = sim::floor_plane(sim::camera_for(view));
+    EXPECT_NEAR(floor.d, want.w, 0.02f);
+    EXPECT_GT(floor.normal.x * want.x + floor.normal.y * want.y + floor.normal.z * want.z,
+              std::cos(1.0f * sim::kDegToRad));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FloorFit,
+                         testing::Values(FloorCase{0.8f, 0}, FloorCase{1.2f, -10}, FloorCase{0.6f, 8},
+                                         FloorCase{1.5f, -20}));
+
+struct PostureCase {
+    const char* scenario;
+    double seconds;  // tracked from the start up to here
+    float max_mean_error_m;
+};
+
+class TrackingFollows : public testing::TestWithParam<PostureCase> {};
+
+TEST_P(TrackingFollows, TheWorkerThroughHisPostures) {
+    SimScene scene(builtin(GetParam().scenario));
+    BodyTracker tracker;
+    NUI_SKELETON_FRAME got;
+    float worst = 0;
+    const auto end = static_cast<std::int64_t>(GetParam().seconds * 1000);
+    for (std::int64_t t = 0; t <= end; t += 33) {
+        tracker.produce(scene.frame(t), got);
+        const NUI_SKELETON_DATA* want = first_tracked(scene.truth);
+        const NUI_SKELETON_DATA* have = first_tracked(got);
+        ASSERT_NE(want, nullptr);
+        ASSERT_NE(have, nullptr) << "lost at " << t << " ms";
+        if (t >= end - 1000)  // the last second, in the posture held
+            worst = std::max(worst, mean_joint_error(*want, *have));
+    }
+    EXPECT_LT(worst, GetParam().max_mean_error_m);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TrackingFollows,
+                         testing::Values(PostureCase{"standing", 2.0, 0.02f},
+                                         PostureCase{"overhead-assembly", 9.0, 0.04f},  // both arms up
+                                         PostureCase{"work-cycle", 14.0, 0.05f}));      // bent and reaching
+
+// Frames as other sources give them.
+enum class FrameKind {
+    CutOut,       // only the person's own pixels keep a reading, in plain millimetres, as in published recordings
+    QuarterSize,  // 320 x 240
+};
+
+class OtherFrames : public testing::TestWithParam<FrameKind> {};
+
+TEST_P(OtherFrames, StillFollowTheWorker) {
+    SimScene scene(builtin("standing"));
+    BodyTracker tracker;
+    NUI_SKELETON_FRAME got;
+    std::vector<std::uint16_t> buffer, labelled(640 * 480);
+    for (std::int64_t t = 0; t <= 1000; t += 33) {
+        const DepthFrame full = scene.frame(t);
+        if (GetParam() == FrameKind::CutOut) {
+            scene.renderer.render_depth(sim::camera_for(scene.view), sim::Room{}, scene.model.shapes(), {},
+                                        labelled.data(), 1280);
+            buffer.assign(640 * 480, 0);
+            for (std::size_t i = 0; i < buffer.size(); ++i)
+                if (labelled[i] & 7u)
+                    buffer[i] = static_cast<std::uint16_t>(full.pixels[i] >> 3);
+            tracker.produce({buffer.data(), 640, 480, 1280, false, t}, got);
+        } else {
+            buffer.resize(320 * 240);
+            for (int row = 0; row < 240; ++row)
+                for (int col = 0; col < 320; ++col)
+                    buffer[static_cast<std::size_t>(row * 320 + col)] = full.pixels[(row * 2) * 640 + col * 2];
+            tracker.produce({buffer.data(), 320, 240, 640, true, t}, got);
+        }
+    }
+    const NUI_SKELETON_DATA* have = first_tracked(got);
+    ASSERT_NE(have, nullptr);
+    EXPECT_LT(mean_joint_error(*first_tracked(scene.truth), *have), 0.04f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OtherFrames, testing::Values(FrameKind::CutOut, FrameKind::QuarterSize));
+
+TEST(BodyTracker, TracksTwoPeopleAndMarksTheirPixels) {
+    SimScene scene(builtin("work-cycle"));
+    BodyTracker tracker;
+    NUI_SKELETON_FRAME got;
+    // The bystander comes into view behind the worker at about 40 s and stops there.
+    for (std::int64_t t = 40000; t <= 44500; t += 33)
+        tracker.produce(scene.frame(t), got);
+    int tracked = 0;
+    for (const NUI_SKELETON_DATA& d : got.SkeletonData)
+        tracked += d.eTrackingState == NUI_SKELETON_TRACKED;
+    EXPECT_EQ(tracked, 2);
+    // Every pixel of a person, and nothing else, carries a player index.
+    std::vector<std::uint16_t> labelled(640 * 480);
+    scene.renderer.render_depth(sim::camera_for(scene.view), sim::Room{}, scene.model.shapes(), {}, labelled.data(),
+                                1280);
+    int wrong = 0, people = 0;
+    for (std::size_t i = 0; i < labelled.size(); ++i) {
+        const bool person = (labelled[i] & 7u) != 0;
+        people += person;
+        wrong += person != (tracker.players()[i] != 0);
+    }
+    ASSERT_GT(people, 0);
+    EXPECT_LT(static_cast<double>(wrong) / people, 0.05);
+}
+
+TEST(BodyTracker, ReportsJointsOutsideTheViewNotTrackedAndTheEdgeCrossed) {
+    // Close to the sensor and well to one side: one arm leaves the image.
+    SimScene scene(parsed("scenario side\nperson w height=1.75 x=1.05 z=-2.0 heading=0\n"
+                          "posture upright hold=5 l_shoulder_abduction=80 r_shoulder_abduction=80\n"));
+    BodyTracker tracker;
+    NUI_SKELETON_FRAME got;
+    for (std::int64_t t = 0; t <= 1000; t += 33)
+        tracker.produce(scene.frame(t), got);
+    const NUI_SKELETON_DATA* have = first_tracked(got);
+    const NUI_SKELETON_DATA* want = first_tracked(scene.truth);
+    ASSERT_NE(have, nullptr);
+    ASSERT_NE(want, nullptr);
+    EXPECT_NE(want->dwQualityFlags & NUI_SKELETON_QUALITY_CLIPPED_LEFT, 0u);
+    EXPECT_EQ(have->dwQualityFlags & NUI_SKELETON_QUALITY_CLIPPED_LEFT,
+              want->dwQualityFlags & NUI_SKELETON_QUALITY_CLIPPED_LEFT);
+    // The worker faces the sensor, so his left hand is at its image's far side.
+    EXPECT_EQ(want->eSkeletonPositionTrackingState[NUI_SKELETON_POSITION_HAND_LEFT], NUI_SKELETON_POSITION_NOT_TRACKED);
+    EXPECT_EQ(have->eSkeletonPositionTrackingState[NUI_SKELETON_POSITION_HAND_LEFT], NUI_SKELETON_POSITION_NOT_TRACKED);
+    EXPECT_EQ(have->eSkeletonPositionTrackingState[NUI_SKELETON_POSITION_HEAD], NUI_SKELETON_POSITION_TRACKED);
+}
+
+TEST(BodyTracker, GivesNoSkeletonForAnEmptyRoomOrAFrameOfAnotherSize) {
+    SimScene scene(parsed("scenario empty\nperson p x=9 z=9\nabsent hold=5\n"));
+    BodyTracker tracker;
+    NUI_SKELETON_FRAME got;
+    for (std::int64_t t = 0; t <= 300; t += 33)
+        tracker.produce(scene.frame(t), got);
+    EXPECT_EQ(first_tracked(got), nullptr);
+    EXPECT_GT(got.vFloorClipPlane.w, 0.7f);
+    std::vector<std::uint16_t> odd(100 * 100, 1000);
+    tracker.produce({odd.data(), 100, 100, 200, false, 400}, got);
+    EXPECT_EQ(first_tracked(got), nullptr);
+}
+
+struct StepCase {
+    float mm;
+    float step_min_mm, step_max_mm;
+};
+
+class SensorDepth : public testing::TestWithParam<StepCase> {};
+
+TEST_P(SensorDepth, ComesInStepsThatGrowWithTheSquareOfTheDistance) {
+    const float mm = GetParam().mm;
+    const float v = sim::sensor_depth_mm(mm, 0.0f, 0.0f);
+    EXPECT_NEAR(v, mm, GetParam().step_max_mm / 2 + 0.5f);
+    // The next reading up is one step further.
+    float next = v;
+    for (float probe = v; next == v && probe < v + 200; probe += 0.5f)
+        next = sim::sensor_depth_mm(probe, 0.0f, 0.0f);
+    EXPECT_GE(next - v, GetParam().step_min_mm);
+    EXPECT_LE(next - v, GetParam().step_max_mm);
+    // Noise of one step's standard deviation moves the reading by about a step.
+    EXPECT_NEAR(sim::sensor_depth_mm(mm, 1.0f, 1.0f) - v, next - v, 0.6f * (next - v));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SensorDepth,
+                         testing::Values(StepCase{1000, 2.5f, 3.7f}, StepCase{2000, 11, 14}, StepCase{3000, 25, 30},
+                                         StepCase{3900, 43, 51}));
+
+}  // namespace
