@@ -170,6 +170,69 @@ private:
     Fail align_option(const Token& t, Align& out);
     const Token* option(const Statement& st, std::string_view key) const;
 
+    // Which open blocks a keyword closes, from the innermost out.
+    enum class Closes { Nothing, Band, PageContent, Everything };
+    // The block a keyword must stand in.
+    enum class Within { Anywhere, Dataset, Report, Page, Region, Band };
+    struct Rule {
+        std::string_view keyword;
+        Closes closes;
+        Within within;
+        Fail (Parser::*read)(const Statement&);
+    };
+    static const Rule kRules[];
+
+    void close(Closes closes);
+    // Checks the count of arguments and the options, and reads the first argument as a name.
+    Fail head(const Statement& st, std::size_t args, std::string_view usage,
+              std::initializer_list<std::string_view> options, std::string& name) {
+        if (auto e = check_args(st, args, args, usage))
+            return e;
+        if (auto e = check_options(st, options))
+            return e;
+        return name_arg(st.args[0], name);
+    }
+    // The statement's arguments, all lengths, without options.
+    Fail lengths(const Statement& st, std::string_view usage, std::initializer_list<double*> out);
+    // "KEYWORD NAME" without options: def gets the name and this line.
+    template <class Def>
+    Fail named_block(const Statement& st, std::string_view usage, Def& def) {
+        def.source_line = line_;
+        return head(st, 1, usage, {}, def.name);
+    }
+    // "KEYWORD NAME" opening a block: a new definition at the end of defs,
+    // which current then points to.
+    template <class Def>
+    Fail open_block(const Statement& st, std::vector<Def>& defs, Def*& current) {
+        Def def;
+        if (auto e = named_block(st, st.keyword.value + " NAME", def))
+            return e;
+        for (const Def& other : defs)
+            if (other.name == def.name)
+                return defined_twice(st.args[0], st.keyword.value, other);
+        defs.push_back(std::move(def));
+        current = &defs.back();
+        return std::nullopt;
+    }
+    template <class Def>
+    static LineError defined_twice(const Token& name, std::string_view what, const Def& first) {
+        return LineError{name.column, std::string(what) + " '" + first.name + "' already defined at line " +
+                                          std::to_string(first.source_line)};
+    }
+    // "a page" and the like when the block is not open; null when it is.
+    const char* missing_block(Within within) const;
+
+    // The readers of the keywords kRules names.
+    Fail font(const Statement& st);
+    Fail dataset(const Statement& st);
+    Fail field(const Statement& st);
+    Fail report(const Statement& st);
+    Fail title(const Statement& st);
+    Fail page(const Statement& st);
+    Fail size(const Statement& st);
+    Fail margins(const Statement& st);
+    Fail region(const Statement& st);
+    Fail band(const Statement& st);
     Fail item(const Statement& st);
     Fail column(const Statement& st);
     Fail validate();
@@ -275,8 +338,6 @@ Parser::Fail Parser::align_option(const Token& t, Align& out) {
 
 Parser::Fail Parser::item(const Statement& st) {
     const std::string& kw = st.keyword.value;
-    if (!items_)
-        return LineError{st.keyword.column, "'" + kw + "' outside a header, summary, footer or band"};
     Item it;
     it.source_line = line_;
     std::size_t a = 0;
@@ -346,15 +407,9 @@ Parser::Fail Parser::item(const Statement& st) {
 }
 
 Parser::Fail Parser::column(const Statement& st) {
-    if (!band_ || items_ != &band_->items)
-        return LineError{st.keyword.column, "'column' outside a band"};
-    if (auto e = check_args(st, 4, 4, "column FIELD X W \"heading\""))
-        return e;
-    if (auto e = check_options(st, {"align", "font", "heading-font"}))
-        return e;
     Column c;
     c.source_line = line_;
-    if (auto e = name_arg(st.args[0], c.field))
+    if (auto e = head(st, 4, "column FIELD X W \"heading\"", {"align", "font", "heading-font"}, c.field))
         return e;
     if (auto e = length(st.args[1], c.x))
         return e;
@@ -374,224 +429,209 @@ Parser::Fail Parser::column(const Statement& st) {
     return std::nullopt;
 }
 
+// What each keyword is: where it may stand, which open blocks it closes and
+// what reads it. A new keyword is a row here and a member that reads it.
+const Parser::Rule Parser::kRules[] = {
+    {"font", Closes::Everything, Within::Anywhere, &Parser::font},
+    {"dataset", Closes::Everything, Within::Anywhere, &Parser::dataset},
+    {"field", Closes::Nothing, Within::Dataset, &Parser::field},
+    {"report", Closes::Everything, Within::Anywhere, &Parser::report},
+    {"title", Closes::Nothing, Within::Report, &Parser::title},
+    {"page", Closes::PageContent, Within::Report, &Parser::page},
+    {"size", Closes::Nothing, Within::Page, &Parser::size},
+    {"margins", Closes::Nothing, Within::Page, &Parser::margins},
+    {"header", Closes::Band, Within::Page, &Parser::region},
+    {"summary", Closes::Band, Within::Page, &Parser::region},
+    {"footer", Closes::Band, Within::Page, &Parser::region},
+    {"band", Closes::Nothing, Within::Page, &Parser::band},
+    {"text", Closes::Nothing, Within::Region, &Parser::item},
+    {"label", Closes::Nothing, Within::Region, &Parser::item},
+    {"line", Closes::Nothing, Within::Region, &Parser::item},
+    {"box", Closes::Nothing, Within::Region, &Parser::item},
+    {"column", Closes::Nothing, Within::Band, &Parser::column},
+};
+
 Parser::Fail Parser::statement(const Statement& st) {
     const std::string& kw = st.keyword.value;
-    const int kc = st.keyword.column;
+    const auto rule =
+        std::find_if(std::begin(kRules), std::end(kRules), [&](const Rule& r) { return r.keyword == kw; });
+    if (rule == std::end(kRules))
+        return LineError{st.keyword.column, "unknown keyword '" + kw + "'"};
+    close(rule->closes);
+    if (const char* block = missing_block(rule->within))
+        return LineError{st.keyword.column, "'" + kw + "' outside " + block};
+    return (this->*rule->read)(st);
+}
 
-    if (kw == "font") {
+void Parser::close(Closes closes) {
+    switch (closes) {
+    case Closes::Everything:
         dataset_ = nullptr;
         report_ = nullptr;
         page_ = nullptr;
-        items_ = nullptr;
-        band_ = nullptr;
-        if (st.args.empty())
-            return LineError{0, "expected: font NAME [family=\"...\"] [size=PT] [bold] [italic]"};
-        if (auto e = check_options(st, {"family", "size"}))
-            return e;
-        FontDef f;
-        f.source_line = line_;
-        if (auto e = name_arg(st.args[0], f.name))
-            return e;
-        for (std::size_t i = 1; i < st.args.size(); ++i) {
-            const Token& t = st.args[i];
-            if (!t.quoted && t.value == "bold")
-                f.bold = true;
-            else if (!t.quoted && t.value == "italic")
-                f.italic = true;
-            else
-                return LineError{t.column, "expected bold or italic"};
-        }
-        if (const Token* fam = option(st, "family"))
-            f.family = fam->value;
-        if (const Token* sz = option(st, "size")) {
-            if (auto e = positive_number(*sz, f.size_pt))
-                return e;
-            if (f.size_pt <= 0)
-                return LineError{sz->column, "a font size must be above 0"};
-        }
-        auto existing = std::find_if(project_.fonts.begin(), project_.fonts.end(),
-                                     [&](const FontDef& d) { return d.name == f.name; });
-        if (existing != project_.fonts.end()) {
-            if (existing->source_line > 0)
-                return LineError{st.args[0].column, "font '" + f.name + "' already defined at line " +
-                                                        std::to_string(existing->source_line)};
-            *existing = f;  // a predefined font, redefined once
-        } else {
-            project_.fonts.push_back(f);
-        }
-        return std::nullopt;
+        [[fallthrough]];
+    case Closes::PageContent: items_ = nullptr; [[fallthrough]];
+    case Closes::Band: band_ = nullptr; break;
+    case Closes::Nothing: break;
     }
-    if (kw == "dataset") {
-        report_ = nullptr;
-        page_ = nullptr;
-        items_ = nullptr;
-        band_ = nullptr;
-        if (auto e = check_args(st, 1, 1, "dataset NAME"))
-            return e;
-        if (auto e = check_options(st, {}))
-            return e;
-        DatasetDef d;
-        d.source_line = line_;
-        if (auto e = name_arg(st.args[0], d.name))
-            return e;
-        if (const DatasetDef* other = project_.find_dataset(d.name))
-            return LineError{st.args[0].column,
-                             "dataset '" + d.name + "' already defined at line " + std::to_string(other->source_line)};
-        project_.datasets.push_back(std::move(d));
-        dataset_ = &project_.datasets.back();
-        return std::nullopt;
+}
+
+const char* Parser::missing_block(Within within) const {
+    switch (within) {
+    case Within::Anywhere: return nullptr;
+    case Within::Dataset: return dataset_ ? nullptr : "a dataset";
+    case Within::Report: return report_ ? nullptr : "a report";
+    case Within::Page: return page_ ? nullptr : "a page";
+    case Within::Region: return items_ ? nullptr : "a header, summary, footer or band";
+    case Within::Band: return band_ && items_ == &band_->items ? nullptr : "a band";
     }
-    if (kw == "field") {
-        if (!dataset_)
-            return LineError{kc, "'field' outside a dataset"};
-        if (auto e = check_args(st, 1, 1, "field NAME width=N"))
-            return e;
-        if (auto e = check_options(st, {"width"}))
-            return e;
-        FieldDef f;
-        if (auto e = name_arg(st.args[0], f.name))
-            return e;
-        for (const FieldDef& other : dataset_->fields)
-            if (other.name == f.name)
-                return LineError{st.args[0].column, "field '" + f.name + "' defined twice"};
-        const Token* w = option(st, "width");
-        if (!w)
-            return LineError{0, "field '" + f.name + "' needs width=N"};
-        auto [ptr, ec] = std::from_chars(w->value.data(), w->value.data() + w->value.size(), f.width);
-        if (ec != std::errc{} || ptr != w->value.data() + w->value.size() || f.width < 1)
-            return LineError{w->column, "width must be a whole number of 1 or more"};
-        dataset_->fields.push_back(std::move(f));
-        return std::nullopt;
+    return nullptr;
+}
+
+Parser::Fail Parser::font(const Statement& st) {
+    if (st.args.empty())
+        return LineError{0, "expected: font NAME [family=\"...\"] [size=PT] [bold] [italic]"};
+    if (auto e = check_options(st, {"family", "size"}))
+        return e;
+    FontDef f;
+    f.source_line = line_;
+    if (auto e = name_arg(st.args[0], f.name))
+        return e;
+    for (std::size_t i = 1; i < st.args.size(); ++i) {
+        const Token& t = st.args[i];
+        if (!t.quoted && t.value == "bold")
+            f.bold = true;
+        else if (!t.quoted && t.value == "italic")
+            f.italic = true;
+        else
+            return LineError{t.column, "expected bold or italic"};
     }
-    if (kw == "report") {
-        dataset_ = nullptr;
-        page_ = nullptr;
-        items_ = nullptr;
-        band_ = nullptr;
-        if (auto e = check_args(st, 1, 1, "report NAME"))
+    if (const Token* fam = option(st, "family"))
+        f.family = fam->value;
+    if (const Token* sz = option(st, "size")) {
+        if (auto e = positive_number(*sz, f.size_pt))
             return e;
-        if (auto e = check_options(st, {}))
-            return e;
-        Report r;
-        r.source_line = line_;
-        if (auto e = name_arg(st.args[0], r.name))
-            return e;
-        if (const Report* other = project_.find_report(r.name))
-            return LineError{st.args[0].column,
-                             "report '" + r.name + "' already defined at line " + std::to_string(other->source_line)};
-        project_.reports.push_back(std::move(r));
-        report_ = &project_.reports.back();
-        return std::nullopt;
+        if (f.size_pt <= 0)
+            return LineError{sz->column, "a font size must be above 0"};
     }
-    if (kw == "title") {
-        if (!report_)
-            return LineError{kc, "'title' outside a report"};
-        if (auto e = check_args(st, 1, 1, "title \"text\""))
-            return e;
-        if (!st.args[0].quoted)
-            return LineError{st.args[0].column, "the title must be a quoted string"};
-        report_->title = st.args[0].value;
-        return std::nullopt;
+    auto existing =
+        std::find_if(project_.fonts.begin(), project_.fonts.end(), [&](const FontDef& d) { return d.name == f.name; });
+    if (existing != project_.fonts.end()) {
+        if (existing->source_line > 0)
+            return defined_twice(st.args[0], "font", *existing);
+        *existing = f;  // a predefined font, redefined once
+    } else {
+        project_.fonts.push_back(f);
     }
-    if (kw == "page") {
-        items_ = nullptr;
-        band_ = nullptr;
-        if (!report_)
-            return LineError{kc, "'page' outside a report"};
-        if (auto e = check_args(st, 1, 1, "page NAME"))
+    return std::nullopt;
+}
+
+Parser::Fail Parser::dataset(const Statement& st) { return open_block(st, project_.datasets, dataset_); }
+
+Parser::Fail Parser::field(const Statement& st) {
+    FieldDef f;
+    if (auto e = head(st, 1, "field NAME width=N", {"width"}, f.name))
+        return e;
+    for (const FieldDef& other : dataset_->fields)
+        if (other.name == f.name)
+            return LineError{st.args[0].column, "field '" + f.name + "' defined twice"};
+    const Token* w = option(st, "width");
+    if (!w)
+        return LineError{0, "field '" + f.name + "' needs width=N"};
+    auto [ptr, ec] = std::from_chars(w->value.data(), w->value.data() + w->value.size(), f.width);
+    if (ec != std::errc{} || ptr != w->value.data() + w->value.size() || f.width < 1)
+        return LineError{w->column, "width must be a whole number of 1 or more"};
+    dataset_->fields.push_back(std::move(f));
+    return std::nullopt;
+}
+
+Parser::Fail Parser::report(const Statement& st) { return open_block(st, project_.reports, report_); }
+
+Parser::Fail Parser::title(const Statement& st) {
+    if (auto e = check_args(st, 1, 1, "title \"text\""))
+        return e;
+    if (!st.args[0].quoted)
+        return LineError{st.args[0].column, "the title must be a quoted string"};
+    report_->title = st.args[0].value;
+    return std::nullopt;
+}
+
+Parser::Fail Parser::page(const Statement& st) {
+    Page p;
+    if (auto e = named_block(st, "page NAME", p))
+        return e;
+    if (const Page* other = std::as_const(project_).find_page(p.name))
+        return defined_twice(st.args[0], "page", *other);
+    report_->pages.push_back(std::move(p));
+    page_ = &report_->pages.back();
+    return std::nullopt;
+}
+
+Parser::Fail Parser::lengths(const Statement& st, std::string_view usage, std::initializer_list<double*> out) {
+    if (auto e = check_options(st, {}))
+        return e;
+    if (auto e = check_args(st, out.size(), out.size(), usage))
+        return e;
+    std::size_t a = 0;
+    for (double* v : out)
+        if (auto e = length(st.args[a++], *v))
             return e;
-        if (auto e = check_options(st, {}))
+    return std::nullopt;
+}
+
+Parser::Fail Parser::size(const Statement& st) {
+    if (auto e = lengths(st, "size WIDTH HEIGHT", {&page_->width, &page_->height}))
+        return e;
+    if (page_->width <= 0 || page_->height <= 0)
+        return LineError{st.args[0].column, "a page must have a width and a height"};
+    return std::nullopt;
+}
+
+Parser::Fail Parser::margins(const Statement& st) {
+    Margins& m = page_->margins;
+    return lengths(st, "margins LEFT TOP RIGHT BOTTOM", {&m.left, &m.top, &m.right, &m.bottom});
+}
+
+Parser::Fail Parser::region(const Statement& st) {
+    const std::string& kw = st.keyword.value;
+    if (auto e = check_args(st, 0, 0, kw + " height=LENGTH"))
+        return e;
+    if (auto e = check_options(st, {"height"}))
+        return e;
+    Region& r = kw == "header" ? page_->header : kw == "summary" ? page_->summary : page_->footer;
+    if (const Token* h = option(st, "height"))
+        if (auto e = length(*h, r.height))
             return e;
-        Page p;
-        p.source_line = line_;
-        if (auto e = name_arg(st.args[0], p.name))
+    items_ = &r.items;
+    return std::nullopt;
+}
+
+Parser::Fail Parser::band(const Statement& st) {
+    const int kc = st.keyword.column;
+    if (page_->band)
+        return LineError{kc, "a page has one band; the first is at line " + std::to_string(page_->band->source_line)};
+    Band b;
+    b.source_line = line_;
+    if (auto e =
+            head(st, 1, "band NAME dataset=NAME [heading=LENGTH] [row=LENGTH]", {"dataset", "heading", "row"}, b.name))
+        return e;
+    const Token* ds = option(st, "dataset");
+    if (!ds)
+        return LineError{0, "band '" + b.name + "' needs dataset=NAME"};
+    b.dataset = ds->value;
+    if (const Token* h = option(st, "heading"))
+        if (auto e = length(*h, b.heading_height))
             return e;
-        for (const Report& r : project_.reports)
-            for (const Page& other : r.pages)
-                if (other.name == p.name)
-                    return LineError{st.args[0].column, "page '" + p.name + "' already defined at line " +
-                                                            std::to_string(other.source_line)};
-        report_->pages.push_back(std::move(p));
-        page_ = &report_->pages.back();
-        return std::nullopt;
+    if (const Token* r = option(st, "row")) {
+        if (auto e = length(*r, b.row_height))
+            return e;
+        if (b.row_height <= 0)
+            return LineError{r->column, "a band row must have a height"};
     }
-    if (kw == "size" || kw == "margins") {
-        if (!page_)
-            return LineError{kc, "'" + kw + "' outside a page"};
-        if (auto e = check_options(st, {}))
-            return e;
-        if (kw == "size") {
-            if (auto e = check_args(st, 2, 2, "size WIDTH HEIGHT"))
-                return e;
-            if (auto e = length(st.args[0], page_->width))
-                return e;
-            if (auto e = length(st.args[1], page_->height))
-                return e;
-            if (page_->width <= 0 || page_->height <= 0)
-                return LineError{st.args[0].column, "a page must have a width and a height"};
-        } else {
-            if (auto e = check_args(st, 4, 4, "margins LEFT TOP RIGHT BOTTOM"))
-                return e;
-            Margins& m = page_->margins;
-            std::size_t a = 0;
-            for (double* v : {&m.left, &m.top, &m.right, &m.bottom})
-                if (auto e = length(st.args[a++], *v))
-                    return e;
-        }
-        return std::nullopt;
-    }
-    if (kw == "header" || kw == "summary" || kw == "footer") {
-        band_ = nullptr;
-        if (!page_)
-            return LineError{kc, "'" + kw + "' outside a page"};
-        if (auto e = check_args(st, 0, 0, kw + " height=LENGTH"))
-            return e;
-        if (auto e = check_options(st, {"height"}))
-            return e;
-        Region& r = kw == "header" ? page_->header : kw == "summary" ? page_->summary : page_->footer;
-        if (const Token* h = option(st, "height"))
-            if (auto e = length(*h, r.height))
-                return e;
-        items_ = &r.items;
-        return std::nullopt;
-    }
-    if (kw == "band") {
-        if (!page_)
-            return LineError{kc, "'band' outside a page"};
-        if (page_->band)
-            return LineError{kc,
-                             "a page has one band; the first is at line " + std::to_string(page_->band->source_line)};
-        if (auto e = check_args(st, 1, 1, "band NAME dataset=NAME [heading=LENGTH] [row=LENGTH]"))
-            return e;
-        if (auto e = check_options(st, {"dataset", "heading", "row"}))
-            return e;
-        Band b;
-        b.source_line = line_;
-        if (auto e = name_arg(st.args[0], b.name))
-            return e;
-        const Token* ds = option(st, "dataset");
-        if (!ds)
-            return LineError{0, "band '" + b.name + "' needs dataset=NAME"};
-        b.dataset = ds->value;
-        if (const Token* h = option(st, "heading"))
-            if (auto e = length(*h, b.heading_height))
-                return e;
-        if (const Token* r = option(st, "row")) {
-            if (auto e = length(*r, b.row_height))
-                return e;
-            if (b.row_height <= 0)
-                return LineError{r->column, "a band row must have a height"};
-        }
-        page_->band = std::move(b);
-        band_ = &*page_->band;
-        items_ = &band_->items;
-        return std::nullopt;
-    }
-    if (kw == "text" || kw == "label" || kw == "line" || kw == "box")
-        return item(st);
-    if (kw == "column")
-        return column(st);
-    return LineError{kc, "unknown keyword '" + kw + "'"};
+    page_->band = std::move(b);
+    band_ = &*page_->band;
+    items_ = &band_->items;
+    return std::nullopt;
 }
 
 Parser::Fail Parser::validate_item(const Item& item) {
