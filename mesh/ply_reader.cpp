@@ -4,9 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <optional>
+
+#include "platform/text_reader.h"
 
 namespace mesh {
 
@@ -661,18 +662,10 @@ Parsed<Mesh> parse_ply(std::string_view bytes, const std::string& file_name) {
 
 Parsed<Mesh> load_ply(const std::filesystem::path& path) {
     const std::string name = path.string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Parsed<Mesh>::fail(FileError{name, 0, 0, std::string("cannot open the file: ") + std::strerror(errno)});
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size < 0)
-        return Parsed<Mesh>::fail(FileError{name, 0, 0, "cannot read the file"});
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in.read(bytes.data(), size))
-        return Parsed<Mesh>::fail(FileError{name, 0, 0, "cannot read the file"});
-    return parse_ply(bytes, name);
+    const auto bytes = platform::read_text_file(name, "mesh file");
+    if (!bytes)
+        return Parsed<Mesh>::fail(bytes.error);
+    return parse_ply(*bytes.value, name);
 }
 
 TVector3f centre_on_barycentre(Mesh& mesh) {

@@ -276,7 +276,7 @@ TEST(PlyReader, CentresOnTheBarycentreAndTurnsTheNormalsAround) {
 TEST(PlyReader, ReportsAFileThatCannotBeOpened) {
     const auto parsed = mesh::load_ply("/nonexistent/room.ply");
     ASSERT_FALSE(parsed);
-    EXPECT_NE(parsed.error.text().find("/nonexistent/room.ply: cannot open the file"), std::string::npos);
+    EXPECT_NE(parsed.error.text().find("/nonexistent/room.ply: cannot open the mesh file"), std::string::npos);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST(NuiConfig, SavesAndReadsFilesAndReportsWhatCannotBeOpened) {
 
     const NuiLoad missing = read_nui_file(dir / "none.nui", s);
     ASSERT_TRUE(missing.error);
-    EXPECT_NE(missing.error->text().find("none.nui: cannot open the file"), std::string::npos);
+    EXPECT_NE(missing.error->text().find("none.nui: cannot open the configuration file"), std::string::npos);
     EXPECT_EQ(missing.settings, s);
     std::filesystem::remove_all(dir);
 }

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <fstream>
-#include <sstream>
+
+#include "platform/text_reader.h"
 
 namespace tracker {
 
@@ -71,21 +70,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
            });
 }
 
-// The next line of text without its end (CR LF, LF or CR); false at the end.
-bool next_line(std::string_view& text, std::string_view& line) {
-    if (text.empty())
-        return false;
-    const std::size_t end = text.find_first_of("\r\n");
-    line = text.substr(0, end);
-    if (end == std::string_view::npos) {
-        text = {};
-        return true;
-    }
-    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    text.remove_prefix(end + (crlf ? 2 : 1));
-    return true;
-}
-
 }  // namespace
 
 std::optional<bool> text_to_bool(std::string_view text) {
@@ -94,23 +78,13 @@ std::optional<bool> text_to_bool(std::string_view text) {
         return true;
     if (equal_ignoring_case(t, "false"))
         return false;
-    double number = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), number);
-    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(number))
+    const auto number = platform::parse_number<double>(t);
+    if (!number)
         return std::nullopt;
-    return number != 0;
+    return *number != 0;
 }
 
-std::optional<int> text_to_int(std::string_view text) {
-    std::string_view t = trimmed(text);
-    if (!t.empty() && t.front() == '+')
-        t.remove_prefix(1);
-    int value = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
-        return std::nullopt;
-    return value;
-}
+std::optional<int> text_to_int(std::string_view text) { return platform::parse_number<int>(trimmed(text)); }
 
 std::string utf8_or_latin1(std::string_view bytes) {
     std::size_t i = 0;
@@ -173,10 +147,11 @@ std::string utf8_or_latin1(std::string_view bytes) {
 NuiLoad read_nui(std::string_view text, const NuiSettings& current, const std::string& file_name) {
     NuiLoad load;
     load.settings = current;
+    platform::LineReader lines(text);
     std::string_view line;
     for (int i = 0; i < kNuiValueLines; ++i) {
         const NuiLineSpec& spec = kNuiLines[i];
-        const bool have = next_line(text, line);
+        const bool have = lines.next(line);
         const std::string_view t = have ? line : std::string_view{};
         std::optional<int> value;
         if (spec.boolean) {
@@ -196,23 +171,20 @@ NuiLoad read_nui(std::string_view text, const NuiSettings& current, const std::s
         load.settings.values[i] = std::clamp(*value, spec.min, spec.max);
         load.lines_applied = i + 1;
     }
-    load.settings.mesh_file = next_line(text, line) ? utf8_or_latin1(line) : std::string{};
+    load.settings.mesh_file = lines.next(line) ? utf8_or_latin1(line) : std::string{};
     load.mesh_line_read = true;
     return load;
 }
 
 NuiLoad read_nui_file(const std::filesystem::path& path, const NuiSettings& current) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const auto text = platform::read_text_file(path.string(), "configuration file");
+    if (!text) {
         NuiLoad load;
         load.settings = current;
-        load.error =
-            platform::FileError{path.string(), 0, 0, std::string("cannot open the file: ") + std::strerror(errno)};
+        load.error = text.error;
         return load;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return read_nui(bytes.str(), current, path.string());
+    return read_nui(*text.value, current, path.string());
 }
 
 platform::Status save_nui_file(const std::filesystem::path& path, const NuiSettings& settings,
