@@ -297,11 +297,15 @@ using PosturionNuiInterfaceVersionFn = int (*)();
 // Optional export: a runtime that could not start as configured (a simulated
 // runtime whose configuration does not parse) says why; null or "" when fine.
 using PosturionRuntimeStartupErrorFn = const char* (*)();
+// Optional export: what the application tells its user once about the runtime
+// (a runtime that gives no skeletons says so); null or "" for nothing.
+using PosturionRuntimeNoticeFn = const char* (*)();
 }
 
 inline constexpr int kNuiInterfaceVersion = 1;
 inline constexpr const char* kNuiInterfaceVersionExport = "PosturionNuiInterfaceVersion";
 inline constexpr const char* kRuntimeStartupErrorExport = "PosturionRuntimeStartupError";
+inline constexpr const char* kRuntimeNoticeExport = "PosturionRuntimeNotice";
 
 // Binding order: resolution stops at the first name that is missing.
 inline constexpr std::array<const char*, 23> kNuiExportNames = {

@@ -84,14 +84,23 @@ std::string choose_runtime_path(const std::string& option_value, const std::stri
     return app_dir + "/" + kSimRuntimeFileName;
 }
 
-std::string RuntimeLibrary::startup_error() const {
-    if (!handle_)
+namespace {
+
+// The text an optional export of type const char* () gives, empty without it.
+std::string optional_text(void* handle, const char* name) {
+    if (!handle)
         return {};
-    auto fn = reinterpret_cast<PosturionRuntimeStartupErrorFn>(dlsym(handle_, kRuntimeStartupErrorExport));
+    auto fn = reinterpret_cast<PosturionRuntimeStartupErrorFn>(dlsym(handle, name));
     if (!fn)
         return {};
     const char* text = fn();
     return text ? std::string(text) : std::string();
 }
+
+}  // namespace
+
+std::string RuntimeLibrary::startup_error() const { return optional_text(handle_, kRuntimeStartupErrorExport); }
+
+std::string RuntimeLibrary::notice() const { return optional_text(handle_, kRuntimeNoticeExport); }
 
 }  // namespace nui

@@ -64,6 +64,9 @@ public:
     void* handle() const { return handle_; }
     // The runtime's own start-up complaint, empty when it has none.
     std::string startup_error() const;
+    // What the runtime asks the application to tell its user once, empty when
+    // nothing.
+    std::string notice() const;
 
 private:
     NuiRuntime api_;

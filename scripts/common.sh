@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdg-utils fonts-dejavu-core
   clang-format
+  libfreenect-dev libfreenect0.5
 )
 
 install_missing() {

@@ -12,6 +12,7 @@
 
 #include "platform/text_reader.h"
 #include "recording/recording.h"
+#include "runtimes/freenect/fakenect_dump.h"
 #include "runtimes/sim/sim_config.h"
 #include "runtimes/sim/worker/scenario_source.h"
 
@@ -23,6 +24,7 @@ constexpr const char* kUsage =
     "                       [--expected FILE.csv] [--fps N] [--seed N] [--noise MM] [--seated] [--near]\n"
     "  posturion-sim frame (--scenario NAME|FILE | --recording FILE.csv) [--sim FILE] --sensor K\n"
     "                      --time SECONDS [--depth FILE.pgm] [--color FILE.ppm] [--seated] [--near]\n"
+    "  posturion-sim fakenect --scenario NAME|FILE [--sim FILE] --duration SECONDS --out DIR [--near]\n"
     "  posturion-sim check FILE.csv\n"
     "  posturion-sim scenarios\n";
 
@@ -302,6 +304,61 @@ int run_frame(const Options& o) {
     return 0;
 }
 
+// A dump for libfreenect's replay library of what the configuration's first
+// attached sensor sees, at 30 frames a second.
+int run_fakenect(const Options& o) {
+    if (!o.positional.empty())
+        return usage_error("unexpected argument " + o.positional.front());
+    const auto duration_text = value(o, "--duration");
+    const auto out = value(o, "--out");
+    if (!value(o, "--scenario") || !duration_text || !out)
+        return usage_error("fakenect needs --scenario, --duration and --out");
+    double duration = 0;
+    // A dump holds 1.5 MB a frame: ten minutes is plenty.
+    if (!parse_number(*duration_text, duration) || duration <= 0 || duration > 600)
+        return usage_error("--duration must be a number of seconds above 0 up to 600, not " + *duration_text);
+    Setup setup;
+    std::string error;
+    if (!load_setup(o, setup, error))
+        return failure(error);
+    const std::vector<sim::SensorView> views = sensor_views(setup.config, o);
+    if (views.empty())
+        return failure("the configuration has no attached sensor");
+    sim::SensorView view = views.front();
+    view.skeleton_enabled = false;  // no player indices: the sensor's depth has none
+    auto source = sim::make_worker_source(setup.worker, error);
+    if (!source)
+        return failure(error);
+
+    fnrt::FakenectDumpWriter writer;
+    if (!writer.open(*out, error))
+        return failure(error);
+    constexpr double kFps = 30.0;
+    const fnrt::DepthRange range = o.near ? fnrt::kNearRange : fnrt::kDefaultRange;
+    std::vector<std::uint16_t> depth(640 * 480);
+    std::vector<std::uint8_t> color(640 * 480 * 4);
+    NUI_SKELETON_FRAME skeleton;
+    const auto frames = static_cast<std::int64_t>(std::floor(duration * kFps));
+    for (std::int64_t k = 0; k < frames; ++k) {
+        const auto t_ms = static_cast<std::int64_t>(std::llround(static_cast<double>(k) * 1000.0 / kFps));
+        sim::SensorFrame frame;
+        frame.skeleton = &skeleton;
+        frame.depth = depth.data();
+        frame.depth_pitch = 1280;
+        frame.color = color.data();
+        frame.color_pitch = 2560;
+        source->produce(t_ms, view, frame);
+        // fakenect takes a time of 0 for "no time yet": the dump starts at 1 s.
+        if (!writer.add_frame(1.0 + static_cast<double>(k) / kFps, depth.data(), 1280, color.data(), 2560, range,
+                              error))
+            return failure(error);
+    }
+    if (!writer.close(error))
+        return failure(error);
+    std::printf("%s: %lld frames, %.1f s\n", out->c_str(), static_cast<long long>(frames), duration);
+    return 0;
+}
+
 int run_check(const Options& o) {
     if (o.positional.size() != 1 || !o.values.empty())
         return usage_error("check takes one recording file");
@@ -345,6 +402,11 @@ int main(int argc, char** argv) {
                            error))
             return usage_error(error);
         return run_frame(options);
+    }
+    if (command == "fakenect") {
+        if (!parse_options(argc, argv, 2, {"--scenario", "--sim", "--duration", "--out"}, options, error))
+            return usage_error(error);
+        return run_fakenect(options);
     }
     if (command == "check") {
         if (!parse_options(argc, argv, 2, {}, options, error))

@@ -1,0 +1,73 @@
+#include "runtimes/freenect/freenect_sensor.h"
+
+#include <cstddef>
+
+namespace fnrt {
+namespace {
+
+nuirt::SensorIdentity identity_of(const std::string& id, LONG tilt) {
+    nuirt::SensorIdentity identity;
+    identity.unique_id.assign(id.begin(), id.end());
+    identity.connection_id = L"FREENECT\\" + identity.unique_id;
+    identity.tilt = tilt;
+    return identity;
+}
+
+}  // namespace
+
+FreenectSensor::FreenectSensor(const std::string& id, LONG tilt, std::int64_t started_ms)
+    : StreamSensor(identity_of(id, tilt)), id_(id), started_ms_(started_ms), producer_(make_skeleton_producer()) {}
+
+void FreenectSensor::tilt_requested(LONG degrees) {
+    std::lock_guard lock(tilt_mutex_);
+    tilt_.request(degrees);
+}
+
+std::optional<LONG> FreenectSensor::tilt_due(std::int64_t now_ms) {
+    std::lock_guard lock(tilt_mutex_);
+    return tilt_.due(now_ms);
+}
+
+void FreenectSensor::on_depth(const std::uint16_t* raw, std::int64_t now_ms) {
+    const bool near = near_range();
+    FrameWrite frame;
+    if (!begin_frame(frame, false, true, true, depth_frames_ + 1))
+        return;
+    ++depth_frames_;
+    std::uint16_t* out = frame.depth;
+    int pitch = frame.depth_pitch;
+    if (!out) {
+        // Skeletons without the depth stream still need the depth.
+        scratch_depth_.resize(static_cast<std::size_t>(nuirt::kFrameWidth) * nuirt::kFrameHeight);
+        out = scratch_depth_.data();
+        pitch = nuirt::kFrameWidth * 2;
+    }
+    (near ? near_table_ : default_table_).convert(raw, out, pitch);
+    const std::int64_t t_ms = now_ms - started_ms_;
+    if (frame.skeleton) {
+        producer_->set_tracking_flags(frame.tracking_flags);
+        producer_->produce({out, nuirt::kFrameWidth, nuirt::kFrameHeight, pitch, t_ms}, skeleton_);
+        if (const std::uint8_t* players = producer_->players(); players && frame.depth) {
+            for (int row = 0; row < nuirt::kFrameHeight; ++row) {
+                auto* line = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(frame.depth) +
+                                                              static_cast<std::size_t>(row) *
+                                                                  static_cast<std::size_t>(pitch));
+                const std::uint8_t* p = players + static_cast<std::size_t>(row) * nuirt::kFrameWidth;
+                for (int c = 0; c < nuirt::kFrameWidth; ++c)
+                    line[c] = static_cast<std::uint16_t>(line[c] | (p[c] & NUI_IMAGE_PLAYER_INDEX_MASK));
+            }
+        }
+    }
+    end_frame(frame, t_ms, frame.skeleton ? &skeleton_ : nullptr);
+}
+
+void FreenectSensor::on_video(const std::uint8_t* rgb, std::int64_t now_ms) {
+    FrameWrite frame;
+    if (!begin_frame(frame, true, false, false, video_frames_ + 1))
+        return;
+    ++video_frames_;
+    rgb_to_bgrx(rgb, frame.color, frame.color_pitch);
+    end_frame(frame, now_ms - started_ms_, nullptr);
+}
+
+}  // namespace fnrt

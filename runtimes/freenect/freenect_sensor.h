@@ -1,0 +1,64 @@
+// One first-generation sensor behind libfreenect, as the application sees it:
+// the shared stream machinery, fed by libfreenect's frame callbacks on the
+// runtime's thread. Colour arrives as RGB and leaves as blue, green, red,
+// 0xFF; depth arrives as 11-bit raw and leaves as packed millimetres.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtimes/common/stream_sensor.h"
+#include "runtimes/freenect/frame_conversion.h"
+#include "runtimes/freenect/device_policy.h"
+#include "runtimes/freenect/skeleton_producer.h"
+
+struct _freenect_device;
+
+namespace fnrt {
+
+class FreenectSensor final : public nuirt::StreamSensor {
+public:
+    // started_ms: the runtime clock when the sensor was opened; frame times
+    // count from there.
+    FreenectSensor(const std::string& id, LONG tilt, std::int64_t started_ms);
+
+    const std::string& id() const { return id_; }
+
+    // Runtime thread: one frame from libfreenect, raw 640 x 480 11-bit depth
+    // or 640 x 480 RGB, at the runtime clock's now_ms.
+    void on_depth(const std::uint16_t* raw, std::int64_t now_ms);
+    void on_video(const std::uint8_t* rgb, std::int64_t now_ms);
+    // The tilt to send the motor now, if any.
+    std::optional<LONG> tilt_due(std::int64_t now_ms);
+    bool tracks_people() const { return producer_->tracks_people(); }
+
+    // Runtime thread only: the libfreenect device and what it runs.
+    _freenect_device* device = nullptr;
+    bool depth_running = false;
+    bool video_running = false;
+    int led = -1;
+
+private:
+    ~FreenectSensor() override = default;
+    void tilt_requested(LONG degrees) override;
+
+    const std::string id_;
+    const std::int64_t started_ms_;
+    std::mutex tilt_mutex_;
+    TiltLimiter tilt_;
+
+    // Runtime thread only.
+    const RawDepthTable default_table_{kDefaultRange};
+    const RawDepthTable near_table_{kNearRange};
+    std::unique_ptr<SkeletonProducer> producer_;
+    std::vector<std::uint16_t> scratch_depth_;
+    NUI_SKELETON_FRAME skeleton_;
+    DWORD depth_frames_ = 0;
+    DWORD video_frames_ = 0;
+};
+
+}  // namespace fnrt
