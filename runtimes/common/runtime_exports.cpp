@@ -94,7 +94,8 @@ RUNTIME_EXPORT HRESULT NuiSkeletonSetTrackedSkeletons(DWORD* trackingIds) {
     return first() ? S_OK : E_NUI_NOTCONNECTED;
 }
 
-RUNTIME_EXPORT HRESULT NuiTransformSmooth(NUI_SKELETON_FRAME* frame, const NUI_TRANSFORM_SMOOTH_PARAMETERS* parameters) {
+RUNTIME_EXPORT HRESULT NuiTransformSmooth(NUI_SKELETON_FRAME* frame,
+                                          const NUI_TRANSFORM_SMOOTH_PARAMETERS* parameters) {
     auto s = first();
     return s ? s->NuiTransformSmooth(frame, parameters) : E_NUI_NOTCONNECTED;
 }
@@ -117,13 +118,14 @@ RUNTIME_EXPORT HRESULT NuiSetFrameEndEvent(HANDLE event, DWORD frameEventFlag) {
 }
 
 RUNTIME_EXPORT HRESULT NuiImageStreamOpen(NUI_IMAGE_TYPE type, NUI_IMAGE_RESOLUTION resolution, DWORD imageFrameFlags,
-                                      DWORD frameLimit, HANDLE nextFrameEvent, HANDLE* streamHandle) {
+                                          DWORD frameLimit, HANDLE nextFrameEvent, HANDLE* streamHandle) {
     auto s = first();
     return s ? s->NuiImageStreamOpen(type, resolution, imageFrameFlags, frameLimit, nextFrameEvent, streamHandle)
              : E_NUI_NOTCONNECTED;
 }
 
-RUNTIME_EXPORT HRESULT NuiImageStreamGetNextFrame(HANDLE stream, DWORD millisecondsToWait, const NUI_IMAGE_FRAME** frame) {
+RUNTIME_EXPORT HRESULT NuiImageStreamGetNextFrame(HANDLE stream, DWORD millisecondsToWait,
+                                                  const NUI_IMAGE_FRAME** frame) {
     auto s = first();
     return s ? s->take_image_frame(stream, millisecondsToWait, frame) : E_NUI_NOTCONNECTED;
 }
@@ -136,11 +138,9 @@ RUNTIME_EXPORT HRESULT NuiImageStreamReleaseFrame(HANDLE stream, const NUI_IMAGE
 // The colour camera sits 2.5 cm to the sensor's right of the depth camera, so a
 // point shows further right in colour by 0.025 m / (z * angle per pixel); a
 // pixel without a reading maps straight across.
-RUNTIME_EXPORT HRESULT NuiImageGetColorPixelCoordinatesFromDepthPixelAtResolution(NUI_IMAGE_RESOLUTION colorResolution,
-                                                                              NUI_IMAGE_RESOLUTION depthResolution,
-                                                                              const NUI_IMAGE_VIEW_AREA*, LONG depthX,
-                                                                              LONG depthY, USHORT depthValue,
-                                                                              LONG* colorX, LONG* colorY) {
+RUNTIME_EXPORT HRESULT NuiImageGetColorPixelCoordinatesFromDepthPixelAtResolution(
+    NUI_IMAGE_RESOLUTION colorResolution, NUI_IMAGE_RESOLUTION depthResolution, const NUI_IMAGE_VIEW_AREA*, LONG depthX,
+    LONG depthY, USHORT depthValue, LONG* colorX, LONG* colorY) {
     if (!colorX || !colorY)
         return E_POINTER;
     const int color_width = resolution_width(colorResolution);
@@ -160,9 +160,9 @@ RUNTIME_EXPORT HRESULT NuiImageGetColorPixelCoordinatesFromDepthPixelAtResolutio
 // The depth images of this runtime are 640 x 480, so that is the depth
 // resolution assumed here.
 RUNTIME_EXPORT HRESULT NuiImageGetColorPixelCoordinatesFromDepthPixel(NUI_IMAGE_RESOLUTION colorResolution,
-                                                                  const NUI_IMAGE_VIEW_AREA* viewArea, LONG depthX,
-                                                                  LONG depthY, USHORT depthValue, LONG* colorX,
-                                                                  LONG* colorY) {
+                                                                      const NUI_IMAGE_VIEW_AREA* viewArea, LONG depthX,
+                                                                      LONG depthY, USHORT depthValue, LONG* colorX,
+                                                                      LONG* colorY) {
     return NuiImageGetColorPixelCoordinatesFromDepthPixelAtResolution(
         colorResolution, NUI_IMAGE_RESOLUTION_640x480, viewArea, depthX, depthY, depthValue, colorX, colorY);
 }

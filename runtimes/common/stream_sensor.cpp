@@ -79,7 +79,8 @@ struct StreamSensor::Stream {
 };
 
 StreamSensor::StreamSensor(const SensorIdentity& identity)
-    : identity_(identity), attached_(identity.attached), status_(identity.attached ? identity.status : E_NUI_NOTCONNECTED),
+    : identity_(identity), attached_(identity.attached),
+      status_(identity.attached ? identity.status : E_NUI_NOTCONNECTED),
       tilt_(std::clamp(identity.tilt, NUI_CAMERA_ELEVATION_MINIMUM, NUI_CAMERA_ELEVATION_MAXIMUM)),
       color_(std::make_unique<Stream>(identity.color_pitch)), depth_(std::make_unique<Stream>(identity.depth_pitch)) {}
 
@@ -140,7 +141,7 @@ HRESULT StreamSensor::NuiSetFrameEndEvent(HANDLE event, DWORD) {
 }
 
 HRESULT StreamSensor::NuiImageStreamOpen(NUI_IMAGE_TYPE type, NUI_IMAGE_RESOLUTION resolution, DWORD imageFrameFlags,
-                                      DWORD frameLimit, HANDLE nextFrameEvent, HANDLE* streamHandle) {
+                                         DWORD frameLimit, HANDLE nextFrameEvent, HANDLE* streamHandle) {
     if (!streamHandle)
         return E_POINTER;
     std::lock_guard lock(mutex_);

@@ -17,8 +17,7 @@ std::vector<PlugChange> PlugWatch::update(const std::vector<std::string>& presen
     }
     std::erase_if(failed_, [&](const std::string& id) { return !listed(id); });
     for (const std::string& id : present) {
-        if (id.empty() || failed_.contains(id) ||
-            std::find(attached_.begin(), attached_.end(), id) != attached_.end())
+        if (id.empty() || failed_.contains(id) || std::find(attached_.begin(), attached_.end(), id) != attached_.end())
             continue;
         attached_.push_back(id);
         changes.push_back({true, id});

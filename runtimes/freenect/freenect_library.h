@@ -22,8 +22,8 @@ struct FreenectLibrary {
     decltype(&freenect_set_log_level) set_log_level = nullptr;
     decltype(&freenect_select_subdevices) select_subdevices = nullptr;
     decltype(&freenect_num_devices) num_devices = nullptr;
-    decltype(&freenect_list_device_attributes) list_device_attributes = nullptr;   // optional
-    decltype(&freenect_free_device_attributes) free_device_attributes = nullptr;   // optional
+    decltype(&freenect_list_device_attributes) list_device_attributes = nullptr;  // optional
+    decltype(&freenect_free_device_attributes) free_device_attributes = nullptr;  // optional
     decltype(&freenect_open_device) open_device = nullptr;
     decltype(&freenect_open_device_by_camera_serial) open_device_by_camera_serial = nullptr;
     decltype(&freenect_close_device) close_device = nullptr;

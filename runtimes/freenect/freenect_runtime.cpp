@@ -123,8 +123,8 @@ std::vector<std::string> Runtime::present_devices() {
             return ids;
         }
         lib_.set_log_level(context_, FREENECT_LOG_FATAL);
-        lib_.select_subdevices(context_, static_cast<freenect_device_flags>(FREENECT_DEVICE_MOTOR |
-                                                                            FREENECT_DEVICE_CAMERA));
+        lib_.select_subdevices(context_,
+                               static_cast<freenect_device_flags>(FREENECT_DEVICE_MOTOR | FREENECT_DEVICE_CAMERA));
     }
     if (lib_.lists_serials()) {
         freenect_device_attributes* list = nullptr;
@@ -225,11 +225,11 @@ void Runtime::drive(FreenectSensor& s, std::int64_t now) {
     const bool want_video = s.color_open();
     const bool want_depth = s.depth_open() || s.skeleton_enabled();
     if (want_video != s.video_running)
-        s.video_running = (want_video ? lib_.start_video(s.device) : lib_.stop_video(s.device)) >= 0 ? want_video
-                                                                                                      : s.video_running;
+        s.video_running =
+            (want_video ? lib_.start_video(s.device) : lib_.stop_video(s.device)) >= 0 ? want_video : s.video_running;
     if (want_depth != s.depth_running)
-        s.depth_running = (want_depth ? lib_.start_depth(s.device) : lib_.stop_depth(s.device)) >= 0 ? want_depth
-                                                                                                      : s.depth_running;
+        s.depth_running =
+            (want_depth ? lib_.start_depth(s.device) : lib_.stop_depth(s.device)) >= 0 ? want_depth : s.depth_running;
     const int led = s.video_running || s.depth_running ? LED_GREEN : LED_BLINK_GREEN;
     if (led != s.led && lib_.set_led(s.device, static_cast<freenect_led_options>(led)) >= 0)
         s.led = led;

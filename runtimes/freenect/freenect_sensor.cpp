@@ -49,9 +49,9 @@ void FreenectSensor::on_depth(const std::uint16_t* raw, std::int64_t now_ms) {
         producer_->produce({out, nuirt::kFrameWidth, nuirt::kFrameHeight, pitch, t_ms}, skeleton_);
         if (const std::uint8_t* players = producer_->players(); players && frame.depth) {
             for (int row = 0; row < nuirt::kFrameHeight; ++row) {
-                auto* line = reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(frame.depth) +
-                                                              static_cast<std::size_t>(row) *
-                                                                  static_cast<std::size_t>(pitch));
+                auto* line =
+                    reinterpret_cast<std::uint16_t*>(reinterpret_cast<std::uint8_t*>(frame.depth) +
+                                                     static_cast<std::size_t>(row) * static_cast<std::size_t>(pitch));
                 const std::uint8_t* p = players + static_cast<std::size_t>(row) * nuirt::kFrameWidth;
                 for (int c = 0; c < nuirt::kFrameWidth; ++c)
                     line[c] = static_cast<std::uint16_t>(line[c] | (p[c] & NUI_IMAGE_PLAYER_INDEX_MASK));

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "runtimes/common/stream_sensor.h"
-#include "runtimes/freenect/frame_conversion.h"
 #include "runtimes/freenect/device_policy.h"
+#include "runtimes/freenect/frame_conversion.h"
 #include "runtimes/freenect/skeleton_producer.h"
 
 struct _freenect_device;

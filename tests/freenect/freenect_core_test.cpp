@@ -229,8 +229,7 @@ TEST(FakenectDump, WritesTheIndexAndTheFramesInFakenectsLayout) {
     ASSERT_TRUE(writer.add_frame(1.0 + 1.0 / 30, depth.data(), 1280, bgrx.data(), 2560, kDefaultRange, error));
     ASSERT_TRUE(writer.close(error)) << error;
 
-    EXPECT_EQ(read_all(dir / "INDEX.txt"),
-              "d-1.000000-1.pgm\nr-1.000000-1.ppm\nd-1.033333-2.pgm\nr-1.033333-2.ppm\n");
+    EXPECT_EQ(read_all(dir / "INDEX.txt"), "d-1.000000-1.pgm\nr-1.000000-1.ppm\nd-1.033333-2.pgm\nr-1.033333-2.ppm\n");
     const std::string d = read_all(dir / "d-1.000000-1.pgm");
     const std::string header = "P5 640 480 65535\n";
     ASSERT_EQ(d.size(), header.size() + 640 * 480 * 2);

@@ -107,7 +107,8 @@ class FreenectReplay : public testing::Test {
 protected:
     // Binds the runtime over fakenect playing a dump of frames (30 a second).
     void play(int frames) {
-        lib_ = bind_runtime(FAKENECT_LIBRARY, write_dump(testing::UnitTest::GetInstance()->current_test_info()->name(), frames));
+        lib_ = bind_runtime(FAKENECT_LIBRARY,
+                            write_dump(testing::UnitTest::GetInstance()->current_test_info()->name(), frames));
         if (!lib_)
             GTEST_SKIP() << "the runtime of this process already plays another dump; run one test a process";
         ASSERT_TRUE(lib_->bound());
