@@ -244,6 +244,11 @@ QWidget* Towas::build_toolbar() {
         l->setMinimumWidth(70);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
+    // Why the last tick stored nothing, or that it did.
+    status_ = make_label(QStringLiteral("observing_status"), QString(), "caption");
+    status_->setWordWrap(true);
+    status_->setFixedWidth(190);
+    counters->addWidget(status_, 3, 0, 1, 2);
     row->addLayout(counters);
     row->addSpacing(12);
 
@@ -690,6 +695,7 @@ void Towas::Timer1Timer() {
     // tries again.
     try {
         const owas::TickOutcome out = cycle_->tick(tick_input());
+        status_->setText(status_text(out.kind));
         switch (out.kind) {
         case owas::TickKind::NoSkeleton: return;
         case owas::TickKind::CapacityReached:
@@ -697,7 +703,8 @@ void Towas::Timer1Timer() {
             switch_->setChecked(false);
             timer_->stop();
             return;
-        case owas::TickKind::Filtered: show_counters(); return;
+        case owas::TickKind::Filtered:
+        case owas::TickKind::NoSkeletonInSet: show_counters(); return;
         case owas::TickKind::Incomplete:
             show_counters();
             Q_EMIT planes_placed(out.classification.planes);
@@ -717,6 +724,18 @@ void Towas::Timer1Timer() {
         for (owas_ui::TimeChart* chart : {trunk_chart_, arms_chart_, legs_chart_})
             chart->schedule_refresh();
     } catch (...) {}
+}
+
+QString Towas::status_text(owas::TickKind kind) {
+    switch (kind) {
+    case owas::TickKind::NoSkeleton: return QStringLiteral("Not observing: no skeleton is tracked.");
+    case owas::TickKind::CapacityReached: return QStringLiteral("Not observing: the history is full.");
+    case owas::TickKind::Filtered: return QStringLiteral("Not observing: a key joint is inferred or not tracked.");
+    case owas::TickKind::NoSkeletonInSet: return QStringLiteral("Not observing: Device 1 holds no skeleton.");
+    case owas::TickKind::Incomplete: return QStringLiteral("Not observing: the joint table is not filled yet.");
+    case owas::TickKind::Stored: break;
+    }
+    return QStringLiteral("Observing.");
 }
 
 void Towas::show_counters() {

@@ -110,6 +110,7 @@ private:
     void read_thresholds();
 
     owas::TickInput tick_input() const;
+    static QString status_text(owas::TickKind kind);
     void show_counters();
     void show_trunk(const owas::ClassificationResult& r);
     void show_arms_legs(const owas::ClassificationResult& r);
@@ -145,6 +146,7 @@ private:
     QLabel* observations_ = nullptr;
     QLabel* inferred_ = nullptr;
     QLabel* not_tracked_ = nullptr;
+    QLabel* status_ = nullptr;  // why the last tick stored nothing
     QLabel* rgb_thumbnail_ = nullptr;
     QLabel* depth_thumbnail_ = nullptr;
 

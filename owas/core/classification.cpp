@@ -38,6 +38,45 @@ ShownAngle shown(float degrees) {
     return a;
 }
 
+// A knee is straight, bent, or unknown when its angle is not a number.
+std::optional<bool> knee_state(float angle, float limit) {
+    if (std::isnan(angle))
+        return std::nullopt;
+    return angle > limit;
+}
+
+// The legs digit of support and knees; empty for "one straight, one bent",
+// which keeps the previous digit, and whenever an unknown knee could be read
+// either way with different digits.
+std::optional<int> legs_by_support(bool unilateral, std::optional<bool> left, std::optional<bool> right) {
+    if (left && right) {
+        const bool ls = *left, rs = *right;
+        if (!unilateral && ls && rs)
+            return 2;
+        if (unilateral && (ls || rs))
+            return 3;
+        if (!unilateral && !ls && !rs)
+            return 4;
+        if (unilateral)
+            return 5;
+        return std::nullopt;
+    }
+    if (!left)
+        return legs_by_support(unilateral, true, right) == legs_by_support(unilateral, false, right)
+                   ? legs_by_support(unilateral, true, right)
+                   : std::nullopt;
+    return legs_by_support(unilateral, right, left);
+}
+
+// Whole centimetres of a hip coordinate in metres, when it is a number that
+// fits 32 bits.
+std::optional<int> hip_centimetres(double metres) {
+    const double cm = 100.0 * metres;
+    if (!std::isfinite(cm) || std::fabs(cm) >= 2147483647.0)
+        return std::nullopt;
+    return round_half_even(cm);
+}
+
 }  // namespace
 
 std::string ShownAngle::text() const { return shown ? std::to_string(*shown) : std::string("-"); }
@@ -108,29 +147,19 @@ ClassificationResult Classifier::resultado(const ClassificationInput& in) {
     const std::int64_t feet_gap = std::llabs(std::int64_t{*foot_right} - *foot_left);
     r.unilateral = feet_gap > 10 * std::int64_t{t.feet_cm};
 
-    // 6. Knees: 180 is a straight leg. A knee angle that is not a number is
-    // not straight.
+    // 6. Knees: 180 is a straight leg.
     r.knee_left = 180.0f - geometry::flexion_rodilla(j, geometry::Side::Left);
     r.knee_right = 180.0f - geometry::flexion_rodilla(j, geometry::Side::Right);
     const float knee_limit = static_cast<float>(t.knee_straight);
     r.knee_left_straight = r.knee_left > knee_limit;
     r.knee_right_straight = r.knee_right > knee_limit;
 
-    // 7a. Support and knees.
-    const bool ls = r.knee_left_straight, rs = r.knee_right_straight;
-    int legs;
-    if (!r.unilateral && ls && rs)
-        legs = 2;
-    else if (r.unilateral && (ls || rs))
-        legs = 3;
-    else if (!r.unilateral && !ls && !rs)
-        legs = 4;
-    else if (r.unilateral)
-        legs = 5;
-    else {
-        legs = legs_;
-        r.legs_kept = true;
-    }
+    // 7a. Support and knees. A knee angle that is not a number may be either:
+    // the digit stands when both readings give it, else the previous is kept.
+    std::optional<int> first =
+        legs_by_support(r.unilateral, knee_state(r.knee_left, knee_limit), knee_state(r.knee_right, knee_limit));
+    int legs = first.value_or(legs_);
+    r.legs_kept = !first;
 
     // 7b. Kneeling: both lower legs more than 65 degrees from upright.
     const TVector3f origin{};
@@ -144,11 +173,16 @@ ClassificationResult Classifier::resultado(const ClassificationInput& in) {
     }
 
     // 7c. Walking: the hip centre's speed at the nominal interval. A previous
-    // position with x or y at 0 cm is only recorded.
+    // position with x or y at 0 cm is only recorded. A position that is not a
+    // number or out of range is no position: no test now, and recorded as
+    // (0, 0, 0) so that the next classification only records.
     const double px = 100.0 * static_cast<double>(in.hip_runtime.x);
     const double py = 100.0 * static_cast<double>(in.hip_runtime.y);
     const double pz = 100.0 * static_cast<double>(in.hip_runtime.z);
-    if (cadera_anterior_[0] != 0 && cadera_anterior_[1] != 0 && in.interval_ms > 0) {
+    const auto cx = hip_centimetres(in.hip_runtime.x), cy = hip_centimetres(in.hip_runtime.y),
+               cz = hip_centimetres(in.hip_runtime.z);
+    const bool hip_known = cx && cy && cz;
+    if (hip_known && cadera_anterior_[0] != 0 && cadera_anterior_[1] != 0 && in.interval_ms > 0) {
         const double dx = px - cadera_anterior_[0], dy = py - cadera_anterior_[1], dz = pz - cadera_anterior_[2];
         const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
         r.speed_cm_s = d / (in.interval_ms / 1000.0);
@@ -157,7 +191,7 @@ ClassificationResult Classifier::resultado(const ClassificationInput& in) {
             legs = 7;
         }
     }
-    cadera_anterior_ = {round_half_even(px), round_half_even(py), round_half_even(pz)};
+    cadera_anterior_ = hip_known ? std::array<int, 3>{*cx, *cy, *cz} : std::array<int, 3>{0, 0, 0};
 
     r.legs = legs;
     r.legs_text = legs_text(legs);

@@ -64,7 +64,9 @@ struct ClassificationResult {
     bool unilateral = false;
     float knee_left = 0, knee_right = 0;  // 180 is a straight leg
     bool knee_left_straight = false, knee_right_straight = false;
-    bool legs_kept = false;  // rule "one straight, one bent" kept the previous digit
+    // Support and knees gave no digit ("one straight, one bent", or a knee
+    // angle that is not a number deciding it) and the previous one was kept.
+    bool legs_kept = false;
     bool kneeling = false;
     std::optional<double> speed_cm_s;  // when the walking test ran
     bool walking = false;

@@ -10,6 +10,15 @@ int observation_interval_ms(int frequency, FrequencyUnit unit) {
     return round_half_even(interval);
 }
 
+bool holds_skeleton(const KeyJointStates& states, const geometry::JointPositions& joints) {
+    if (states.never_filled)
+        return false;
+    for (const geometry::TVector3f& p : joints)
+        if (p.x != 0 || p.y != 0 || p.z != 0)
+            return true;
+    return false;
+}
+
 ObservationCycle::ObservationCycle(std::size_t capacity)
     : history_(capacity), times_(capacity), trunk_(capacity), arms_(capacity), legs_(capacity) {}
 
@@ -22,11 +31,18 @@ TickOutcome ObservationCycle::tick(const TickInput& in) {
         out.message = CapacityMessage{};
         return out;
     }
+    // A set that holds no skeleton is never assessed, whatever the filter.
+    const bool phantom = !holds_skeleton(in.key_joints, in.classification.joints);
     if (in.key_joints.inferred)
         ++cuenta_inferidos_;
-    if (in.key_joints.not_tracked)
+    if (in.key_joints.not_tracked || phantom)
         ++cuenta_no_seguidos_;
     tiempo_owas_ += in.classification.interval_ms;
+
+    if (phantom) {
+        out.kind = TickKind::NoSkeletonInSet;
+        return out;
+    }
 
     if (!in.use_inferred && (in.key_joints.inferred || in.key_joints.not_tracked)) {
         out.kind = TickKind::Filtered;

@@ -20,8 +20,9 @@ namespace owas {
 inline constexpr std::array<int, 12> kKeyJoints = {0, 2, 4, 8, 9, 12, 16, 13, 17, 14, 18, 5};
 
 struct KeyJointStates {
-    bool inferred = false;     // at least one key joint inferred
-    bool not_tracked = false;  // at least one key joint not tracked
+    bool inferred = false;      // at least one key joint inferred
+    bool not_tracked = false;   // at least one key joint not tracked
+    bool never_filled = false;  // the set has no colour entries: it never held a skeleton
 };
 
 // From the colour entries of the assessment joint set (anything with float
@@ -30,6 +31,7 @@ struct KeyJointStates {
 template <typename Colour>
 KeyJointStates key_joint_states(std::span<const Colour> colours) {
     KeyJointStates s;
+    s.never_filled = colours.empty();
     for (int j : kKeyJoints) {
         const auto i = static_cast<std::size_t>(j);
         if (i >= colours.size() || colours[i].g == 0)
@@ -39,6 +41,10 @@ KeyJointStates key_joint_states(std::span<const Colour> colours) {
     }
     return s;
 }
+
+// Whether a joint set holds a skeleton: it was filled, and not every joint is
+// at the origin.
+bool holds_skeleton(const KeyJointStates& states, const geometry::JointPositions& joints);
 
 enum class FrequencyUnit { Second, Minute, Hour };
 
@@ -57,6 +63,7 @@ enum class TickKind {
     NoSkeleton,       // nothing happens but the thumbnails
     CapacityReached,  // show `message`, turn the switch Off and stop the timer
     Filtered,         // counted and timed, not classified
+    NoSkeletonInSet,  // the joint set holds no skeleton: counted as not tracked and timed, not classified
     Incomplete,       // classification stopped at the arms: trunk shown, nothing stored or charted
     Stored,           // observation num_observaciones() stored and charted
 };

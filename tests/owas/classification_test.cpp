@@ -426,20 +426,50 @@ TEST(NotANumber, JointsAllAtTheOriginClassifyWithinTheTables) {
     EXPECT_FALSE(r.bent || r.lateralised || r.twisted);
     EXPECT_EQ(r.trunk, 1);
     EXPECT_EQ(r.arms, 1);
-    // Neither knee angle exceeds the threshold, so both count as bent.
+    // Neither knee angle can be computed: the legs digit is kept.
     EXPECT_FALSE(r.knee_left_straight || r.knee_right_straight);
     EXPECT_FALSE(r.kneeling);
-    EXPECT_EQ(r.legs, 4);
-}
-
-TEST(NotANumber, OneCollapsedKneeCountsAsBent) {
-    JointPositions j = posed({});
-    j[joint::knee_left] = j[joint::hip_left];
-    const ClassificationResult r = Classifier{}.resultado(input_for(j));
-    EXPECT_TRUE(std::isnan(r.knee_left));
     EXPECT_TRUE(r.legs_kept);
     EXPECT_EQ(r.legs, Classifier::kInitialLegs);
 }
+
+// A knee angle that cannot be computed (knee on the hip) is read both ways:
+// the digit stands when both readings give it, otherwise the previous digit
+// (6, kneeling, here) is kept.
+struct UnknownKneeCase {
+    const char* name;
+    bool both_unknown;
+    double other_knee;  // flexion of the other knee, degrees
+    bool unilateral;
+    int legs;
+};
+
+class UnknownKnee : public ::testing::TestWithParam<UnknownKneeCase> {};
+
+TEST_P(UnknownKnee, GivesTheDigitBothReadingsAgreeOnOrKeepsThePrevious) {
+    const UnknownKneeCase& c = GetParam();
+    Classifier classifier;
+    ASSERT_EQ(classifier.resultado(input_for(posed({.knee_left = 70, .knee_right = 70}))).legs, 6);
+    JointPositions j = posed({.knee_right = c.other_knee});
+    j[joint::knee_left] = j[joint::hip_left];
+    if (c.both_unknown)
+        j[joint::knee_right] = j[joint::hip_right];
+    ClassificationInput in = input_for(j);
+    in.heights.foot_right = c.unilateral ? "100" : "0";
+    const ClassificationResult r = classifier.resultado(in);
+    ASSERT_TRUE(std::isnan(r.knee_left));
+    EXPECT_EQ(r.legs, c.legs);
+    EXPECT_EQ(r.legs_kept, c.legs == 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnknownKnee,
+                         ::testing::Values(UnknownKneeCase{"feet_level_other_straight", false, 0, false, 6},
+                                           UnknownKneeCase{"feet_level_other_bent", false, 40, false, 6},
+                                           UnknownKneeCase{"one_foot_up_other_straight", false, 0, true, 3},
+                                           UnknownKneeCase{"one_foot_up_other_bent", false, 40, true, 6},
+                                           UnknownKneeCase{"both_unknown_feet_level", true, 0, false, 6},
+                                           UnknownKneeCase{"both_unknown_one_foot_up", true, 0, true, 6}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(NotANumber, HipPositionSkipsTheWalkingTestAndRecordsZero) {
     Classifier c;
@@ -451,6 +481,49 @@ TEST(NotANumber, HipPositionSkipsTheWalkingTestAndRecordsZero) {
     EXPECT_EQ(r.legs, 2);
     EXPECT_EQ(c.cadera_anterior()[0], 0);
 }
+
+// A hip coordinate that is not a number or does not fit 32 bits in
+// centimetres is no position: no walking test now, and the next
+// classification only records, whichever coordinate it was.
+struct BadHipCase {
+    const char* name;
+    float geometry::TVector3f::*coordinate;
+    float value;
+};
+
+class BadHipPosition : public ::testing::TestWithParam<BadHipCase> {};
+
+TEST_P(BadHipPosition, SkipsTheNextWalkingTest) {
+    Classifier c;
+    ClassificationInput in = input_for(posed({}));
+    const geometry::TVector3f still{0.10f, 0.90f, 2.0f};
+    in.hip_runtime = still;
+    c.resultado(in);
+    in.hip_runtime.*GetParam().coordinate = GetParam().value;
+    const ClassificationResult bad = c.resultado(in);
+    EXPECT_FALSE(bad.speed_cm_s.has_value());
+    EXPECT_EQ(bad.legs, 2);
+    EXPECT_EQ(c.cadera_anterior(), (std::array<int, 3>{0, 0, 0}));
+
+    in.hip_runtime = still;  // standing where it stood
+    const ClassificationResult next = c.resultado(in);
+    EXPECT_FALSE(next.speed_cm_s.has_value());
+    EXPECT_EQ(next.legs, 2);
+    in.hip_runtime.x += 0.25f;  // and the test runs again after that
+    EXPECT_EQ(c.resultado(in).legs, 7);
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadHipPosition,
+                         ::testing::Values(BadHipCase{"x_nan", &geometry::TVector3f::x, kNaN},
+                                           BadHipCase{"y_nan", &geometry::TVector3f::y, kNaN},
+                                           BadHipCase{"z_nan", &geometry::TVector3f::z, kNaN},
+                                           BadHipCase{"z_infinite", &geometry::TVector3f::z, -kInf},
+                                           BadHipCase{"z_beyond_32_bits", &geometry::TVector3f::z, 3.0e7f},
+                                           BadHipCase{"x_beyond_32_bits", &geometry::TVector3f::x, -2.2e7f}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Planes, ResultCarriesTheGridPlacements) {
     const JointPositions j = posed({.flexion = 30});

@@ -98,6 +98,45 @@ TEST(Cycle, NoTrackedSkeletonDoesNothing) {
     EXPECT_EQ(cycle.num_observaciones(), 0);
 }
 
+// A tracked skeleton elsewhere while the assessment set holds none: counted
+// as not tracked and timed, never classified, whatever the filter says.
+struct PhantomCase {
+    const char* name;
+    bool never_filled;
+    bool at_origin;
+    bool holds;
+};
+
+class Phantom : public ::testing::TestWithParam<PhantomCase> {};
+
+TEST_P(Phantom, SetWithoutASkeletonIsNotObserved) {
+    const PhantomCase& c = GetParam();
+    ObservationCycle cycle(10);
+    TickInput t = tracked_tick();
+    t.key_joints.never_filled = c.never_filled;
+    t.key_joints.not_tracked = c.never_filled;
+    if (c.at_origin)
+        t.classification.joints = {};
+    EXPECT_EQ(holds_skeleton(t.key_joints, t.classification.joints), c.holds);
+    EXPECT_EQ(cycle.tick(t).kind, c.holds ? TickKind::Stored : TickKind::NoSkeletonInSet);
+    EXPECT_EQ(cycle.num_observaciones(), c.holds ? 1 : 0);
+    EXPECT_EQ(cycle.cuenta_no_seguidos(), c.holds ? 0 : 1);
+    EXPECT_EQ(cycle.tiempo_owas(), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Phantom,
+                         ::testing::Values(PhantomCase{"never_filled", true, false, false},
+                                           PhantomCase{"every_joint_at_the_origin", false, true, false},
+                                           PhantomCase{"never_filled_and_at_the_origin", true, true, false},
+                                           PhantomCase{"a_skeleton", false, false, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Phantom, OneJointOffTheOriginIsASkeleton) {
+    geometry::JointPositions j{};
+    j[19].z = 0.001f;
+    EXPECT_TRUE(holds_skeleton({}, j));
+}
+
 TEST(Cycle, TenSecondsAtFivePerSecondStoreFiftyObservations) {
     ObservationCycle cycle(100);
     const TickInput t = tracked_tick({.flexion = 30});

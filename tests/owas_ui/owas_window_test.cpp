@@ -120,6 +120,8 @@ private Q_SLOTS:
     void the_window_follows_a_posture_data();
     void the_window_follows_a_posture();
     void the_filter_counts_inferred_ticks_without_storing_them();
+    void a_joint_set_without_a_skeleton_is_not_observed_data();
+    void a_joint_set_without_a_skeleton_is_not_observed();
     void reset_puts_the_displays_and_the_load_back();
     void the_interval_follows_frequency_and_unit_data();
     void the_interval_follows_frequency_and_unit();
@@ -227,6 +229,36 @@ void OwasWindowTest::the_filter_counts_inferred_ticks_without_storing_them() {
     rig.owas.Timer1Timer();
     QCOMPARE(rig.text("observations_count"), QString("1"));
     QCOMPARE(rig.owas.cycle().chart_times()[0], std::int64_t{400});
+}
+
+void OwasWindowTest::a_joint_set_without_a_skeleton_is_not_observed_data() {
+    QTest::addColumn<bool>("filled");  // colours and origin positions, else never filled
+    QTest::newRow("never_filled") << false;
+    QTest::newRow("every_joint_at_the_origin") << true;
+}
+
+// Another sensor's skeleton is tracked while Device 1's set holds none: the
+// tick counts as not tracked, stores nothing, and the window says why, with
+// "Use inferred observations" checked.
+void OwasWindowTest::a_joint_set_without_a_skeleton_is_not_observed() {
+    QFETCH(bool, filled);
+    Rig rig;
+    if (filled)
+        rig.pose(JointPositions{});
+    rig.tracker.core().skeleton_tracked = true;
+    QVERIFY(rig.child<QCheckBox>("CheckBox5")->isChecked());
+    rig.owas.Timer1Timer();
+    rig.owas.Timer1Timer();
+    QCOMPARE(rig.text("observations_count"), QString("0"));
+    QCOMPARE(rig.text("not_tracked_count"), QString("2"));
+    QCOMPARE(rig.owas.cycle().num_observaciones(), std::int64_t{0});
+    QCOMPARE(rig.text("legs_text"), QString("-"));
+    QCOMPARE(rig.text("observing_status"), QString("Not observing: Device 1 holds no skeleton."));
+
+    rig.pose(owas_test::posed({}));
+    rig.owas.Timer1Timer();
+    QCOMPARE(rig.text("observations_count"), QString("1"));
+    QCOMPARE(rig.text("observing_status"), QString("Observing."));
 }
 
 void OwasWindowTest::reset_puts_the_displays_and_the_load_back() {
