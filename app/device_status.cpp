@@ -11,6 +11,7 @@ namespace {
 struct Pending {
     std::mutex mutex;
     std::string name = "-";
+    std::uint64_t reports = 0;
 };
 
 Pending& pending() {
@@ -30,6 +31,13 @@ void set_estado_pendiente(const std::string& name) {
     Pending& p = pending();
     std::lock_guard lock(p.mutex);
     p.name = name;
+    ++p.reports;
+}
+
+std::uint64_t estado_reports() {
+    Pending& p = pending();
+    std::lock_guard lock(p.mutex);
+    return p.reports;
 }
 
 void callback_estado(HRESULT, const wchar_t*, const wchar_t* unique_device_name, void*) {

@@ -1,6 +1,7 @@
 // Device-status reports from the runtime's own thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "nui/nui_api.h"
@@ -11,6 +12,9 @@ namespace app {
 // runtime's thread writes it whole and the user-interface thread reads it whole.
 std::string estado_pendiente();
 void set_estado_pendiente(const std::string& name);
+// How many reports have arrived: a report that repeats the last name (a sensor
+// pulled out just after it was plugged in) still counts as new.
+std::uint64_t estado_reports();
 
 // Registered with NuiSetDeviceStatusCallback. Touches no window: it only
 // stores the reported unique device name.

@@ -101,6 +101,7 @@ TPrincipal::TPrincipal(const QString& runtime_path, QWidget* parent) : QMainWind
     setObjectName(QStringLiteral("TPrincipal"));
     setWindowTitle(QStringLiteral("Posturion-NUI"));
     build_ui();
+    build_device_timers();
     started_ = run_creation_steps(runtime_path);
 }
 
@@ -329,10 +330,18 @@ void TPrincipal::cambiadisp() {
 }
 
 void TPrincipal::closeEvent(QCloseEvent* event) {
-    if (owas_) {
-        owas_->observation_timer()->stop();
-        owas_->close();
+    for (QTimer* timer : {vigilante1_, vigilante2_, tilt_timer_, start_timer_}) {
+        if (timer)
+            timer->stop();
     }
+    if (!shut_down_for_close()) {
+        // A sensor that cannot be shut down ends the application at once.
+        QMainWindow::closeEvent(event);
+        QCoreApplication::exit(1);
+        return;
+    }
+    if (owas_)
+        owas_->close();
     QMainWindow::closeEvent(event);
 }
 
@@ -545,6 +554,7 @@ QWidget* TPrincipal::build_devices_control() {
     options->addStretch(1);
     options->addWidget(restart);
     layout->addLayout(options);
+    connect(restart, &QPushButton::clicked, this, &TPrincipal::restart_devices);
 
     seated_box_ = seated;
     near_box_ = near_mode;
@@ -691,8 +701,11 @@ void TPrincipal::stop_and_close_colour_view() {
 }
 
 void TPrincipal::stop_and_close_tracker() {
-    if (tracker_)
-        tracker_->close();
+    // Closing alone would leave acquisition running on streams about to close.
+    if (!tracker_)
+        return;
+    tracker_->acquisition_timer()->stop();
+    tracker_->close();
 }
 
 void TPrincipal::refresh_now() {

@@ -5,7 +5,9 @@
 #include <QMainWindow>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/option_row.h"
 #include "app/principal_core.h"
@@ -92,6 +94,22 @@ public:
     // Retitles the views with the main sensor's name.
     void cambiadisp();
 
+    // The status watch: vigilante1 (300 ms, always running) notices a report
+    // that differs from the last one handled and starts vigilante2 (1500 ms),
+    // which lets the change settle and runs preguntadevice.
+    QTimer* vigilante1() const { return vigilante1_; }
+    QTimer* vigilante2() const { return vigilante2_; }
+    const std::string& ultimo_estado() const { return ultimo_estado_; }
+    void vigilante1Timer();
+    void vigilante2Timer();
+    // A sensor added: ask, then detect on Yes; removed: tell, then detect.
+    void preguntadevice();
+    // "Restart devices": shut every sensor down and detect again, keeping the open views.
+    void restart_devices();
+    // Any tilt bar moved: the tilt is sent 100 ms after the last movement.
+    QTimer* tilt_timer() const { return tilt_timer_; }
+    void tilt_timer_fired();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -131,6 +149,10 @@ private:
     void refresh_now() override;
     void set_colour_frame_size(int width, int height) override;
 
+    void build_device_timers();
+    // The close sequence's sensor part; false when a step failed.
+    bool shut_down_for_close();
+
     nui::RuntimeLibrary runtime_;
     std::unique_ptr<app::PrincipalCore> core_;
     std::unique_ptr<tracker::Acquisition> acquisition_;
@@ -160,6 +182,12 @@ private:
     QCheckBox* all_box_ = nullptr;
     QSpinBox* event_wait_ = nullptr;
     QTimer* start_timer_ = nullptr;
+    QTimer* vigilante1_ = nullptr;
+    QTimer* vigilante2_ = nullptr;
+    QTimer* tilt_timer_ = nullptr;
+    std::string ultimo_estado_ = "-";
+    bool asking_ = false;
+    std::uint64_t reports_handled_ = 0;
     app::OptionRow option_row_;
 
     Tskeleton_tracker* tracker_ = nullptr;

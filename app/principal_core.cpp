@@ -191,6 +191,46 @@ void PrincipalCore::destruyeeventos() {
     }
 }
 
+int PrincipalCore::compare_sensor_count(int& count) const {
+    count = 0;
+    if (FAILED(nui_.NuiGetSensorCount(&count)))
+        return 0;
+    return count > table_.sensores_conocidos ? 1 : count < table_.sensores_conocidos ? -1 : 0;
+}
+
+bool PrincipalCore::shutdown_sensors(bool stop_at_failure) {
+    bool ok = true;
+    for (sensors::Tdispositivo& slot : table_.dispositivos) {
+        INuiSensor* sensor = slot.device.get();
+        if (!sensor)
+            continue;
+        ok = SUCCEEDED(sensor->NuiSkeletonTrackingDisable()) && ok;
+        if (!ok && stop_at_failure)
+            return false;
+        sensor->NuiShutdown();
+        for (HANDLE* event : {&slot.FSkeletonEvent, &slot.FDepthEvents, &slot.FCamVideoEvent}) {
+            if (*event != platform::kInvalidHandle)
+                ok = platform::close_event(*event) && ok;
+            *event = platform::kInvalidHandle;
+            if (!ok && stop_at_failure)
+                return false;
+        }
+    }
+    return ok;
+}
+
+void PrincipalCore::release_sensors() {
+    for (sensors::Tdispositivo& slot : table_.dispositivos)
+        slot.device.reset();
+}
+
+void PrincipalCore::send_tilt(int row, int degrees) {
+    if (row < 0 || row >= sensors::kSlotCount)
+        return;
+    if (INuiSensor* sensor = table_.dispositivos[row].device.get())
+        sensor->NuiCameraElevationSetAngle(degrees);
+}
+
 void PrincipalCore::choose_main_row(int row) {
     if (row < 0 || row >= sensors::kSlotCount)
         return;

@@ -47,6 +47,20 @@ public:
     // Closes the views, then every filled slot's events.
     void destruyeeventos();
 
+    // The attached-sensor count against sensores_conocidos: +1 more, -1 fewer,
+    // 0 the same or unknown (the runtime could not count). count gets the count.
+    int compare_sensor_count(int& count) const;
+
+    // For each slot holding a sensor: skeleton tracking off, the sensor shut
+    // down, its skeleton, depth and colour events closed. Returns false when a
+    // step failed; with stop_at_failure nothing more is tried after it.
+    bool shutdown_sensors(bool stop_at_failure);
+    // Empties the four slots' sensor references.
+    void release_sensors();
+
+    // NuiCameraElevationSetAngle on row's (0-based) sensor; nothing without one.
+    void send_tilt(int row, int degrees);
+
     // The user's "Main device" choice: row (0-based) becomes the main sensor.
     void choose_main_row(int row);
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <dlfcn.h>
 
@@ -35,5 +36,42 @@ inline std::unique_ptr<TPrincipal> start_main_window(const QString& dir, const Q
     ui::DialogService::clear_history();
     return std::make_unique<TPrincipal>(runtime_path);
 }
+
+// The main window over the simulated runtime in manual time, its other
+// windows created and the main window shown: every frame is one the test
+// asked for with control().advance.
+class ManualTimeRig {
+public:
+    // False (with the reason in qWarning) when the runtime cannot be loaded.
+    bool init() {
+        if (!dir_.isValid())
+            return false;
+        qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("home")).toLocal8Bit());
+        runtime_path_ =
+            qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(nui::kSimRuntimeFileName);
+        void* handle = dlopen(runtime_path_.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            qWarning("cannot load %s: %s", qPrintable(runtime_path_), dlerror());
+            return false;
+        }
+        control_ = std::make_unique<sim::SimControl>(handle);
+        return control_->ok();
+    }
+
+    std::unique_ptr<TPrincipal> start(const QByteArray& config) {
+        control_->set_manual_time(true);
+        auto w = start_main_window(dir_.path(), runtime_path_, config);
+        w->create_windows();
+        w->show();
+        return w;
+    }
+
+    const sim::SimControl& control() const { return *control_; }
+
+private:
+    QTemporaryDir dir_;
+    QString runtime_path_;
+    std::unique_ptr<sim::SimControl> control_;
+};
 
 }  // namespace test_support

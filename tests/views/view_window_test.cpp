@@ -35,21 +35,14 @@ class ViewWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString runtime_path_;
-    std::unique_ptr<sim::SimControl> control_;
+    test_support::ManualTimeRig rig_;
 
-    std::unique_ptr<TPrincipal> start(const QByteArray& config) {
-        control_->set_manual_time(true);
-        auto w = test_support::start_main_window(dir_.path(), runtime_path_, config);
-        w->create_windows();
-        w->show();
-        return w;
-    }
+    std::unique_ptr<TPrincipal> start(const QByteArray& config) { return rig_.start(config); }
+    const sim::SimControl& control() const { return rig_.control(); }
 
     // One frame period of the runtime, then the views' timers take it.
     void next_frame() {
-        QVERIFY(control_->advance(34) >= 0);
+        QVERIFY(control().advance(34) >= 0);
         QTest::qWait(20);
     }
 
@@ -77,15 +70,8 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
-        qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("home")).toLocal8Bit());
         ui::DialogService::set_automatic_answer(true);
-        runtime_path_ =
-            qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(nui::kSimRuntimeFileName);
-        void* handle = dlopen(runtime_path_.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
-        QVERIFY(handle);
-        control_ = std::make_unique<sim::SimControl>(handle);
-        QVERIFY(control_->ok());
+        QVERIFY(rig_.init());
     }
 
     void views_stand_side_by_side_after_the_tracker() {
@@ -194,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(cloud->positions()[1], cloud->positions()[0]);
 
         depth->frame_timer()->stop();
-        QVERIFY(control_->advance(34) >= 0);
+        QVERIFY(control().advance(34) >= 0);
         const USHORT v = depth_at(*w, pick.x(), pick.y());
         QVERIFY(v != 0);
         const Vector4 expected = NuiTransformDepthImageToSkeleton(pick.x(), pick.y(), v, NUI_IMAGE_RESOLUTION_640x480);

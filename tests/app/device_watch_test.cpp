@@ -1,0 +1,230 @@
+// The main window's sensor operations over the simulated runtime: the status
+// watch and its question, "Restart devices", the tilt and the close sequence.
+// The runtime's plug and unplug calls return once the status callback has
+// run; the watch's timers are stepped by hand except in the timed scenario.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "app/device_status.h"
+#include "app/principal.h"
+#include "owas/owas_window.h"
+#include "runtimes/sim/sim_control.h"
+#include "tests/support/sim_main_window.h"
+#include "tracker/skeleton_tracker.h"
+#include "ui/dialog_service.h"
+#include "views/form_depth.h"
+#include "views/form_rgb.h"
+
+namespace {
+
+constexpr const char* kNewDevice = "New device detected. Do you want to add this device? Detection will be stopped.";
+constexpr const char* kRemoved = "A device has been removed. Detection will be stopped.";
+
+// Device 1 attached, SIDE waiting to be plugged in.
+constexpr const char* kOneAndSpare = "[runtime]\nfps = 2\n[sensor]\n[sensor]\nid = SIDE\nattached = no\n";
+constexpr const char* kTwo = "[runtime]\nfps = 2\n[sensor]\n[sensor]\nid = SIDE\n";
+
+int times_shown(const char* text) {
+    int n = 0;
+    for (const auto& record : ui::DialogService::history())
+        n += record.text == QLatin1String(text);
+    return n;
+}
+
+}  // namespace
+
+class DeviceWatchTest : public QObject {
+    Q_OBJECT
+
+private:
+    test_support::ManualTimeRig rig_;
+
+    std::unique_ptr<TPrincipal> start(const QByteArray& config) { return rig_.start(config); }
+    const sim::SimControl& control() const { return rig_.control(); }
+
+    static QString text(const TPrincipal& w, const char* name) {
+        auto* label = w.findChild<QLabel*>(QLatin1String(name));
+        return label ? label->text() : QStringLiteral("(no %1)").arg(QLatin1String(name));
+    }
+
+    // The watch's two timers, stepped as if their intervals had passed.
+    static void settle(TPrincipal& w) {
+        w.vigilante1Timer();
+        QVERIFY(w.vigilante2()->isActive());
+        w.vigilante2Timer();
+        QVERIFY(!w.vigilante2()->isActive());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(rig_.init()); }
+
+    void init() {
+        app::set_estado_pendiente("-");
+        ui::DialogService::set_automatic_answer(true);
+    }
+
+    void a_plugged_sensor_is_offered_and_yes_detects_it() {
+        const auto w = start(kOneAndSpare);
+        QCOMPARE(text(*w, "Label8"), QStringLiteral("No"));
+        QVERIFY(w->vigilante1()->isActive());
+        QCOMPARE(w->vigilante1()->interval(), 300);
+        QCOMPARE(w->vigilante2()->interval(), 1500);
+        w->vigilante1Timer();
+        QVERIFY(!w->vigilante2()->isActive());  // nothing reported yet
+
+        QCOMPARE(control().plug("SIDE"), S_OK);
+        QCOMPARE(QString::fromStdString(app::estado_pendiente()), QStringLiteral("SIDE"));
+        settle(*w);
+        QCOMPARE(times_shown(kNewDevice), 1);
+        QCOMPARE(ui::DialogService::history().back().kind, ui::DialogService::Kind::Question);
+        QCOMPARE(text(*w, "Label8"), QStringLiteral("Yes"));
+        QCOMPARE(w->core().table().sensores_conocidos, 2);
+        QCOMPARE(w->ultimo_estado(), std::string("SIDE"));
+
+        // Handled: the same report is not noticed again.
+        w->vigilante1Timer();
+        QVERIFY(!w->vigilante2()->isActive());
+    }
+
+    void a_no_still_takes_the_new_count() {
+        const auto w = start(kOneAndSpare);
+        ui::DialogService::queue_answers({false});
+        QCOMPARE(control().plug("SIDE"), S_OK);
+        settle(*w);
+        QCOMPARE(times_shown(kNewDevice), 1);
+        QCOMPARE(text(*w, "Label8"), QStringLiteral("No"));
+        QCOMPARE(w->core().table().sensores_conocidos, 2);
+        // Another report with the count unchanged asks nothing.
+        QCOMPARE(control().set_status("SIM-0001", S_OK), S_OK);
+        settle(*w);
+        QCOMPARE(times_shown(kNewDevice), 1);
+    }
+
+    void a_burst_of_reports_leads_to_one_check_with_the_last_name() {
+        const auto w = start(kOneAndSpare);
+        QCOMPARE(control().plug("SIDE"), S_OK);
+        w->vigilante1Timer();
+        QVERIFY(w->vigilante2()->isActive());
+        QTest::qWait(60);
+        const int left = w->vigilante2()->remainingTime();
+        QCOMPARE(control().set_status("SIM-0001", S_OK), S_OK);
+        w->vigilante1Timer();
+        QVERIFY(w->vigilante2()->remainingTime() <= left);  // not restarted
+        w->vigilante2Timer();
+        QCOMPARE(w->ultimo_estado(), std::string("SIM-0001"));
+        QCOMPARE(times_shown(kNewDevice), 1);
+    }
+
+    void a_removal_is_told_and_the_detection_closes_the_views() {
+        const auto w = start(kTwo);
+        QCOMPARE(text(*w, "Label8"), QStringLiteral("Yes"));
+        w->form_rgb()->show();
+        w->form_depth()->show();
+        w->skeleton_tracker()->show();
+        QCOMPARE(control().unplug("SIDE"), S_OK);
+        settle(*w);
+        QCOMPARE(times_shown(kRemoved), 1);
+        QCOMPARE(text(*w, "Label8"), QStringLiteral("No"));
+        QCOMPARE(w->core().table().sensores_conocidos, 1);
+        QVERIFY(!w->form_rgb()->isVisible());
+        QVERIFY(!w->form_depth()->isVisible());
+        QVERIFY(!w->skeleton_tracker()->isVisible());
+        // The detection stopped acquisition before closing the tracker.
+        QVERIFY(!w->skeleton_tracker()->acquisition_timer()->isActive());
+    }
+
+    void plug_and_unplug_on_the_runtime_clock_drive_the_real_timers() {
+        const auto w = start("[runtime]\nfps = 1\n[sensor]\n[sensor]\nid = SIDE\nattached = no\n"
+                             "[events]\nat 5 plug SIDE\nat 20 unplug SIDE\n");
+        w->form_rgb()->show();
+        QCOMPARE(control().advance(5000), S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(text(*w, "Label8"), QStringLiteral("Yes"), 4000);
+        QCOMPARE(times_shown(kNewDevice), 1);
+        QVERIFY(!w->form_rgb()->isVisible());  // a detection by the watch closes the views
+        w->form_depth()->show();
+        QCOMPARE(control().advance(15000), S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(text(*w, "Label8"), QStringLiteral("No"), 4000);
+        QCOMPARE(times_shown(kRemoved), 1);
+        QVERIFY(!w->form_depth()->isVisible());
+    }
+
+    void restart_keeps_the_open_views_open_and_the_closed_ones_closed() {
+        const auto w = start(kTwo);
+        w->form_rgb()->show();
+        w->form_depth()->hide();
+        w->skeleton_tracker()->show();
+        w->owas()->observation_timer()->start();
+        INuiSensor* first = w->core().table().dispositivos[0].device.get();
+        first->AddRef();
+
+        w->findChild<QPushButton*>(QStringLiteral("button_restart_devices"))->click();
+
+        QVERIFY(w->form_rgb()->isVisible());
+        QVERIFY(!w->form_depth()->isVisible());
+        QVERIFY(w->skeleton_tracker()->isVisible());
+        QVERIFY(!w->owas()->observation_timer()->isActive());
+        QVERIFY(w->findChild<QLabel*>(QStringLiteral("panel_restarting"))->isHidden());
+        QCOMPARE(text(*w, "Label4"), QStringLiteral("Yes"));
+        QCOMPARE(text(*w, "Label8"), QStringLiteral("Yes"));
+        // Shut down and opened again by the detection.
+        QVERIFY(first->NuiInitializationFlags() != 0);
+        QVERIFY(w->core().table().dispositivos[0].FDepthEvents != platform::kInvalidHandle);
+        first->Release();
+    }
+
+    void tilt_goes_out_once_100_ms_after_the_last_movement() {
+        const auto w = start(kTwo);
+        auto* bar1 = w->findChild<QSlider*>(QStringLiteral("TrackBar1"));
+        auto* bar2 = w->findChild<QSlider*>(QStringLiteral("TrackBar2"));
+        auto* bar3 = w->findChild<QSlider*>(QStringLiteral("TrackBar3"));
+        {
+            // A position the bar shows without having been moved.
+            const QSignalBlocker quiet(bar2);
+            bar2->setValue(-7);
+        }
+        for (int v : {4, 9, 15}) {
+            bar1->setValue(v);
+            QVERIFY(w->tilt_timer()->isActive());
+            QCOMPARE(w->tilt_timer()->interval(), 100);
+        }
+        QCOMPARE(control().tilt("SIM-0001"), LONG{0});  // nothing sent while moving
+        QVERIFY(!bar3->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->tilt_timer()->isActive(), 1000);
+        QCOMPARE(control().tilt("SIM-0001"), LONG{15});
+        // Every enabled bar sends its position, moved or not.
+        QCOMPARE(control().tilt("SIDE"), LONG{-7});
+    }
+
+    void closing_the_main_window_shuts_every_sensor_down() {
+        const auto w = start(kTwo);
+        w->owas()->observation_timer()->start();
+        INuiSensor* sensors[] = {w->core().table().dispositivos[0].device.get(),
+                                 w->core().table().dispositivos[1].device.get()};
+        for (INuiSensor* s : sensors) {
+            QVERIFY(s);
+            QVERIFY(s->NuiInitializationFlags() != 0);
+            s->AddRef();
+        }
+        QVERIFY(control().skeleton_enabled("SIM-0001"));
+        w->close();
+        QVERIFY(!w->owas()->observation_timer()->isActive());
+        QVERIFY(!control().skeleton_enabled("SIM-0001"));
+        QVERIFY(!control().skeleton_enabled("SIDE"));
+        for (INuiSensor* s : sensors) {
+            QCOMPARE(s->NuiInitializationFlags(), DWORD{0});
+            s->Release();
+        }
+        QCOMPARE(w->core().table().dispositivos[0].FSkeletonEvent, platform::kInvalidHandle);
+        QCOMPARE(w->core().table().dispositivos[1].FDepthEvents, platform::kInvalidHandle);
+    }
+};
+
+QTEST_MAIN(DeviceWatchTest)
+#include "device_watch_test.moc"
