@@ -8,6 +8,7 @@
 
 #include "owas/report/pdf_renderer.h"
 #include "owas/report/report_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -28,13 +29,9 @@ report::RunRequest owas_request(const std::filesystem::path& dir, report::Output
     return r;
 }
 
-std::filesystem::path bench_dir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "posturion-bench-report-XXXXXX").string();
-    return ::mkdtemp(tmpl.data()) ? std::filesystem::path(tmpl) : std::filesystem::temp_directory_path();
-}
-
 void run(benchmark::State& state, report::OutputKind kind) {
-    const std::filesystem::path dir = bench_dir();
+    const test_support::TempDir temp("posturion-bench-report");
+    const std::filesystem::path& dir = temp.path();
     const report::RunRequest req = owas_request(dir, kind);
     report::PdfRenderer pdf;
     std::size_t pages = 0;
@@ -50,7 +47,6 @@ void run(benchmark::State& state, report::OutputKind kind) {
     const auto out = dir / (kind == report::OutputKind::Pdf ? report::kPdfFileName : report::kTextFileName);
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["output_MB"] = static_cast<double>(std::filesystem::file_size(out, ec)) / 1e6;
-    std::filesystem::remove_all(dir, ec);
 }
 
 void BM_TextReport100kObservations(benchmark::State& state) { run(state, report::OutputKind::Text); }

@@ -4,7 +4,7 @@
 
 #include "geometry/body_geometry.h"
 #include "platform/event.h"
-#include "tests/tracker/fake_sensor.h"
+#include "tests/support/fake_sensor.h"
 #include "tracker/core/tracker_core.h"
 
 namespace {
@@ -25,7 +25,7 @@ NUI_SKELETON_FRAME standing_frame() {
 // One acquisition step: the event test, the frame read, centring, constant
 // limb lengths and the coordinates table.
 void BM_AcquisitionStep(benchmark::State& state) {
-    FakeSkeletonSensor sensor;
+    test_support::FakeSensor sensor;
     sensor.next_frame = standing_frame();
     sensors::SensorTable table;
     table.dispositivos[0].nombre = "Device 1";

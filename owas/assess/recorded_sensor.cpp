@@ -6,27 +6,6 @@ namespace assess {
 
 RecordedSensor* RecordedSensor::create(HANDLE skeleton_event) { return new RecordedSensor(skeleton_event); }
 
-ULONG RecordedSensor::AddRef() { return ++refs_; }
-
-ULONG RecordedSensor::Release() {
-    const ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT RecordedSensor::NuiInitialize(DWORD flags) {
-    flags_ = flags;
-    return S_OK;
-}
-
-HRESULT RecordedSensor::NuiCameraElevationGetAngle(LONG* degrees) {
-    if (!degrees)
-        return E_POINTER;
-    *degrees = 0;
-    return S_OK;
-}
-
 void RecordedSensor::deliver(const recording::RecordedFrame& recorded) {
     recording::replay_frame(recorded, frame_);
     std::array<DWORD, NUI_SKELETON_COUNT> now{};

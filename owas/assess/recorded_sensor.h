@@ -5,16 +5,16 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 
 #include "nui/nui_api.h"
+#include "nui/sensor_stub.h"
 #include "recording/recording.h"
 #include "recording/skeleton_smoother.h"
 #include "sensors/sensor_table.h"
 
 namespace assess {
 
-class RecordedSensor final : public INuiSensor {
+class RecordedSensor final : public nui::SensorStub {
 public:
     // A new sensor signalling skeleton_event when a frame is due; the event
     // stays the caller's.
@@ -26,37 +26,15 @@ public:
     void deliver(const recording::RecordedFrame& frame);
     bool frame_pending() const { return pending_; }
 
-    ULONG AddRef() override;
-    ULONG Release() override;
-    HRESULT NuiInitialize(DWORD flags) override;
-    void NuiShutdown() override {}
-    HRESULT NuiSetFrameEndEvent(HANDLE, DWORD) override { return E_NOTIMPL; }
-    HRESULT NuiImageStreamOpen(NUI_IMAGE_TYPE, NUI_IMAGE_RESOLUTION, DWORD, DWORD, HANDLE, HANDLE*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT NuiImageStreamSetImageFrameFlags(HANDLE, DWORD) override { return E_NOTIMPL; }
-    HRESULT NuiImageStreamGetImageFrameFlags(HANDLE, DWORD*) override { return E_NOTIMPL; }
-    HRESULT NuiImageStreamGetNextFrame(HANDLE, DWORD, NUI_IMAGE_FRAME*) override { return E_NOTIMPL; }
-    HRESULT NuiImageStreamReleaseFrame(HANDLE, NUI_IMAGE_FRAME*) override { return E_NOTIMPL; }
-    HRESULT NuiCameraElevationSetAngle(LONG) override { return E_NOTIMPL; }
-    HRESULT NuiCameraElevationGetAngle(LONG* degrees) override;
-    HRESULT NuiSkeletonTrackingEnable(HANDLE, DWORD) override { return S_OK; }
-    HRESULT NuiSkeletonTrackingDisable() override { return S_OK; }
     HRESULT NuiSkeletonGetNextFrame(DWORD millisecondsToWait, NUI_SKELETON_FRAME* frame) override;
     HRESULT NuiTransformSmooth(NUI_SKELETON_FRAME* frame, const NUI_TRANSFORM_SMOOTH_PARAMETERS* parameters) override;
-    int NuiInstanceIndex() override { return 0; }
-    const wchar_t* NuiDeviceConnectionId() override { return L"recording"; }
-    const wchar_t* NuiUniqueId() override { return L"recording"; }
-    HRESULT NuiStatus() override { return S_OK; }
-    DWORD NuiInitializationFlags() override { return flags_; }
 
 private:
-    explicit RecordedSensor(HANDLE skeleton_event) : event_(skeleton_event) {}
+    explicit RecordedSensor(HANDLE skeleton_event) : SensorStub(L"recording", E_NOTIMPL), event_(skeleton_event) {}
     ~RecordedSensor() override = default;
+    void last_release() override { delete this; }
 
-    std::atomic<ULONG> refs_{1};
     HANDLE event_;
-    DWORD flags_ = 0;
     NUI_SKELETON_FRAME frame_{};
     bool pending_ = false;
     std::array<DWORD, NUI_SKELETON_COUNT> ids_{};

@@ -4,10 +4,15 @@
 #include <stdexcept>
 
 #include "app/principal_core.h"
-#include "fake_runtime.h"
 #include "platform/event.h"
+#include "tests/support/fake_runtime.h"
 
 namespace {
+
+using test_support::fake_runtime;
+using test_support::fake_state;
+using test_support::FakeSensor;
+using test_support::StreamOpen;
 
 class RecordingHooks : public app::WindowHooks {
 public:
@@ -81,7 +86,7 @@ TEST_F(Detection, SensorThatIsNotReadyIsCountedAsKnownButGetsNoSlotAndNoStream) 
     EXPECT_TRUE(sensor(0).opens.empty());
     EXPECT_TRUE(sensor(0).tracking.empty());
     EXPECT_TRUE(sensor(0).initialize_flags.empty());
-    EXPECT_EQ(sensor(0).refs, 1) << "the refused sensor must be released";
+    EXPECT_EQ(sensor(0).references(), 1) << "the refused sensor must be released";
     EXPECT_TRUE(m.notice_visible);
 }
 
@@ -278,13 +283,13 @@ TEST_F(Detection, UnavailableSensorCountLeavesTheGridResetAndThePanelsAsTheyWere
 TEST_F(Detection, SlotsAndTheMainRecordGiveBackEveryReference) {
     attach({S_OK, S_OK});
     detect();
-    EXPECT_EQ(sensor(0).refs, 3) << "runtime, slot and main-sensor record";
-    EXPECT_EQ(sensor(1).refs, 2);
+    EXPECT_EQ(sensor(0).references(), 3) << "runtime, slot and main-sensor record";
+    EXPECT_EQ(sensor(1).references(), 2);
     detect();
-    EXPECT_EQ(sensor(0).refs, 3);
+    EXPECT_EQ(sensor(0).references(), 3);
     core.reset();
-    EXPECT_EQ(sensor(0).refs, 1);
-    EXPECT_EQ(sensor(1).refs, 1);
+    EXPECT_EQ(sensor(0).references(), 1);
+    EXPECT_EQ(sensor(1).references(), 1);
 }
 
 TEST_F(Detection, MissingKinectStudioDisablesItsButtonAndMenuEntry) {

@@ -1,6 +1,6 @@
 #include "app/option_row.h"
 #include "platform/event.h"
-#include "tests/tracker/fake_sensor.h"
+#include "tests/support/fake_sensor.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -12,14 +12,7 @@ using namespace tracker;
 namespace {
 
 // Records every skeleton-tracking request it receives.
-class RecordingSensor : public FakeSkeletonSensor {
-public:
-    std::vector<std::pair<HANDLE, DWORD>> enables;
-    HRESULT NuiSkeletonTrackingEnable(HANDLE event, DWORD flags) override {
-        enables.emplace_back(event, flags);
-        return S_OK;
-    }
-};
+using RecordingSensor = test_support::FakeSensor;
 
 class OptionRowTest : public ::testing::Test {
 protected:
@@ -54,17 +47,17 @@ TEST_F(OptionRowTest, SeatedAndNearSendTheirFlagsToEveryPresentSensorWithItsOwnE
     RecordingSensor& first = attach(0);
     RecordingSensor& third = attach(2);
     for (const Case& c : cases) {
-        first.enables.clear();
-        third.enables.clear();
+        first.tracking.clear();
+        third.tracking.clear();
         row_.seated = c.seated;
         row_.near_mode = c.near_mode;
         row_.apply_seated_near(table_, tracker_);
 
         EXPECT_EQ(row_.tracking_flags, c.flags);
-        ASSERT_EQ(first.enables.size(), 1u);
-        EXPECT_EQ(first.enables[0], std::make_pair(events_[0], c.flags));
-        ASSERT_EQ(third.enables.size(), 1u);
-        EXPECT_EQ(third.enables[0], std::make_pair(events_[2], c.flags));
+        ASSERT_EQ(first.tracking.size(), 1u);
+        EXPECT_EQ(first.tracking[0], std::make_pair(events_[0], c.flags));
+        ASSERT_EQ(third.tracking.size(), 1u);
+        EXPECT_EQ(third.tracking[0], std::make_pair(events_[2], c.flags));
         EXPECT_EQ(tracker_.options.seated, c.seated);
     }
 }

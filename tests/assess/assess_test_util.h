@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "recording/recording.h"
+#include "tests/support/temp_dir.h"
 
 namespace assess_test {
 
@@ -79,37 +80,10 @@ inline recording::RecordedFrame nobody(std::int64_t t_ms, int sensor = 1) {
     return f;
 }
 
+using test_support::read_text;
+using test_support::write_text;
 // A fresh folder, removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string tmpl = (fs::temp_directory_path() / "posturion-assess-test-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()))
-            path_ = tmpl;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-inline std::string read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_text(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
+using ScratchDir = test_support::TempDir;
 
 // Every file and folder below dir, relative to it, sorted.
 inline std::vector<std::string> listing(const fs::path& dir) {

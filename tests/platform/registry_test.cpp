@@ -5,26 +5,19 @@
 #include <fstream>
 
 #include "platform/registry.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class Registry : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("posturion-registry-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string write(const std::string& name, const std::string& text) {
-        const auto path = (dir_ / name).string();
-        std::ofstream(path) << text;
+        const auto path = dir_ / name;
+        test_support::write_text(path, text);
         return path;
     }
 
-    std::filesystem::path dir_;
+    const test_support::TempDir dir_{"posturion-registry"};
 };
 
 TEST_F(Registry, ReadsDefaultAndNamedValuesIgnoringCaseAndSlashes) {
@@ -45,7 +38,7 @@ TEST_F(Registry, AnyFailureGivesAnEmptyText) {
     EXPECT_EQ(platform::read_reg_entry({file}, "B", ""), "");
     EXPECT_EQ(platform::read_reg_entry({file}, "A", "other"), "");
     EXPECT_EQ(platform::read_reg_entry({file}, "A", ""), "") << "no default value in key A";
-    EXPECT_EQ(platform::read_reg_entry({(dir_ / "missing.ini").string()}, "A", "name"), "");
+    EXPECT_EQ(platform::read_reg_entry({dir_ / "missing.ini"}, "A", "name"), "");
 }
 
 TEST_F(Registry, UserFileWinsOverSystemFile) {

@@ -59,8 +59,8 @@ TEST(ReportTextOutput, MatchesTheGoldenFileForTheSmallFixture) {
     const std::string text = as_text(lay_out(l));
     const auto golden = std::filesystem::path(POSTURION_REPORT_TEST_DIR) / "golden" / "small.txt";
     if (std::getenv("POSTURION_UPDATE_GOLDEN"))
-        report_test::write_file(golden, text);
-    EXPECT_EQ(text, report_test::read_file(golden));
+        report_test::write_text(golden, text);
+    EXPECT_EQ(text, report_test::read_text(golden));
 }
 
 TEST(ReportTextOutput, EveryPageIsItsGridHeightWithoutFormFeeds) {

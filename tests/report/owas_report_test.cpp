@@ -84,11 +84,11 @@ TEST(OwasTextReport, OfAFixtureRunMatchesTheGoldenFile) {
     const report::RunResult result = report::run_report(request, nullptr);
     ASSERT_TRUE(result.status) << result.status.error().text();
 
-    const std::string text = report_test::read_file(result.output);
+    const std::string text = report_test::read_text(result.output);
     const auto golden = std::filesystem::path(POSTURION_REPORT_TEST_DIR) / "golden" / "owas-fixture-run.txt";
     if (std::getenv("POSTURION_UPDATE_GOLDEN"))
-        report_test::write_file(golden, text);
-    EXPECT_EQ(text, report_test::read_file(golden));
+        report_test::write_text(golden, text);
+    EXPECT_EQ(text, report_test::read_text(golden));
 }
 
 }  // namespace

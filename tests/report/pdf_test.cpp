@@ -26,7 +26,7 @@ TEST(PdfReport, IsAPdfWithCompressedStreamsRealTextAndOnePagePerBandPage) {
     const report::RunResult r = report::run_report(req, &pdf);
     ASSERT_TRUE(r.status) << r.status.error().text();
     EXPECT_EQ(r.pages, 3u);
-    const std::string bytes = report_test::read_file(dir.path() / "owas.pdf");
+    const std::string bytes = report_test::read_text(dir.path() / "owas.pdf");
     EXPECT_TRUE(bytes.starts_with("%PDF-")) << bytes.substr(0, 16);
     EXPECT_NE(bytes.find("/FlateDecode"), std::string::npos);
     EXPECT_NE(bytes.find("/Count 3"), std::string::npos);

@@ -12,9 +12,9 @@
 
 namespace {
 
-using report_test::read_file;
+using report_test::read_text;
 using report_test::TempDir;
-using report_test::write_file;
+using report_test::write_text;
 
 // Every item the OWAS window sets, with plausible texts.
 std::map<std::string, std::string> owas_items() {
@@ -82,17 +82,17 @@ public:
 
 TEST(ReportRun, TextOutputWritesOwasTxtAndTheIntermediateFileAndLeavesThePdfAlone) {
     TempDir dir;
-    write_file(dir.path() / "owas.pdf", "old pdf");
+    write_text(dir.path() / "owas.pdf", "old pdf");
     const report::RunResult r = report::run_report(request_in(dir.path(), report::OutputKind::Text), nullptr);
     ASSERT_TRUE(r.status) << r.status.error().text();
     EXPECT_EQ(r.output, dir.path() / "owas.txt");
-    const std::string text = read_file(dir.path() / "owas.txt");
+    const std::string text = read_text(dir.path() / "owas.txt");
     EXPECT_NE(text.find("OWAS Postural Assessment Report"), std::string::npos);
     EXPECT_NE(text.find("Slightly harmful"), std::string::npos);
     EXPECT_NE(text.find("Page 1 of 1"), std::string::npos);
     EXPECT_NE(text.find("2024-01-01 18:00"), std::string::npos);
-    EXPECT_EQ(read_file(dir.path() / "owas.pdf"), "old pdf");
-    const std::string ndr = read_file(dir.path() / "Report.ndr");
+    EXPECT_EQ(read_text(dir.path() / "owas.pdf"), "old pdf");
+    const std::string ndr = read_text(dir.path() / "Report.ndr");
     EXPECT_TRUE(ndr.starts_with("posturion-ndr 1\n")) << ndr.substr(0, 40);
     EXPECT_NE(ndr.find("\"Slightly harmful\""), std::string::npos);
 }
@@ -102,7 +102,7 @@ TEST(ReportRun, PdfOutputGoesThroughTheGivenRendererToOwasPdf) {
     StubPdfRenderer pdf;
     const report::RunResult r = report::run_report(request_in(dir.path(), report::OutputKind::Pdf), &pdf);
     ASSERT_TRUE(r.status) << r.status.error().text();
-    EXPECT_EQ(read_file(dir.path() / "owas.pdf"), "%PDF stub 1");
+    EXPECT_EQ(read_text(dir.path() / "owas.pdf"), "%PDF stub 1");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "owas.txt"));
 }
 
@@ -118,7 +118,7 @@ TEST(ReportRun, AMissingProjectFails) {
 
 TEST(ReportRun, AMalformedProjectFailsWithItsLine) {
     TempDir dir;
-    write_file(dir.path() / "owas.rav", "posturion-report 1\nreport Report1\npage Report1.Page1\nsumary\n");
+    write_text(dir.path() / "owas.rav", "posturion-report 1\nreport Report1\npage Report1.Page1\nsumary\n");
     auto req = request_in(dir.path(), report::OutputKind::Text);
     req.project = dir.path() / "owas.rav";
     const report::RunResult r = report::run_report(req, nullptr);
@@ -129,13 +129,13 @@ TEST(ReportRun, AMalformedProjectFailsWithItsLine) {
 
 TEST(ReportRun, AMissingItemFailsAndWritesNothing) {
     TempDir dir;
-    write_file(dir.path() / "owas.txt", "previous report");
+    write_text(dir.path() / "owas.txt", "previous report");
     auto req = request_in(dir.path(), report::OutputKind::Text);
     req.items["Text99"] = "x";
     const report::RunResult r = report::run_report(req, nullptr);
     ASSERT_FALSE(r.status);
     EXPECT_NE(r.status.error().message.find("'Text99'"), std::string::npos);
-    EXPECT_EQ(read_file(dir.path() / "owas.txt"), "previous report");
+    EXPECT_EQ(read_text(dir.path() / "owas.txt"), "previous report");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Report.ndr"));
 }
 
@@ -148,11 +148,11 @@ TEST(ReportRun, ARowOfTheWrongLengthFails) {
 
 TEST(ReportRun, AFailingRendererLeavesThePreviousPdfAndNoTemporaryFile) {
     TempDir dir;
-    write_file(dir.path() / "owas.pdf", "previous good pdf");
+    write_text(dir.path() / "owas.pdf", "previous good pdf");
     FailingRenderer pdf;
     const report::RunResult r = report::run_report(request_in(dir.path(), report::OutputKind::Pdf), &pdf);
     ASSERT_FALSE(r.status);
-    EXPECT_EQ(read_file(dir.path() / "owas.pdf"), "previous good pdf");
+    EXPECT_EQ(read_text(dir.path() / "owas.pdf"), "previous good pdf");
     EXPECT_EQ(file_count(dir.path()), 2u);  // owas.pdf and Report.ndr
 }
 
@@ -172,7 +172,7 @@ TEST(ReportRun, AnOutputFolderThatDoesNotExistFails) {
 TEST(AtomicWrite, AWriteFailingHalfWayLeavesThePreviousFileAndNoTemporaryFile) {
     TempDir dir;
     const auto target = dir.path() / "owas.txt";
-    write_file(target, "previous good report");
+    write_text(target, "previous good report");
     platform::Status st = platform::Status::ok();
     with_file_size_limit(64 * 1024, [&] {
         st = report::write_file_atomically(target, [](std::ostream& out) {
@@ -184,19 +184,19 @@ TEST(AtomicWrite, AWriteFailingHalfWayLeavesThePreviousFileAndNoTemporaryFile) {
     });
     ASSERT_FALSE(st);
     EXPECT_EQ(st.error().file, target.string());
-    EXPECT_EQ(read_file(target), "previous good report");
+    EXPECT_EQ(read_text(target), "previous good report");
     EXPECT_EQ(file_count(dir.path()), 1u);
 }
 
 TEST(AtomicWrite, ReplacesTheFileWhenTheWriteSucceeds) {
     TempDir dir;
     const auto target = dir.path() / "owas.txt";
-    write_file(target, "old");
+    write_text(target, "old");
     ASSERT_TRUE(report::write_file_atomically(target, [](std::ostream& out) {
         out << "new";
         return platform::Status::ok();
     }));
-    EXPECT_EQ(read_file(target), "new");
+    EXPECT_EQ(read_text(target), "new");
     EXPECT_EQ(file_count(dir.path()), 1u);
 }
 
@@ -204,8 +204,8 @@ TEST(ReportRun, ARunFailingHalfWayLeavesThePreviousGoodFilesInPlace) {
     TempDir dir;
     auto req = request_in(dir.path(), report::OutputKind::Text);
     ASSERT_TRUE(report::run_report(req, nullptr).status);
-    const std::string good_txt = read_file(dir.path() / "owas.txt");
-    const std::string good_ndr = read_file(dir.path() / "Report.ndr");
+    const std::string good_txt = read_text(dir.path() / "owas.txt");
+    const std::string good_ndr = read_text(dir.path() / "Report.ndr");
 
     for (int n = 4; n < 4000; ++n)
         req.rows.push_back({"1", "1", "2", "1", "1", std::to_string(n)});
@@ -213,8 +213,8 @@ TEST(ReportRun, ARunFailingHalfWayLeavesThePreviousGoodFilesInPlace) {
     with_file_size_limit(std::max(good_txt.size(), good_ndr.size()) + 1024,
                          [&] { r = report::run_report(req, nullptr); });
     ASSERT_FALSE(r.status);
-    EXPECT_EQ(read_file(dir.path() / "owas.txt"), good_txt);
-    EXPECT_EQ(read_file(dir.path() / "Report.ndr"), good_ndr);
+    EXPECT_EQ(read_text(dir.path() / "owas.txt"), good_txt);
+    EXPECT_EQ(read_text(dir.path() / "Report.ndr"), good_ndr);
     EXPECT_EQ(file_count(dir.path()), 2u);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/event.h"
 #include "recording/recording.h"
 #include "runtimes/sim/sim_control.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ std::string bin_dir() {
 
 TEST(SimReplay, RecordingOfTheWorkCycleReplaysToTheSameSkeletons) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "posturion-replay-test";
-    fs::create_directories(dir);
-    const std::string csv = (dir / "work-cycle.csv").string();
+    const test_support::TempDir dir("posturion-replay");
+    const std::string csv = dir / "work-cycle.csv";
     const std::string command =
         bin_dir() + "/posturion-sim record --scenario work-cycle --duration 4 --out " + csv + " > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -71,7 +71,6 @@ TEST(SimReplay, RecordingOfTheWorkCycleReplaysToTheSameSkeletons) {
     sensor->Release();
     platform::close_event(event);
     control.load_config("", "empty.sim");
-    fs::remove_all(dir);
 }
 
 }  // namespace

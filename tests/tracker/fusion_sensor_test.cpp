@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/tracker/fake_sensor.h"
+#include "tests/support/fake_sensor.h"
 #include "tracker/core/fusion.h"
 #include "tracker/core/virtual_sensor.h"
 
@@ -133,7 +133,7 @@ TEST(Fusion, ChoosesTheReferenceJointOrLeavesJointsMixUnchanged) {
 }
 
 TEST(Fusion, MergesWhileBothDevicesAreFreshByTheTenSecondRule) {
-    FakeSkeletonSensor one, two;
+    test_support::FakeSensor one, two;
     sensors::SensorTable table;
     one.AddRef();
     two.AddRef();

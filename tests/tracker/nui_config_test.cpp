@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
 #include "tracker/core/nui_config.h"
 
 using namespace tracker;
@@ -119,8 +120,8 @@ TEST(NuiConfig, AFailingLineKeepsTheLinesBeforeItAndTheRestAsTheyWere) {
 }
 
 TEST(NuiConfig, SavesAndReadsFilesAndReportsWhatCannotBeOpened) {
-    const auto dir = std::filesystem::temp_directory_path() / "posturion-nui-test";
-    std::filesystem::create_directories(dir);
+    const test_support::TempDir temp("posturion-nui");
+    const std::filesystem::path& dir = temp.path();
     NuiSettings s = nui_defaults();
     s.values[kRotY] = 45;
     s.mesh_file = "/plant/cell.ply";
@@ -140,7 +141,6 @@ TEST(NuiConfig, SavesAndReadsFilesAndReportsWhatCannotBeOpened) {
     ASSERT_TRUE(missing.error);
     EXPECT_NE(missing.error->text().find("none.nui: cannot open the configuration file"), std::string::npos);
     EXPECT_EQ(missing.settings, s);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

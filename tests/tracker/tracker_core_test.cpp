@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/event.h"
-#include "tests/tracker/fake_sensor.h"
+#include "tests/support/fake_sensor.h"
 #include "tracker/core/tracker_core.h"
 
 using namespace tracker;
@@ -47,9 +47,9 @@ protected:
     }
 
     // Puts a fake sensor with a signalled skeleton event into slot k.
-    FakeSkeletonSensor& attach(int k) {
+    test_support::FakeSensor& attach(int k) {
         auto& entry = sensors_[k];
-        entry.first = std::make_unique<FakeSkeletonSensor>();
+        entry.first = std::make_unique<test_support::FakeSensor>();
         entry.second = platform::create_event();
         platform::set_event(entry.second);
         sensors::Tdispositivo& slot = table_.dispositivos[k];
@@ -62,7 +62,7 @@ protected:
 
     std::shared_ptr<platform::ManualClock> clock_ = std::make_shared<platform::ManualClock>(46000.0);
     // Declared before the table, so the sensors outlive the references it holds.
-    std::array<std::pair<std::unique_ptr<FakeSkeletonSensor>, HANDLE>, sensors::kSlotCount> sensors_{};
+    std::array<std::pair<std::unique_ptr<test_support::FakeSensor>, HANDLE>, sensors::kSlotCount> sensors_{};
     sensors::SensorTable table_;
     TrackerCore tracker_;
 };

@@ -3,8 +3,8 @@
 #include "app/principal.h"
 #include "platform/event.h"
 #include "runtimes/sim/sim_control.h"
+#include "tests/support/fake_sensor.h"
 #include "tests/support/sim_main_window.h"
-#include "tests/tracker/fake_sensor.h"
 #include "tracker/scene/scene_viewer.h"
 #include "tracker/skeleton_tracker.h"
 #include "ui/dialog_service.h"
@@ -48,7 +48,7 @@ private:
 
     // The tracker alone, with one fake sensor as Device 1 and main sensor.
     struct Rig {
-        FakeSkeletonSensor sensor;
+        test_support::FakeSensor sensor;
         HANDLE event = platform::create_event();
         sensors::SensorTable table;
         tracker::Acquisition acquisition{table};

@@ -1,4 +1,6 @@
-#include "fake_runtime.h"
+#include "tests/support/fake_runtime.h"
+
+namespace test_support {
 
 FakeRuntimeState& fake_state() {
     static FakeRuntimeState state;
@@ -30,3 +32,5 @@ nui::NuiRuntime fake_runtime() {
     api.NuiCreateSensorByIndex = &create_by_index;
     return api;
 }
+
+}  // namespace test_support
