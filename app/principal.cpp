@@ -181,9 +181,14 @@ void TPrincipal::create_windows() {
         tracker_, &Tskeleton_tracker::showing, this, [this] { QTimer::singleShot(0, this, &TPrincipal::place_views); },
         Qt::SingleShotConnection);
 
-    reba_ = new Treba;
+    reba_ = new Treba(*acquisition_);
     scroll_box_->addSubWindow(reba_);
+    reba_->place_below(depth_);
     reba_->hide();
+    connect(reba_, &Treba::planes_placed, tracker_, &Tskeleton_tracker::place_planes);
+    connect(reba_, &Treba::plane_visibility_changed, tracker_, &Tskeleton_tracker::set_plane_visibility);
+    connect(reba_, &Treba::evaluation_starting, this,
+            [this] { reba_->set_camera_pictures(rgb_->picture(), depth_->picture()); });
 
     owas_ = new Towas(*acquisition_, this);
     owas_->place_below(depth_);
@@ -256,6 +261,8 @@ void TPrincipal::place_views() {
         return;
     rgb_->move(tracker_->x() + tracker_->width() + 3, 1);
     depth_->move(rgb_->x() + rgb_->width() + 3, 1);
+    if (reba_)
+        reba_->place_below(depth_);
 }
 
 void TPrincipal::set_colour_frame_size(int width, int height) {
@@ -266,9 +273,9 @@ void TPrincipal::set_colour_frame_size(int width, int height) {
 }
 
 std::array<QTimer*, 5> TPrincipal::periodic_timers() const {
-    // REBA's evaluation timer arrives with that window.
     return {rgb_ ? rgb_->frame_timer() : nullptr, depth_ ? depth_->frame_timer() : nullptr,
-            tracker_ ? tracker_->acquisition_timer() : nullptr, owas_ ? owas_->observation_timer() : nullptr, nullptr};
+            tracker_ ? tracker_->acquisition_timer() : nullptr, owas_ ? owas_->observation_timer() : nullptr,
+            reba_ ? reba_->evaluation_timer() : nullptr};
 }
 
 void TPrincipal::recuerda_estado() {

@@ -29,6 +29,7 @@
 #include "owas/report/report_run.h"
 #include "owas/ui/bar_chart.h"
 #include "owas/ui/diode_number.h"
+#include "owas/ui/panel_parts.h"
 #include "owas/ui/percent_scale.h"
 #include "owas/ui/posture_figure.h"
 #include "owas/ui/switch_button.h"
@@ -53,27 +54,9 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 
 QColor colour_of(owas::Rgb c) { return QColor(c.r, c.g, c.b); }
 
-QLabel* make_label(const QString& name, const QString& text, const char* role = nullptr) {
-    auto* l = new QLabel(text);
-    if (!name.isEmpty())
-        l->setObjectName(name);
-    if (role)
-        l->setProperty("role", role);
-    return l;
-}
-
-// A white panel with a title; returns the panel and its body layout.
-QFrame* card(const QString& name, const QString& title, QVBoxLayout*& body) {
-    auto* frame = new QFrame;
-    frame->setObjectName(name);
-    frame->setProperty("card", true);
-    body = new QVBoxLayout(frame);
-    body->setContentsMargins(10, 8, 10, 10);
-    body->setSpacing(6);
-    if (!title.isEmpty())
-        body->addWidget(make_label(name + QStringLiteral("_title"), title, "title"));
-    return frame;
-}
+using owas_ui::card;
+using owas_ui::make_button;
+using owas_ui::make_label;
 
 QSpinBox* make_spin(const QString& name, int min, int max, int value, const QString& hint) {
     auto* s = new QSpinBox;
@@ -82,13 +65,6 @@ QSpinBox* make_spin(const QString& name, int min, int max, int value, const QStr
     s->setValue(value);
     s->setToolTip(hint);
     return s;
-}
-
-QPushButton* make_button(const QString& name, const QString& text, const QString& hint) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setToolTip(hint);
-    return b;
 }
 
 const char* kStyle = R"(
@@ -252,20 +228,8 @@ QWidget* Towas::build_toolbar() {
     row->addLayout(counters);
     row->addSpacing(12);
 
-    auto thumbnail = [&](const QString& name, const QString& caption, QLabel*& picture) {
-        auto* box = new QVBoxLayout;
-        box->setSpacing(2);
-        picture = make_label(name, QString(), "thumb");
-        picture->setFixedSize(140, 105);
-        picture->setScaledContents(true);
-        box->addWidget(picture);
-        auto* c = make_label(name + QStringLiteral("_caption"), caption, "caption");
-        c->setAlignment(Qt::AlignCenter);
-        box->addWidget(c);
-        row->addLayout(box);
-    };
-    thumbnail(QStringLiteral("rgb_thumbnail"), QStringLiteral("RGB Camera"), rgb_thumbnail_);
-    thumbnail(QStringLiteral("depth_thumbnail"), QStringLiteral("Depth Camera"), depth_thumbnail_);
+    rgb_thumbnail_ = owas_ui::add_thumbnail(row, QStringLiteral("rgb_thumbnail"), QStringLiteral("RGB Camera"));
+    depth_thumbnail_ = owas_ui::add_thumbnail(row, QStringLiteral("depth_thumbnail"), QStringLiteral("Depth Camera"));
     return bar;
 }
 
@@ -539,18 +503,9 @@ QWidget* Towas::build_risk_column() {
     body->addWidget(load_box);
 
     // Plane grids of the tracker scene.
-    auto* planes = new QGroupBox(QStringLiteral("Auxiliar planes visibility"));
-    planes->setObjectName(QStringLiteral("planes_box"));
-    auto* planes_layout = new QGridLayout(planes);
-    const std::array<QString, 4> plane_names = {QStringLiteral("Sagital Plane"), QStringLiteral("Frontal Plane"),
-                                                QStringLiteral("Trunk Plane"), QStringLiteral("Trunk Sagital")};
-    for (int i = 0; i < 4; ++i) {
-        auto* box = new QCheckBox(plane_names[static_cast<std::size_t>(i)]);
-        box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+    QGroupBox* planes = owas_ui::plane_boxes(QStringLiteral("Auxiliar planes visibility"), 2, plane_boxes_);
+    for (QCheckBox* box : plane_boxes_)
         connect(box, &QCheckBox::clicked, this, &Towas::CheckBox1Click);
-        plane_boxes_[static_cast<std::size_t>(i)] = box;
-        planes_layout->addWidget(box, i / 2, i % 2);
-    }
     body->addWidget(planes);
     layout->addStretch(1);
     column->setFixedWidth(330);
@@ -627,14 +582,7 @@ void Towas::SpinEdit1Change() {
     timer_->setInterval(owas::observation_interval_ms(frequency_->value(), frequency_unit()));
 }
 
-void Towas::CheckBox1Click() {
-    geometry::PlaneVisibility v;
-    v.sagital = plane_boxes_[0]->isChecked();
-    v.frontal = plane_boxes_[1]->isChecked();
-    v.troncofrontal = plane_boxes_[2]->isChecked();
-    v.troncosagital = plane_boxes_[3]->isChecked();
-    Q_EMIT plane_visibility_changed(v);
-}
+void Towas::CheckBox1Click() { Q_EMIT plane_visibility_changed(owas_ui::plane_visibility(plane_boxes_)); }
 
 void Towas::Button2Click() {
     const QPoint right_bottom =
@@ -671,8 +619,8 @@ void Towas::place_below(const QWidget* depth_view) {
 }
 
 void Towas::set_camera_pictures(const QImage& rgb, const QImage& depth) {
-    rgb_thumbnail_->setPixmap(rgb.isNull() ? QPixmap() : QPixmap::fromImage(rgb));
-    depth_thumbnail_->setPixmap(depth.isNull() ? QPixmap() : QPixmap::fromImage(depth));
+    owas_ui::show_picture(rgb_thumbnail_, rgb);
+    owas_ui::show_picture(depth_thumbnail_, depth);
 }
 
 QString Towas::application_folder() const {

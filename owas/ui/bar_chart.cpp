@@ -43,7 +43,11 @@ void BarChart::paintEvent(QPaintEvent*) {
     p.setFont(font());
 
     const int left = axis_labels_ ? fm.horizontalAdvance(QStringLiteral("00")) + 10 : 8;
-    const QRect plot(left, title_h + 6, width() - left - 8, height() - title_h - 6 - fm.height() - 8);
+    int caption_h = fm.height();
+    if (vertical_captions_)
+        for (const Bar& b : bars_)
+            caption_h = std::max(caption_h, fm.horizontalAdvance(b.caption));
+    const QRect plot(left, title_h + 6, width() - left - 8, height() - title_h - 6 - caption_h - 8);
     if (plot.width() <= 0 || plot.height() <= 0)
         return;
     auto y_of = [&](double v) {
@@ -76,8 +80,17 @@ void BarChart::paintEvent(QPaintEvent*) {
         p.setBrush(b.colour);
         p.drawRect(bar);
         p.setPen(QColor(60, 66, 74));
-        p.drawText(QRectF(plot.left() + slot * i, plot.bottom() + 3, slot, fm.height() + 2), Qt::AlignCenter,
-                   b.caption);
+        if (vertical_captions_) {
+            p.save();
+            p.translate(plot.left() + slot * (i + 0.5) + fm.ascent() / 2.0 - 1, plot.bottom() + 4);
+            p.rotate(-90);
+            p.drawText(QRectF(-caption_h, -fm.ascent(), caption_h, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+                       b.caption);
+            p.restore();
+        } else {
+            p.drawText(QRectF(plot.left() + slot * i, plot.bottom() + 3, slot, fm.height() + 2), Qt::AlignCenter,
+                       b.caption);
+        }
         if (value_marks_) {
             const QString mark = QString::number(b.value, 'f', 0);
             const QRectF label(x + w / 2 - 14, top - fm.height() - 4, 28, fm.height() + 2);

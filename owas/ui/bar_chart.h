@@ -27,6 +27,8 @@ public:
     QColor colour(int bar) const { return bars_[bar].colour; }
     int bar_count() const { return static_cast<int>(bars_.size()); }
     QString title() const { return title_; }
+    // Captions written upwards under their bars, for many narrow bars.
+    void set_vertical_captions(bool on) { vertical_captions_ = on; }
 
     QSize sizeHint() const override { return {300, 220}; }
     QSize minimumSizeHint() const override { return {200, 150}; }
@@ -39,6 +41,7 @@ private:
     QVector<Bar> bars_;
     double axis_max_;
     bool axis_labels_, value_marks_;
+    bool vertical_captions_ = false;
 };
 
 }  // namespace owas_ui

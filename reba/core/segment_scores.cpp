@@ -192,6 +192,8 @@ std::vector<Cell> cells_of(Step step, const Puntuaciones& p) {
     return c;
 }
 
+int evaluation_interval_ms(int frequency) { return frequency > 0 ? owas::round_half_even(1000.0 / frequency) : 1000; }
+
 int resultado(const EvaluationInput& in, Puntuaciones& p, Sink* sink) {
     const JointPositions& j = in.joints;
     const Thresholds& t = in.thresholds;

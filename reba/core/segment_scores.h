@@ -140,6 +140,10 @@ struct EvaluationInput {
     Thresholds thresholds;
 };
 
+// The evaluation timer's interval for `frequency` evaluations a second,
+// rounded to the nearest millisecond: 1000, 500, 333, 250, 200, 167, ...
+int evaluation_interval_ms(int frequency);
+
 // One evaluation inside one catch-all: any failure (an ankle height that is
 // no integer, a sink that throws) ends it silently. The steps that ran wrote
 // their results into p; the later ones keep the previous evaluation's.

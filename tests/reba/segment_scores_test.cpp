@@ -120,6 +120,12 @@ TEST(Cells, AnglesShowWholeDegreesWithHalvesToEven) {
         EXPECT_EQ(shown(a).text(), text) << a;
 }
 
+TEST(Timer, IntervalIsAThousandMillisecondsOverTheFrequencyRounded) {
+    const int expected[] = {1000, 500, 333, 250, 200, 167, 143, 125, 111, 100};
+    for (int f = 1; f <= 10; ++f)
+        EXPECT_EQ(evaluation_interval_ms(f), expected[f - 1]) << f;
+}
+
 // --- Measures on posed joint sets ------------------------------------------
 
 // Turns a point about the x axis through `pivot`, forward (towards -z) for

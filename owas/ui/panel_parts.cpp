@@ -1,0 +1,86 @@
+#include "owas/ui/panel_parts.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace owas_ui {
+
+QLabel* make_label(const QString& name, const QString& text, const char* role) {
+    auto* l = new QLabel(text);
+    if (!name.isEmpty())
+        l->setObjectName(name);
+    if (role)
+        l->setProperty("role", role);
+    return l;
+}
+
+QPushButton* make_button(const QString& name, const QString& text, const QString& hint) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    return b;
+}
+
+QFrame* card(const QString& name, const QString& title, QVBoxLayout*& body) {
+    auto* frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setProperty("card", true);
+    body = new QVBoxLayout(frame);
+    body->setContentsMargins(10, 8, 10, 10);
+    body->setSpacing(6);
+    if (!title.isEmpty())
+        body->addWidget(make_label(name + QStringLiteral("_title"), title, "title"));
+    return frame;
+}
+
+QLabel* add_thumbnail(QHBoxLayout* row, const QString& name, const QString& caption) {
+    auto* box = new QVBoxLayout;
+    box->setSpacing(2);
+    QLabel* picture = make_label(name, QString(), "thumb");
+    picture->setFixedSize(140, 105);
+    picture->setScaledContents(true);
+    box->addWidget(picture);
+    auto* c = make_label(name + QStringLiteral("_caption"), caption, "caption");
+    c->setAlignment(Qt::AlignCenter);
+    box->addWidget(c);
+    row->addLayout(box);
+    return picture;
+}
+
+void show_picture(QLabel* thumbnail, const QImage& picture) {
+    thumbnail->setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture));
+}
+
+QGroupBox* plane_boxes(const QString& title, int columns, std::array<QCheckBox*, 4>& boxes) {
+    auto* group = new QGroupBox(title);
+    group->setObjectName(QStringLiteral("planes_box"));
+    auto* layout = new QGridLayout(group);
+    const std::array<QString, 4> names = {QStringLiteral("Sagital Plane"), QStringLiteral("Frontal Plane"),
+                                          QStringLiteral("Trunk Plane"), QStringLiteral("Trunk Sagital")};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = new QCheckBox(names[static_cast<std::size_t>(i)]);
+        box->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+        boxes[static_cast<std::size_t>(i)] = box;
+        layout->addWidget(box, i / columns, i % columns);
+    }
+    return group;
+}
+
+geometry::PlaneVisibility plane_visibility(const std::array<QCheckBox*, 4>& boxes) {
+    geometry::PlaneVisibility v;
+    v.sagital = boxes[0]->isChecked();
+    v.frontal = boxes[1]->isChecked();
+    v.troncofrontal = boxes[2]->isChecked();
+    v.troncosagital = boxes[3]->isChecked();
+    return v;
+}
+
+}  // namespace owas_ui

@@ -1,0 +1,37 @@
+// Pieces both assessment windows build their panels from: labels with a
+// style role, buttons with a hint, white titled panels, the camera thumbnails
+// and the four plane boxes.
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+#include "geometry/body_geometry.h"
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QHBoxLayout;
+class QImage;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace owas_ui {
+
+QLabel* make_label(const QString& name, const QString& text, const char* role = nullptr);
+QPushButton* make_button(const QString& name, const QString& text, const QString& hint);
+// A white panel with a title; body receives its layout.
+QFrame* card(const QString& name, const QString& title, QVBoxLayout*& body);
+
+// A 140 x 105 stretched picture with its caption under it, added to row.
+QLabel* add_thumbnail(QHBoxLayout* row, const QString& name, const QString& caption);
+void show_picture(QLabel* thumbnail, const QImage& picture);
+
+// "Sagital Plane", "Frontal Plane", "Trunk Plane", "Trunk Sagital" as
+// CheckBox1..CheckBox4, laid out in `columns` columns.
+QGroupBox* plane_boxes(const QString& title, int columns, std::array<QCheckBox*, 4>& boxes);
+geometry::PlaneVisibility plane_visibility(const std::array<QCheckBox*, 4>& boxes);
+
+}  // namespace owas_ui
