@@ -46,3 +46,29 @@ execute_process(COMMAND ${TOOL} frame --scenario standing --sensor 1e300 --time 
 if(NOT rc EQUAL 2 OR NOT err MATCHES "--sensor must be")
   message(FATAL_ERROR "an out-of-range sensor number was taken (${rc}): ${err}")
 endif()
+# Depth frames written by the tool are tracked back into skeletons; a frame of
+# the wrong size is refused with its name.
+set(frames)
+foreach(t 0 0.1 0.2 0.3 0.4 0.5)
+  execute_process(COMMAND ${TOOL} frame --scenario standing --sensor 1 --time ${t} --depth ${OUT}/d${t}.pgm
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "frame failed (${rc}): ${err}")
+  endif()
+  list(APPEND frames ${OUT}/d${t}.pgm)
+endforeach()
+execute_process(COMMAND ${TOOL} track --fps 10 --out ${OUT}/tracked.csv ${frames}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "6 frames, 6 with a tracked skeleton")
+  message(FATAL_ERROR "track gave (${rc}): ${out}${err}")
+endif()
+execute_process(COMMAND ${TOOL} check ${OUT}/tracked.csv RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "sensor 1: 6 frames, 0.500 s, 100.0% with a tracked skeleton")
+  message(FATAL_ERROR "the tracked recording does not check (${rc}): ${out}${err}")
+endif()
+file(WRITE ${OUT}/small.pgm "P5\n4 4\n65535\n")
+execute_process(COMMAND ${TOOL} track --fps 10 --out ${OUT}/none.csv ${OUT}/small.pgm
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "small.pgm:2:1: the depth image is 4 x 4")
+  message(FATAL_ERROR "a 4 x 4 frame was taken (${rc}): ${err}")
+endif()

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bodytrack/body_tracker.h"
+#include "bodytrack/depth_pgm.h"
 #include "platform/text_reader.h"
 #include "recording/recording.h"
 #include "runtimes/freenect/fakenect_dump.h"
@@ -25,6 +27,7 @@ constexpr const char* kUsage =
     "  posturion-sim frame (--scenario NAME|FILE | --recording FILE.csv) [--sim FILE] --sensor K\n"
     "                      --time SECONDS [--depth FILE.pgm] [--color FILE.ppm] [--seated] [--near]\n"
     "  posturion-sim fakenect --scenario NAME|FILE [--sim FILE] --duration SECONDS --out DIR [--near]\n"
+    "  posturion-sim track --fps N --out FILE.csv FRAME.pgm...\n"
     "  posturion-sim check FILE.csv\n"
     "  posturion-sim scenarios\n";
 
@@ -359,6 +362,44 @@ int run_fakenect(const Options& o) {
     return 0;
 }
 
+// Our tracker over depth frames from files, one frame each at the given rate.
+int run_track(const Options& o) {
+    const auto fps_text = value(o, "--fps");
+    const auto out = value(o, "--out");
+    if (!fps_text || !out)
+        return usage_error("track needs --fps and --out");
+    if (o.positional.empty())
+        return usage_error("track needs at least one FRAME.pgm");
+    double fps = 0;
+    if (!parse_number(*fps_text, fps) || fps < 1 || fps > 120)
+        return usage_error("--fps must be 1 to 120, not " + *fps_text);
+    bodytrack::BodyTracker tracker;
+    recording::Recording recording;
+    std::int64_t tracked = 0;
+    NUI_SKELETON_FRAME frame;
+    for (std::size_t k = 0; k < o.positional.size(); ++k) {
+        const auto image = bodytrack::load_depth_pgm(o.positional[k]);
+        if (!image)
+            return failure(image.error.text());
+        const auto t_ms = static_cast<std::int64_t>(std::llround(static_cast<double>(k) * 1000.0 / fps));
+        tracker.produce(
+            {image.value->mm.data(), image.value->width, image.value->height, image.value->width * 2, false, t_ms},
+            frame);
+        recording.frames.push_back(recording::record_frame(1, t_ms, frame));
+        for (const NUI_SKELETON_DATA& d : frame.SkeletonData)
+            if (d.eTrackingState == NUI_SKELETON_TRACKED) {
+                ++tracked;
+                break;
+            }
+    }
+    std::string error;
+    if (!recording::save_recording(*out, recording, error))
+        return failure(error);
+    std::printf("%s: %zu frames, %lld with a tracked skeleton\n", out->c_str(), o.positional.size(),
+                static_cast<long long>(tracked));
+    return 0;
+}
+
 int run_check(const Options& o) {
     if (o.positional.size() != 1 || !o.values.empty())
         return usage_error("check takes one recording file");
@@ -407,6 +448,11 @@ int main(int argc, char** argv) {
         if (!parse_options(argc, argv, 2, {"--scenario", "--sim", "--duration", "--out"}, options, error))
             return usage_error(error);
         return run_fakenect(options);
+    }
+    if (command == "track") {
+        if (!parse_options(argc, argv, 2, {"--fps", "--out"}, options, error))
+            return usage_error(error);
+        return run_track(options);
     }
     if (command == "check") {
         if (!parse_options(argc, argv, 2, {}, options, error))
