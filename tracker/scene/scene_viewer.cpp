@@ -193,7 +193,7 @@ QMatrix4x4 projection_matrix(const Camera& camera, int width, int height) {
 }  // namespace
 
 // GL objects of one scene object; its buffers follow the object's geometry revision.
-struct GpuSlot {
+struct SceneViewer::GpuSlot {
     const SceneObject* object = nullptr;
     std::uint64_t revision = std::numeric_limits<std::uint64_t>::max();
     GLuint vao = 0;
@@ -231,6 +231,15 @@ struct SceneViewer::Renderer {
 
     // Per-frame values.
     QMatrix4x4 view_proj;
+
+    void set_material(const MaterialUniforms& u, const Material& m) {
+        lit.setUniformValue(u.ambient, qt(m.ambient));
+        lit.setUniformValue(u.diffuse, qt(m.diffuse));
+        lit.setUniformValue(u.specular, qt(m.specular));
+        lit.setUniformValue(u.emission, qt(m.emission));
+        lit.setUniformValue(u.shininess, m.shininess);
+    }
+
     float viewport_w = 1, viewport_h = 1, pixel_ratio = 1;
 };
 
@@ -481,7 +490,6 @@ void SceneViewer::paintGL() {
         return;
     }
     Renderer& r = *renderer_;
-    QOpenGLExtraFunctions& gl = *this;
     r.pixel_ratio = static_cast<float>(devicePixelRatioF());
     r.viewport_w = static_cast<float>(width()) * r.pixel_ratio;
     r.viewport_h = static_cast<float>(height()) * r.pixel_ratio;
@@ -510,118 +518,139 @@ void SceneViewer::paintGL() {
     const Camera& camera = s.camera();
     r.view_proj = projection_matrix(camera, width(), height()) * view_matrix(camera);
 
-    // One slot per object, in scene order; objects are only ever added, so a slot whose
-    // object differs belongs to a replaced scene.
+    sync_buffers(s);
+    draw_lit_pass(s);
+    draw_line_pass(s);
+    draw_translucent_pass(s);
+    draw_point_pass(s);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    ++frames_rendered_;
+}
+
+// One slot per object, in scene order; objects are only ever added, so a slot
+// whose object differs belongs to a replaced scene.
+void SceneViewer::sync_buffers(const Scene& s) {
+    Renderer& r = *renderer_;
     const auto& objects = s.objects();
     if (r.slots.size() != objects.size())
         r.slots.resize(objects.size());
     for (std::size_t i = 0; i < objects.size(); ++i) {
         GpuSlot& slot = r.slots[i];
-        const SceneObject* object = objects[i].get();
-        if (slot.object != object) {
-            if (!slot.vao) {
-                glGenVertexArrays(1, &slot.vao);
-                glGenBuffers(2, slot.vbo.data());
-                glGenBuffers(1, &slot.ebo);
-            }
-            slot.object = object;
-            slot.revision = std::numeric_limits<std::uint64_t>::max();
-            slot.capacity = {};
-            slot.ebo_capacity = 0;
-            glBindVertexArray(slot.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, slot.vbo[0]);
-            glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_DYNAMIC_DRAW);
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
-            glDisableVertexAttribArray(1);
-            if (object->kind() == ObjectKind::PointList || object->kind() == ObjectKind::Mesh) {
-                const bool colors = object->kind() == ObjectKind::PointList;
-                glBindBuffer(GL_ARRAY_BUFFER, slot.vbo[1]);
-                glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_DYNAMIC_DRAW);
-                glVertexAttribPointer(1, colors ? 4 : 3, GL_FLOAT, GL_FALSE, colors ? sizeof(Color) : sizeof(Vec3),
-                                      nullptr);
-            }
-            if (object->kind() == ObjectKind::Mesh) {
-                glEnableVertexAttribArray(1);
-                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.ebo);
-            }
-        }
-        if (!object->visible() || slot.revision == object->geometry_revision())
-            continue;
-        slot.revision = object->geometry_revision();
-        glBindVertexArray(slot.vao);
-        switch (object->kind()) {
-        case ObjectKind::PointList: {
-            const auto& p = static_cast<const PointList&>(*object);
-            upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], p.positions().data(), bytes_of(p.positions()));
-            upload(gl, GL_ARRAY_BUFFER, slot.vbo[1], slot.capacity[1], p.point_colors().data(),
-                   bytes_of(p.point_colors()));
-            slot.count = static_cast<GLsizei>(p.size());
-            break;
-        }
-        case ObjectKind::NodeLines: {
-            const auto& l = static_cast<const NodeLines&>(*object);
-            upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], l.nodes().data(), bytes_of(l.nodes()));
-            slot.count = static_cast<GLsizei>(l.nodes().size());
-            break;
-        }
-        case ObjectKind::Grid:
-            build_grid_lines(static_cast<const Grid&>(*object), r.scratch);
-            upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], r.scratch.data(), bytes_of(r.scratch));
-            slot.count = static_cast<GLsizei>(r.scratch.size());
-            break;
-        case ObjectKind::Mesh: {
-            const auto& m = static_cast<const Mesh&>(*object);
-            upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], m.vertices().data(), bytes_of(m.vertices()));
-            upload(gl, GL_ARRAY_BUFFER, slot.vbo[1], slot.capacity[1], m.normals().data(), bytes_of(m.normals()));
-            upload(gl, GL_ELEMENT_ARRAY_BUFFER, slot.ebo, slot.ebo_capacity, m.indices().data(), bytes_of(m.indices()));
-            slot.count = static_cast<GLsizei>(m.indices().size());
-            break;
-        }
-        case ObjectKind::Axes:
-        case ObjectKind::Box: break;  // shared unit geometry
-        }
+        const SceneObject& object = *objects[i];
+        if (slot.object != &object)
+            bind_slot(slot, object);
+        if (object.visible() && slot.revision != object.geometry_revision())
+            upload_geometry(slot, object);
     }
+}
 
-    const auto draw_lines = [&](GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& model,
-                                Color color, float width_px, bool antialiased) {
-        const float half = 0.5f * std::max(width_px, 1.0f) * r.pixel_ratio + (antialiased ? 0.5f : 0.0f);
-        r.line.setUniformValue(r.line_u.mvp, r.view_proj * model);
-        r.line.setUniformValue(r.line_u.color, qt(color));
-        r.line.setUniformValue(r.line_u.half_width, half);
-        r.line.setUniformValue(r.line_u.antialiased, antialiased);
-        glDepthMask(color.a < 1.0f || antialiased ? GL_FALSE : GL_TRUE);
-        glBindVertexArray(vao);
-        glDrawArrays(mode, first, count);
-    };
-    const auto draw_axes = [&](Vec3 position, float length_m, float width_px) {
-        QMatrix4x4 model;
-        model.translate(qt(position));
-        model.scale(length_m);
-        static constexpr std::array<Color, 3> kAxisColors{{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
-        for (int axis = 0; axis < 3; ++axis)
-            draw_lines(r.axes_vao, GL_LINES, 2 * axis, 2, model, kAxisColors[static_cast<std::size_t>(axis)], width_px,
-                       false);
-    };
-    const auto lit_material = [&](const Renderer::MaterialUniforms& u, const Material& m) {
-        r.lit.setUniformValue(u.ambient, qt(m.ambient));
-        r.lit.setUniformValue(u.diffuse, qt(m.diffuse));
-        r.lit.setUniformValue(u.specular, qt(m.specular));
-        r.lit.setUniformValue(u.emission, qt(m.emission));
-        r.lit.setUniformValue(u.shininess, m.shininess);
-    };
-    const auto draw_lit = [&](GLuint vao, GLsizei count, GLenum index_type, const QMatrix4x4& model,
-                              const Material& front, const Material& back, bool two_sided) {
-        r.lit.setUniformValue(r.lit_u.model, model);
-        r.lit.setUniformValue(r.lit_u.normal_matrix, model.normalMatrix());
-        r.lit.setUniformValue(r.lit_u.two_sided, two_sided);
-        lit_material(r.lit_u.front, front);
-        lit_material(r.lit_u.back, back);
-        glBindVertexArray(vao);
-        glDrawElements(GL_TRIANGLES, count, index_type, nullptr);
-    };
+// Gives slot its buffers (once) and the vertex layout of object's kind.
+void SceneViewer::bind_slot(GpuSlot& slot, const SceneObject& object) {
+    if (!slot.vao) {
+        glGenVertexArrays(1, &slot.vao);
+        glGenBuffers(2, slot.vbo.data());
+        glGenBuffers(1, &slot.ebo);
+    }
+    slot.object = &object;
+    slot.revision = std::numeric_limits<std::uint64_t>::max();
+    slot.capacity = {};
+    slot.ebo_capacity = 0;
+    glBindVertexArray(slot.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, slot.vbo[0]);
+    glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+    glDisableVertexAttribArray(1);
+    if (object.kind() == ObjectKind::PointList || object.kind() == ObjectKind::Mesh) {
+        const bool colors = object.kind() == ObjectKind::PointList;
+        glBindBuffer(GL_ARRAY_BUFFER, slot.vbo[1]);
+        glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_DYNAMIC_DRAW);
+        glVertexAttribPointer(1, colors ? 4 : 3, GL_FLOAT, GL_FALSE, colors ? sizeof(Color) : sizeof(Vec3), nullptr);
+    }
+    if (object.kind() == ObjectKind::Mesh) {
+        glEnableVertexAttribArray(1);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot.ebo);
+    }
+}
 
-    // Lit surfaces first: the environment mesh and opaque boxes.
+// Sends object's geometry to slot's buffers.
+void SceneViewer::upload_geometry(GpuSlot& slot, const SceneObject& object) {
+    Renderer& r = *renderer_;
+    QOpenGLExtraFunctions& gl = *this;
+    slot.revision = object.geometry_revision();
+    glBindVertexArray(slot.vao);
+    switch (object.kind()) {
+    case ObjectKind::PointList: {
+        const auto& p = static_cast<const PointList&>(object);
+        upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], p.positions().data(), bytes_of(p.positions()));
+        upload(gl, GL_ARRAY_BUFFER, slot.vbo[1], slot.capacity[1], p.point_colors().data(), bytes_of(p.point_colors()));
+        slot.count = static_cast<GLsizei>(p.size());
+        break;
+    }
+    case ObjectKind::NodeLines: {
+        const auto& l = static_cast<const NodeLines&>(object);
+        upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], l.nodes().data(), bytes_of(l.nodes()));
+        slot.count = static_cast<GLsizei>(l.nodes().size());
+        break;
+    }
+    case ObjectKind::Grid:
+        build_grid_lines(static_cast<const Grid&>(object), r.scratch);
+        upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], r.scratch.data(), bytes_of(r.scratch));
+        slot.count = static_cast<GLsizei>(r.scratch.size());
+        break;
+    case ObjectKind::Mesh: {
+        const auto& m = static_cast<const Mesh&>(object);
+        upload(gl, GL_ARRAY_BUFFER, slot.vbo[0], slot.capacity[0], m.vertices().data(), bytes_of(m.vertices()));
+        upload(gl, GL_ARRAY_BUFFER, slot.vbo[1], slot.capacity[1], m.normals().data(), bytes_of(m.normals()));
+        upload(gl, GL_ELEMENT_ARRAY_BUFFER, slot.ebo, slot.ebo_capacity, m.indices().data(), bytes_of(m.indices()));
+        slot.count = static_cast<GLsizei>(m.indices().size());
+        break;
+    }
+    case ObjectKind::Axes:
+    case ObjectKind::Box: break;  // shared unit geometry
+    }
+}
+
+void SceneViewer::draw_lines(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& model, Color color,
+                             float width_px, bool antialiased) {
+    Renderer& r = *renderer_;
+    const float half = 0.5f * std::max(width_px, 1.0f) * r.pixel_ratio + (antialiased ? 0.5f : 0.0f);
+    r.line.setUniformValue(r.line_u.mvp, r.view_proj * model);
+    r.line.setUniformValue(r.line_u.color, qt(color));
+    r.line.setUniformValue(r.line_u.half_width, half);
+    r.line.setUniformValue(r.line_u.antialiased, antialiased);
+    glDepthMask(color.a < 1.0f || antialiased ? GL_FALSE : GL_TRUE);
+    glBindVertexArray(vao);
+    glDrawArrays(mode, first, count);
+}
+
+void SceneViewer::draw_axes(Vec3 position, float length_m, float width_px) {
+    QMatrix4x4 model;
+    model.translate(qt(position));
+    model.scale(length_m);
+    static constexpr std::array<Color, 3> kAxisColors{{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
+    for (int axis = 0; axis < 3; ++axis)
+        draw_lines(renderer_->axes_vao, GL_LINES, 2 * axis, 2, model, kAxisColors[static_cast<std::size_t>(axis)],
+                   width_px, false);
+}
+
+void SceneViewer::draw_lit(GLuint vao, GLsizei count, GLenum index_type, const QMatrix4x4& model, const Material& front,
+                           const Material& back, bool two_sided) {
+    Renderer& r = *renderer_;
+    r.lit.setUniformValue(r.lit_u.model, model);
+    r.lit.setUniformValue(r.lit_u.normal_matrix, model.normalMatrix());
+    r.lit.setUniformValue(r.lit_u.two_sided, two_sided);
+    r.set_material(r.lit_u.front, front);
+    r.set_material(r.lit_u.back, back);
+    glBindVertexArray(vao);
+    glDrawElements(GL_TRIANGLES, count, index_type, nullptr);
+}
+
+// Lit surfaces first: the environment mesh and opaque boxes.
+void SceneViewer::draw_lit_pass(const Scene& s) {
+    Renderer& r = *renderer_;
+    const auto& objects = s.objects();
     r.lit.bind();
     {
         const Light& light = s.light();
@@ -631,7 +660,7 @@ void SceneViewer::paintGL() {
         r.lit.setUniformValue(r.lit_u.light_ambient, qt(light.ambient));
         r.lit.setUniformValue(r.lit_u.light_diffuse, qt(light.diffuse));
         r.lit.setUniformValue(r.lit_u.light_specular, qt(light.specular));
-        r.lit.setUniformValue(r.lit_u.eye, qt(camera.position));
+        r.lit.setUniformValue(r.lit_u.eye, qt(s.camera().position));
     }
     glDepthMask(GL_TRUE);
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -656,8 +685,12 @@ void SceneViewer::paintGL() {
             draw_lit(r.cube_vao, 36, GL_UNSIGNED_SHORT, model, b.material(), b.material(), false);
         }
     }
+}
 
-    // Lines: grids, axes and polylines; translucent ones do not write depth.
+// Lines: grids, axes and polylines; translucent ones do not write depth.
+void SceneViewer::draw_line_pass(const Scene& s) {
+    Renderer& r = *renderer_;
+    const auto& objects = s.objects();
     r.line.bind();
     r.line.setUniformValue(r.line_u.viewport, QVector2D(r.viewport_w, r.viewport_h));
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -680,8 +713,12 @@ void SceneViewer::paintGL() {
                        l.antialiased());
         }
     }
+}
 
-    // Translucent boxes, back faces before front faces, without writing depth.
+// Translucent boxes, back faces before front faces, without writing depth.
+void SceneViewer::draw_translucent_pass(const Scene& s) {
+    Renderer& r = *renderer_;
+    const auto& objects = s.objects();
     r.lit.bind();
     glDepthMask(GL_FALSE);
     glEnable(GL_CULL_FACE);
@@ -700,9 +737,13 @@ void SceneViewer::paintGL() {
         }
     }
     glDisable(GL_CULL_FACE);
+}
 
-    // Points last, over everything, never writing depth: squares blend normally, smooth
-    // discs add their light.
+// Points last, over everything, never writing depth: squares blend normally, smooth
+// discs add their light.
+void SceneViewer::draw_point_pass(const Scene& s) {
+    Renderer& r = *renderer_;
+    const auto& objects = s.objects();
     r.point.bind();
     r.point.setUniformValue(r.point_u.view_proj, r.view_proj);
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -726,9 +767,6 @@ void SceneViewer::paintGL() {
         glDrawArrays(GL_POINTS, 0, r.slots[i].count);
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_TRUE);
-    glBindVertexArray(0);
-    ++frames_rendered_;
 }
 
 // --- Navigation -----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+class QMatrix4x4;
 class QOpenGLShaderProgram;
 
 namespace scene {
@@ -63,10 +64,25 @@ protected:
 private:
     struct Renderer;
 
-    // Both expect the context to be current.
+    // All of these expect the context to be current.
     void release_gl();
     void release_slots();
     void paint_error();
+
+    // The parts of a frame, in drawing order.
+    void sync_buffers(const Scene& scene);
+    void draw_lit_pass(const Scene& scene);
+    void draw_line_pass(const Scene& scene);
+    void draw_translucent_pass(const Scene& scene);
+    void draw_point_pass(const Scene& scene);
+    struct GpuSlot;
+    void bind_slot(GpuSlot& slot, const SceneObject& object);
+    void upload_geometry(GpuSlot& slot, const SceneObject& object);
+    void draw_lines(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& model, Color color,
+                    float width_px, bool antialiased);
+    void draw_axes(Vec3 position, float length_m, float width_px);
+    void draw_lit(GLuint vao, GLsizei count, GLenum index_type, const QMatrix4x4& model, const Material& front,
+                  const Material& back, bool two_sided);
 
     Scene* scene_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
