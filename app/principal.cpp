@@ -18,6 +18,7 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -127,6 +128,12 @@ bool TPrincipal::run_creation_steps(const QString& runtime_path) {
     if (const std::string why = runtime_.startup_error(); !why.empty()) {
         ui::DialogService::error(nullptr, qs(why));
         return false;
+    }
+    // A runtime that lacks something users expect (skeletons) says so once, for the whole run.
+    if (const std::string notice = runtime_.notice(); !notice.empty()) {
+        auto* label = make_label(QStringLiteral("runtime_notice"), qs(notice));
+        statusBar()->addPermanentWidget(label, 1);
+        std::fprintf(stderr, "posturion: %s\n", notice.c_str());
     }
     core_ = std::make_unique<app::PrincipalCore>(runtime_.api(), static_cast<app::WindowHooks*>(this));
     acquisition_ = std::make_unique<tracker::Acquisition>(core_->table());
