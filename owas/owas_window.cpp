@@ -258,8 +258,10 @@ QWidget* Towas::build_segment_panels() {
         texts = new QGridLayout;
         texts->setHorizontalSpacing(8);
         texts->setVerticalSpacing(6);
+        // At least 215 pixels, more when the longest caption and value need it.
         auto* text_box = new QWidget;
-        text_box->setFixedWidth(215);
+        text_box->setMinimumWidth(215);
+        text_box->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         auto* text_layout = new QVBoxLayout(text_box);
         text_layout->setContentsMargins(0, 0, 0, 0);
         text_layout->addLayout(texts);

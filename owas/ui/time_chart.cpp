@@ -25,9 +25,10 @@ TimeChart::TimeChart(const owas::ObservationCycle& cycle, owas::Segment segment,
     chart->addSeries(line_);
 
     x_axis_ = new QValueAxis;
-    x_axis_->setRange(0, 10);
     x_axis_->setLabelFormat(QStringLiteral("%.0f"));
-    x_axis_->setTitleText(QStringLiteral("seconds"));
+    x_axis_->setTickType(QValueAxis::TicksDynamic);
+    x_axis_->setTickAnchor(0);
+    set_time_axis(owas::time_axis(0));
     y_axis_ = new QValueAxis;
     y_axis_->setRange(1, y_max);
     y_axis_->setTickCount(y_max);
@@ -53,12 +54,19 @@ TimeChart::TimeChart(const owas::ObservationCycle& cycle, owas::Segment segment,
     connect(&throttle_, &QTimer::timeout, this, &TimeChart::refresh);
 }
 
+void TimeChart::set_time_axis(const owas::TimeAxis& a) {
+    x_axis_->setRange(0, a.to);
+    x_axis_->setTickInterval(a.step);
+    x_axis_->setTitleText(QString::fromLatin1(a.unit.data(), static_cast<qsizetype>(a.unit.size())));
+    axis_ = a;
+}
+
 void TimeChart::schedule_refresh() {
     if (!throttle_.isActive())
         throttle_.start();
 }
 
-double TimeChart::x_max() const { return x_axis_->max(); }
+double TimeChart::x_max() const { return x_axis_->max() * axis_.unit_seconds; }
 
 void TimeChart::refresh() {
     throttle_.stop();
@@ -67,16 +75,17 @@ void TimeChart::refresh() {
     const std::size_t n = std::min(times.size(), values.size());
 
     const double last = n ? static_cast<double>(times[n - 1]) / 1000.0 : 0.0;
-    // Whole seconds keep the axis steady while the run grows.
-    const double to = std::max(10.0, std::ceil(last));
-    x_axis_->setRange(0, to);
+    // Whole round ticks keep the axis steady while the run grows.
+    set_time_axis(owas::time_axis(last));
+    const double unit = axis_.unit_seconds;
+    const double to = axis_.to * unit;
 
     const int width = std::max(1, static_cast<int>(chart()->plotArea().width()));
     QList<QPointF> points;
     if (n <= static_cast<std::size_t>(2 * width)) {
         points.reserve(static_cast<qsizetype>(n));
         for (std::size_t i = 0; i < n; ++i)
-            points.append({static_cast<double>(times[i]) / 1000.0, static_cast<double>(values.value(i))});
+            points.append({static_cast<double>(times[i]) / 1000.0 / unit, static_cast<double>(values.value(i))});
     } else {
         // One vertical stroke per pixel column from its min to its max.
         const auto columns = cycle_.chart_columns(segment_, 0.0, to, width);
@@ -85,7 +94,7 @@ void TimeChart::refresh() {
             const auto& col = columns[static_cast<std::size_t>(c)];
             if (col.empty)
                 continue;
-            const double x = owas::column_edge(0.0, to, width, c) + (to / width) / 2;
+            const double x = (owas::column_edge(0.0, to, width, c) + (to / width) / 2) / unit;
             double a = col.min, b = col.max;
             // Start each stroke at the end nearer to the previous one, so
             // the strokes join without crossing the column.

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "owas/core/observation_cycle.h"
+#include "owas/core/time_axis.h"
 
 class QLineSeries;
 class QValueAxis;
@@ -28,7 +29,8 @@ public:
 
     QLineSeries* line() const { return line_; }
     int drawn_points() const { return drawn_points_; }
-    double x_max() const;
+    double x_max() const;  // seconds
+    const owas::TimeAxis& time_axis() const { return axis_; }
 
     static constexpr int kThrottleMs = 250;
 
@@ -43,6 +45,9 @@ private:
     QValueAxis* y_axis_ = nullptr;
     QTimer throttle_;
     int drawn_points_ = 0;
+    owas::TimeAxis axis_;
+
+    void set_time_axis(const owas::TimeAxis& a);
 };
 
 }  // namespace owas_ui

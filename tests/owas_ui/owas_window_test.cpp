@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QValueAxis>
 
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "owas/ui/diode_number.h"
 #include "owas/ui/percent_scale.h"
 #include "owas/ui/switch_button.h"
+#include "owas/ui/time_chart.h"
 #include "sensors/sensor_table.h"
 #include "tests/owas/pose.h"
 #include "tracker/scene/scene_model.h"
@@ -121,6 +123,9 @@ private Q_SLOTS:
     void the_window_follows_a_posture();
     void the_filter_counts_inferred_ticks_without_storing_them();
     void a_joint_set_without_a_skeleton_is_not_observed_data();
+    void the_time_charts_tick_at_whole_round_times_data();
+    void the_time_charts_tick_at_whole_round_times();
+    void every_caption_of_the_segment_panels_shows_whole();
     void a_joint_set_without_a_skeleton_is_not_observed();
     void reset_puts_the_displays_and_the_load_back();
     void the_interval_follows_frequency_and_unit_data();
@@ -259,6 +264,65 @@ void OwasWindowTest::a_joint_set_without_a_skeleton_is_not_observed() {
     rig.owas.Timer1Timer();
     QCOMPARE(rig.text("observations_count"), QString("1"));
     QCOMPARE(rig.text("observing_status"), QString("Observing."));
+}
+
+void OwasWindowTest::the_time_charts_tick_at_whole_round_times_data() {
+    QTest::addColumn<int>("ticks");  // at 200 ms
+    QTest::addColumn<double>("to");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("3 s") << 15 << 10.0 << 2.0 << "seconds";
+    QTest::newRow("14.6 s") << 73 << 15.0 << 5.0 << "seconds";
+    QTest::newRow("29 s") << 145 << 30.0 << 5.0 << "seconds";
+    QTest::newRow("4 min") << 1200 << 4.0 << 1.0 << "minutes";
+}
+
+void OwasWindowTest::the_time_charts_tick_at_whole_round_times() {
+    QFETCH(int, ticks);
+    QFETCH(double, to);
+    QFETCH(double, step);
+    QFETCH(QString, unit);
+    Rig rig(2000);
+    rig.pose(owas_test::posed({}));
+    for (int k = 0; k < ticks; ++k)
+        rig.owas.Timer1Timer();
+    for (const char* name : {"trunk_chart", "arms_chart", "legs_chart"}) {
+        auto* chart = rig.child<owas_ui::TimeChart>(name);
+        chart->refresh();
+        const auto axes = chart->chart()->axes(Qt::Horizontal);
+        QCOMPARE(axes.size(), 1);
+        auto* x = qobject_cast<QValueAxis*>(axes.front());
+        QVERIFY(x);
+        QCOMPARE(x->min(), 0.0);
+        QCOMPARE(x->max(), to);
+        QCOMPARE(x->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(x->tickAnchor(), 0.0);
+        QCOMPARE(x->tickInterval(), step);
+        QCOMPARE(x->titleText(), unit);
+    }
+}
+
+// Captions and values are shown whole, with the longest texts in place:
+// none is narrower than its text.
+void OwasWindowTest::every_caption_of_the_segment_panels_shows_whole() {
+    Rig rig;
+    rig.pose(with_raised_elbows(owas_test::posed({.flexion = 30, .torsion = 15, .knee_left = 70, .knee_right = 70}),
+                                true, false));
+    rig.owas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.owas));
+    rig.owas.Timer1Timer();
+    QCOMPARE(rig.text("right_arm_text"), QString("Above should."));
+    QTest::qWait(20);
+    int checked = 0;
+    for (const char* panel : {"trunk_panel", "arms_panel", "legs_panel"})
+        for (QLabel* l : rig.child<QWidget>(panel)->findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->text().isEmpty() || l->wordWrap())
+                continue;
+            QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()), qPrintable(l->text()));
+            ++checked;
+        }
+    QVERIFY(checked > 0);
+    rig.owas.hide();
 }
 
 void OwasWindowTest::reset_puts_the_displays_and_the_load_back() {
