@@ -51,20 +51,20 @@ BodyPlanes planos_cuerpo(const JointPositions& j) {
     BodyPlanes p;
     const TVector3f nS = hipL - hipR;
     p.sagittal = {hc, nS};
-    p.sagital = {hc, nS};
+    p.grids.sagital = {hc, nS};
 
     const TVector3f nF = unit(cross(hipR - hipL, kVertical));
     p.frontal = {hipL, nF};
-    p.frontal_grid = {hc, nF};
+    p.grids.frontal = {hc, nF};
 
     const TVector3f nT = unit(cross(hipL - sc, hipR - sc));
     p.trunk = {sc, nT};
-    p.troncofrontal = {sc, nT};
+    p.grids.troncofrontal = {sc, nT};
 
     const TVector3f a = unit(sc);
     const TVector3f nTS = scale(a, dot(a, nT)) + cross(a, nT);
     p.trunk_sagittal = {sc, nTS};
-    p.troncosagital = {sc, nTS};
+    p.grids.troncosagital = {sc, nTS};
     return p;
 }
 

@@ -31,16 +31,25 @@ struct GridPlacement {
     TVector3f direction;
 };
 
+// Where the scene's four plane grids go; each member has its grid's object
+// name, which differs from its plane's: the frontal grid is drawn at hc, not
+// at the frontal plane's point hipL.
+struct PlaneGrids {
+    GridPlacement sagital;        // the sagittal plane
+    GridPlacement frontal;        // the frontal plane, drawn at hc
+    GridPlacement troncofrontal;  // the trunk plane
+    GridPlacement troncosagital;  // the trunk sagittal plane
+};
+
+// The four planes of one evaluation, which the measures use, and the
+// placements of their grids, which only the scene uses.
 struct BodyPlanes {
     Plane sagittal;        // point hc, normal hipL - hipR (not normalised): the subject's left
     Plane frontal;         // point hipL, unit normal to the subject's back
     Plane trunk;           // point sc, unit normal to the subject's back
     Plane trunk_sagittal;  // point sc, the trunk normal turned a quarter turn about unit(sc)
 
-    GridPlacement sagital;
-    GridPlacement frontal_grid;  // drawn at hc
-    GridPlacement troncofrontal;
-    GridPlacement troncosagital;
+    PlaneGrids grids;
 };
 
 BodyPlanes planos_cuerpo(const JointPositions& joints);

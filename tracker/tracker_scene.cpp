@@ -122,10 +122,10 @@ void TrackerScene::place_planes(const geometry::BodyPlanes& planes) {
         grid.set_position(vec(at.position));
         grid.set_direction(vec(at.direction));
     };
-    place(*sagital_, planes.sagital);
-    place(*frontal_, planes.frontal_grid);
-    place(*troncofrontal_, planes.troncofrontal);
-    place(*troncosagital_, planes.troncosagital);
+    place(*sagital_, planes.grids.sagital);
+    place(*frontal_, planes.grids.frontal);
+    place(*troncofrontal_, planes.grids.troncofrontal);
+    place(*troncosagital_, planes.grids.troncosagital);
 }
 
 void TrackerScene::set_plane_visibility(const geometry::PlaneVisibility& visibility) {

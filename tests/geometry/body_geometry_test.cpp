@@ -103,8 +103,8 @@ TEST(Planes, UprightSubjectNormalsPointLeftAndBack) {
     EXPECT_NEAR(p.frontal.normal.z, 1.0f, 1e-6f);
     EXPECT_NEAR(p.trunk.normal.z, 1.0f, 1e-6f);
     EXPECT_NEAR(std::fabs(p.trunk_sagittal.normal.x), 1.0f, 1e-6f);
-    EXPECT_FLOAT_EQ(p.frontal_grid.position.y, 0.95f) << "the frontal grid is drawn at the hip centre";
-    EXPECT_FLOAT_EQ(p.troncosagital.position.y, 1.45f);
+    EXPECT_FLOAT_EQ(p.grids.frontal.position.y, 0.95f) << "the frontal grid is drawn at the hip centre";
+    EXPECT_FLOAT_EQ(p.grids.troncosagital.position.y, 1.45f);
 }
 
 TEST(Planes, CoincidentHipsGiveZeroNormalsAndZeroDistances) {

@@ -528,8 +528,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadHipPosition,
 TEST(Planes, ResultCarriesTheGridPlacements) {
     const JointPositions j = posed({.flexion = 30});
     const ClassificationResult r = classify(input_for(j));
-    EXPECT_FLOAT_EQ(r.planes.troncofrontal.position.y, j[joint::shoulder_center].y);
-    EXPECT_FLOAT_EQ(r.planes.sagital.position.y, j[joint::hip_center].y);
+    EXPECT_FLOAT_EQ(r.planes.grids.troncofrontal.position.y, j[joint::shoulder_center].y);
+    EXPECT_FLOAT_EQ(r.planes.grids.sagital.position.y, j[joint::hip_center].y);
 }
 
 }  // namespace

@@ -77,10 +77,10 @@ TEST(TrackerSceneTest, AnUnchangedSkeletonLeavesTheGeometryAlone) {
 TEST(TrackerSceneTest, BodyPlaneGridsArePlacedAndShownOneByOne) {
     TrackerScene view;
     geometry::BodyPlanes planes;
-    planes.sagital = {{0, 1, 0}, {1, 0, 0}};
-    planes.frontal_grid = {{0, 1, 0}, {0, 0, 1}};
-    planes.troncofrontal = {{0, 1.4f, 0}, {0, 0.2f, 1}};
-    planes.troncosagital = {{0, 1.4f, 0}, {1, 0.2f, 0}};
+    planes.grids.sagital = {{0, 1, 0}, {1, 0, 0}};
+    planes.grids.frontal = {{0, 1, 0}, {0, 0, 1}};
+    planes.grids.troncofrontal = {{0, 1.4f, 0}, {0, 0.2f, 1}};
+    planes.grids.troncosagital = {{0, 1.4f, 0}, {1, 0.2f, 0}};
     view.place_planes(planes);
     view.set_plane_visibility({.sagital = false, .frontal = true, .troncofrontal = true, .troncosagital = false});
 
