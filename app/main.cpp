@@ -10,24 +10,23 @@
 #include "nui/runtime_binding.h"
 
 int main(int argc, char** argv) {
-    // Help and version answer without a display.
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(app::usage_text("posturion").c_str(), stdout);
-            return EXIT_SUCCESS;
-        }
-        if (arg == "--version" || arg == "-v") {
-            std::printf("Posturion NUI %s\n", POSTURION_VERSION);
-            return EXIT_SUCCESS;
-        }
+    // Help and version answer without a display, so before Qt sees the line.
+    const app::Options early = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
+    if (early.help) {
+        std::fputs(app::usage_text("posturion").c_str(), stdout);
+        return EXIT_SUCCESS;
+    }
+    if (early.version) {
+        std::printf("Posturion NUI %s\n", POSTURION_VERSION);
+        return EXIT_SUCCESS;
     }
 
-    QApplication app(argc, argv);  // takes Qt's own options out of argv
+    QApplication application(argc, argv);  // takes Qt's own options out of argv
     QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(POSTURION_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("posturion"));
 
+    // Read again without Qt's own options, which QApplication took out.
     const app::Options options = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!options.error.empty()) {
         std::fprintf(stderr, "posturion: %s\n%s", options.error.c_str(), app::usage_text("posturion").c_str());

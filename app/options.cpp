@@ -27,13 +27,23 @@ bool take_value(const std::vector<std::string>& args, std::size_t& i, const std:
 
 Options parse_options(const std::vector<std::string>& args) {
     Options options;
+    // Help and version answer before anything else is read, wherever they
+    // stand and whatever else the line holds; the first of them wins.
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            break;
+        }
+        if (arg == "--version" || arg == "-v") {
+            options.version = true;
+            break;
+        }
+    }
     for (std::size_t i = 0; i < args.size() && options.error.empty(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h")
-            options.help = true;
-        else if (arg == "--version" || arg == "-v")
-            options.version = true;
-        else if (take_value(args, i, "--runtime", options.runtime, options.error) ||
+        if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-v")
+            continue;
+        if (take_value(args, i, "--runtime", options.runtime, options.error) ||
                  take_value(args, i, "--sim", options.sim, options.error))
             continue;
         else

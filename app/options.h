@@ -9,8 +9,8 @@ namespace app {
 struct Options {
     std::string runtime;  // --runtime PATH
     std::string sim;      // --sim FILE
-    bool help = false;
-    bool version = false;
+    bool help = false;     // -h, --help (at most one of help and version)
+    bool version = false;  // -v, --version
     std::string error;  // non-empty when the command line is not understood
 };
 

@@ -75,6 +75,25 @@ TEST(Options, ReadsRuntimeAndSimInBothSpellings) {
     EXPECT_TRUE(b.version);
 }
 
+TEST(Options, AnswersTheFirstOfHelpAndVersionWhateverElseTheLineHolds) {
+    struct Case {
+        std::vector<std::string> args;
+        bool help, version;
+    };
+    const std::vector<Case> cases = {
+        {{"-platform", "offscreen", "--help"}, true, false},
+        {{"--frobnicate", "-v"}, false, true},
+        {{"--version", "--help"}, false, true},
+        {{"-h", "--version"}, true, false},
+        {{"--runtime", "/lib/x.so"}, false, false},
+    };
+    for (const Case& c : cases) {
+        const app::Options o = app::parse_options(c.args);
+        EXPECT_EQ(o.help, c.help) << c.args.back();
+        EXPECT_EQ(o.version, c.version) << c.args.back();
+    }
+}
+
 TEST(Options, RejectsUnknownOptionsAndMissingValues) {
     EXPECT_EQ(app::parse_options({"--frobnicate"}).error, "unknown option: --frobnicate");
     EXPECT_EQ(app::parse_options({"--runtime"}).error, "--runtime needs a value");
