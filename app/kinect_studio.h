@@ -9,6 +9,6 @@ inline constexpr const char* kKinectStudioCommandKey = "KinectStudio.exe\\shell\
 
 // The program path inside a registered command of the form
 // "<path>" "%1": the first character goes, then the last six when that many remain.
-std::string ruta_desde_comando(const std::string& command);
+std::string path_from_command(const std::string& command);
 
 }  // namespace app

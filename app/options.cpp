@@ -44,7 +44,7 @@ Options parse_options(const std::vector<std::string>& args) {
         if (arg == "--help" || arg == "-h" || arg == "--version" || arg == "-v")
             continue;
         if (take_value(args, i, "--runtime", options.runtime, options.error) ||
-                 take_value(args, i, "--sim", options.sim, options.error))
+            take_value(args, i, "--sim", options.sim, options.error))
             continue;
         else
             options.error = "unknown option: " + arg;

@@ -7,11 +7,11 @@
 namespace app {
 
 struct Options {
-    std::string runtime;  // --runtime PATH
-    std::string sim;      // --sim FILE
+    std::string runtime;   // --runtime PATH
+    std::string sim;       // --sim FILE
     bool help = false;     // -h, --help (at most one of help and version)
     bool version = false;  // -v, --version
-    std::string error;  // non-empty when the command line is not understood
+    std::string error;     // non-empty when the command line is not understood
 };
 
 // Parses the arguments after the program name. Both "--runtime PATH" and

@@ -42,7 +42,7 @@ void close_if_valid(HANDLE& event) {
 PrincipalCore::PrincipalCore(const nui::NuiRuntime& runtime, WindowHooks* hooks) : nui_(runtime), hooks_(hooks) {}
 
 bool PrincipalCore::set_kinect_studio_command(const std::string& command) {
-    ruta_kinect_studio_ = ruta_desde_comando(command);
+    ruta_kinect_studio_ = path_from_command(command);
     if (!ruta_kinect_studio_.empty())
         return true;
     model_.kinect_studio_button_enabled = false;
@@ -88,7 +88,7 @@ void PrincipalCore::fill_row(int k) {
 }
 
 void PrincipalCore::detect_devices() {
-    // 1-3: reset the grid, tear down the streams, drop the sensors.
+    // Start from nothing: an empty grid, no streams, no sensors.
     reset_grid();
     destruyeeventos();
     if (hooks_)
@@ -96,7 +96,7 @@ void PrincipalCore::detect_devices() {
     for (sensors::Tdispositivo& slot : table_.dispositivos)
         slot.device.reset();
 
-    // 4-5: find the ready sensors; indexes beyond the four slots are ignored.
+    // The ready sensors; indexes beyond the four slots are ignored.
     int count = 0;
     if (FAILED(nui_.NuiGetSensorCount(&count)))
         return;
@@ -113,26 +113,26 @@ void PrincipalCore::detect_devices() {
         table_.dispositivos[i].device = std::move(sensor);
     }
 
-    // 6-7
+    // Each slot takes its row's friendly name.
     model_.connected_count = std::to_string(ready);
     for (int k = 0; k < sensors::kSlotCount; ++k)
         table_.dispositivos[k].nombre = model_.rows[k].friendly_name;
 
-    // 8: every row whose slot holds a sensor. A not-ready sensor before a
+    // Every row whose slot holds a sensor. A not-ready sensor before a
     // ready one leaves a gap, so rows follow the slots, not the count.
     for (int k = 0; k < sensors::kSlotCount; ++k) {
         if (table_.dispositivos[k].device)
             fill_row(k);
     }
 
-    // 9: the main-device re-check. An empty chosen slot falls back to row 1.
+    // Re-check the main device: an empty chosen slot falls back to row 1.
     if (model_.main_row > 0) {
         const sensors::SensorRef& chosen = table_.dispositivos[model_.main_row].device;
         if (!chosen || chosen->NuiStatus() == S_OK)
             model_.main_row = 0;
     }
 
-    // 10-11
+    // The main-sensor record, and the count once more for the grid.
     table_.principal = table_.dispositivos[model_.main_row];
     model_.connected_count = std::to_string(ready);
 
@@ -147,9 +147,9 @@ void PrincipalCore::detect_devices() {
     model_.tracker_menu_enabled = found;
     model_.owas_menu_enabled = found;
     if (!found)
-        return;  // 12
+        return;  // no sensor: nothing to open
 
-    // 13
+    // Sensors found: Kinect Studio may record them; open every slot's streams.
     model_.kinect_studio_menu_enabled = true;
     if (hooks_)
         hooks_->set_colour_frame_size(640, 480);

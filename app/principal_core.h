@@ -33,7 +33,7 @@ public:
 
     void set_hooks(WindowHooks* hooks) { hooks_ = hooks; }
 
-    // Start-up steps 3 and 4: the Kinect Studio path from its registered
+    // At start-up: the Kinect Studio path from its registered
     // command. Returns false (and disables its button and menu entry) when
     // there is none.
     bool set_kinect_studio_command(const std::string& command);

@@ -12,7 +12,7 @@ bool ObservationHistory::store(int trunk, int arms, int legs, int load) {
         return false;
     const std::size_t n = n_ + 1;
 
-    Observacion& record = codigos_[n];
+    ObservationCodes& record = codigos_[n];
     record.espalda = static_cast<std::uint16_t>(trunk);
     record.brazos = static_cast<std::uint16_t>(arms);
     record.piernas = static_cast<std::uint16_t>(legs);
@@ -20,8 +20,8 @@ bool ObservationHistory::store(int trunk, int arms, int legs, int load) {
 
     // calculaglobal: entry n from entry n - 1.
     const int in_trunk = position_of_trunk(trunk), in_arms = position_of_arms(arms), in_legs = position_of_legs(legs);
-    const Porcentajes& before = porcentajes_[n - 1];
-    Porcentajes& after = porcentajes_[n];
+    const PositionPercentages& before = porcentajes_[n - 1];
+    PositionPercentages& after = porcentajes_[n];
     for (int cual = 1; cual <= kPositions; ++cual) {
         const auto i = static_cast<std::size_t>(cual - 1);
         after[i] = nuevoporcentaje(n, before[i], cual == in_trunk || cual == in_arms || cual == in_legs);
@@ -30,7 +30,7 @@ bool ObservationHistory::store(int trunk, int arms, int legs, int load) {
     // pintariesgo: the category and the counts.
     const int category = categoria_owas(trunk, arms, legs, load);
     record.riesgo = static_cast<std::uint16_t>(category);
-    Acumulados counts = acumulados_[n - 1];
+    CategoryCounts counts = acumulados_[n - 1];
     ++counts[static_cast<std::size_t>(category - 1)];
     acumulados_[n] = counts;
 
@@ -41,7 +41,7 @@ bool ObservationHistory::store(int trunk, int arms, int legs, int load) {
 double ObservationHistory::global_risk() const {
     if (n_ == 0)
         return 0.0;
-    const Acumulados& c = acumulados_[n_];
+    const CategoryCounts& c = acumulados_[n_];
     return (static_cast<double>(c[0]) + 2.0 * c[1] + 3.0 * c[2] + 4.0 * c[3]) / static_cast<double>(n_);
 }
 
@@ -55,7 +55,7 @@ void ObservationHistory::reset() {
 PercentDisplay percent_display(const ObservationHistory& history) {
     PercentDisplay d;
     const std::size_t n = history.size();
-    Porcentajes percent{};
+    PositionPercentages percent{};
     if (n > 0)
         percent = history.porcentajes(n);
     for (std::size_t i = 0; i < d.rows.size(); ++i) {
@@ -85,7 +85,7 @@ RiskDisplay risk_display(const ObservationHistory& history) {
         d.percentages.fill("-");
         return d;
     }
-    const Observacion& record = history.codigo(n);
+    const ObservationCodes& record = history.codigo(n);
     d.code = {std::to_string(record.espalda), std::to_string(record.brazos), std::to_string(record.piernas),
               std::to_string(record.carga)};
     d.instantaneous = record.riesgo;
@@ -94,7 +94,7 @@ RiskDisplay risk_display(const ObservationHistory& history) {
     d.global = history.global_risk();
     d.global_diode = format_decimal(d.global, 2, 2);
     d.global_text = global_risk_text(d.global);
-    const Acumulados& counts = history.acumulados(n);
+    const CategoryCounts& counts = history.acumulados(n);
     for (std::size_t k = 0; k < 4; ++k) {
         d.counts[k] = std::to_string(counts[k]);
         d.percentages[k] = format_percent(static_cast<double>(counts[k]) / static_cast<double>(n) * 100.0);

@@ -18,13 +18,13 @@ namespace owas {
 inline constexpr std::size_t kHistoryCapacity = 10'000'000;
 
 // One record of `codigos`.
-struct Observacion {
+struct ObservationCodes {
     std::uint16_t espalda = 0, brazos = 0, piernas = 0, carga = 0, riesgo = 0;
 };
-static_assert(sizeof(Observacion) == 10);
+static_assert(sizeof(ObservationCodes) == 10);
 
-using Porcentajes = std::array<float, kPositions>;  // by cual - 1
-using Acumulados = std::array<std::int32_t, 4>;     // C1..C4
+using PositionPercentages = std::array<float, kPositions>;  // by cual - 1
+using CategoryCounts = std::array<std::int32_t, 4>;         // C1..C4
 
 // The percentage of a position after observation n, from its percentage P
 // after observation n - 1 and whether observation n is in it.
@@ -51,9 +51,9 @@ public:
     bool store(int trunk, int arms, int legs, int load);
 
     // Entries 1..size(); acumulados also 0, which is all zero.
-    const Observacion& codigo(std::size_t n) const { return codigos_[n]; }
-    const Porcentajes& porcentajes(std::size_t n) const { return porcentajes_[n]; }
-    const Acumulados& acumulados(std::size_t n) const { return acumulados_[n]; }
+    const ObservationCodes& codigo(std::size_t n) const { return codigos_[n]; }
+    const PositionPercentages& porcentajes(std::size_t n) const { return porcentajes_[n]; }
+    const CategoryCounts& acumulados(std::size_t n) const { return acumulados_[n]; }
 
     // (C1 + 2 C2 + 3 C3 + 4 C4) / n after the last observation; 0 when empty.
     double global_risk() const;
@@ -64,9 +64,9 @@ public:
 private:
     std::size_t capacity_;
     std::size_t n_ = 0;
-    ReservedTable<Observacion> codigos_;
-    ReservedTable<Porcentajes> porcentajes_;
-    ReservedTable<Acumulados> acumulados_;
+    ReservedTable<ObservationCodes> codigos_;
+    ReservedTable<PositionPercentages> porcentajes_;
+    ReservedTable<CategoryCounts> acumulados_;
 };
 
 // What the percent panels and the "Members Global Risk" chart show.

@@ -65,7 +65,7 @@ std::vector<std::vector<std::string>> report_rows(const ObservationHistory& hist
     std::vector<std::vector<std::string>> rows;
     rows.reserve(history.size());
     for (std::size_t n = 1; n <= history.size(); ++n) {
-        const Observacion& r = history.codigo(n);
+        const ObservationCodes& r = history.codigo(n);
         rows.push_back({std::to_string(r.espalda), std::to_string(r.brazos), std::to_string(r.piernas),
                         std::to_string(r.carga), std::to_string(r.riesgo), std::to_string(n)});
     }

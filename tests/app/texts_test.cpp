@@ -61,7 +61,7 @@ TEST(KinectStudioPath, DerivedFromTheRegisteredCommand) {
         {"abcdefgh", "b"},
     };
     for (const auto& [command, path] : cases)
-        EXPECT_EQ(app::ruta_desde_comando(command), path) << command;
+        EXPECT_EQ(app::path_from_command(command), path) << command;
 }
 
 TEST(Options, ReadsRuntimeAndSimInBothSpellings) {

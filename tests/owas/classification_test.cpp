@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArmsCase{"negative_heights", "-20", "-10", "-20", "-30", 2, "Above should.", "Below should."}),
     [](const auto& p) { return std::string(p.param.name); });
 
-// --- Failure at step 4 -----------------------------------------------------
+// --- A height cell without an integer ---------------------------------------
 
 class CellWithoutInteger : public ::testing::TestWithParam<std::string TableHeights::*> {};
 
@@ -180,8 +180,8 @@ TEST_P(CellWithoutInteger, StopsAfterTheTrunk) {
     EXPECT_EQ(r.arms, 0);
     EXPECT_EQ(r.legs, 0);
     EXPECT_EQ(r.load, 0);
-    // Nothing from step 4 on has run: legs digit and hip position are those of
-    // the previous classification.
+    // Nothing after the trunk has run: legs digit and hip position are those
+    // of the previous classification.
     EXPECT_EQ(c.last_legs(), 4);
     EXPECT_EQ(c.cadera_anterior(), (std::array<int, 3>{50, 90, 200}));
 }

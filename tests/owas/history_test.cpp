@@ -24,7 +24,7 @@ TEST(History, FirstObservationInCategoryThree) {
     ObservationHistory h(100);
     store_all(h, {{2, 2, 5, 1}});
     EXPECT_EQ(h.codigo(1).riesgo, 3);
-    EXPECT_EQ(h.acumulados(1), (Acumulados{0, 0, 1, 0}));
+    EXPECT_EQ(h.acumulados(1), (CategoryCounts{0, 0, 1, 0}));
 
     const RiskDisplay d = risk_display(h);
     EXPECT_EQ(d.code, (std::array<std::string, 4>{"2", "2", "5", "1"}));
@@ -115,7 +115,7 @@ TEST(History, PercentagesFollowTheShareOfObservations) {
     }
     for (std::size_t i = 0; i < kPositions; ++i)
         EXPECT_NEAR(h.porcentajes(5000)[i], 100.0 * in[i] / 5000, 0.01) << i;
-    const Acumulados& c = h.acumulados(5000);
+    const CategoryCounts& c = h.acumulados(5000);
     EXPECT_EQ(c[0] + c[1] + c[2] + c[3], 5000);
 }
 
@@ -152,11 +152,11 @@ TEST(History, ResetZeroesEveryUsedEntryAndStartsAfresh) {
     for (std::size_t n = 1; n <= 3; ++n) {
         EXPECT_EQ(h.codigo(n).espalda, 0);
         EXPECT_EQ(h.codigo(n).riesgo, 0);
-        EXPECT_EQ(h.porcentajes(n), Porcentajes{});
-        EXPECT_EQ(h.acumulados(n), Acumulados{});
+        EXPECT_EQ(h.porcentajes(n), PositionPercentages{});
+        EXPECT_EQ(h.acumulados(n), CategoryCounts{});
     }
     store_all(h, {{1, 1, 2, 1}});
-    EXPECT_EQ(h.acumulados(1), (Acumulados{1, 0, 0, 0}));
+    EXPECT_EQ(h.acumulados(1), (CategoryCounts{1, 0, 0, 0}));
     EXPECT_EQ(h.porcentajes(1)[3], 0.0f);
 }
 

@@ -213,7 +213,7 @@ TEST(Cycle, FullHistoryRefusesEveryTickUntilReset) {
     const TickOutcome after = cycle.tick(t);
     EXPECT_EQ(after.kind, TickKind::Stored);
     EXPECT_EQ(cycle.num_observaciones(), 1);
-    EXPECT_EQ(cycle.history().acumulados(1), (Acumulados{1, 0, 0, 0}));
+    EXPECT_EQ(cycle.history().acumulados(1), (CategoryCounts{1, 0, 0, 0}));
 }
 
 TEST(Cycle, ResetKeepsTheClassifierState) {
