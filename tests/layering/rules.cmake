@@ -1,0 +1,55 @@
+# The library graph, bottom to top (docs/architecture.md): what each folder's
+# code may include and its libraries may link, besides the folder itself, the
+# system, Qt and the other packages. tests/, bench/ and fuzz/ may use anything.
+set(LAYER_FOLDERS
+  platform nui geometry ui sensors recording mesh bodytrack runtimes/sim
+  tracker/scene tracker/core tracker views/core views
+  owas/core owas/report owas/ui owas/assess owas reba/core reba app)
+
+set(LOW platform nui geometry)
+set(ALLOW_platform "")
+set(ALLOW_nui platform)
+set(ALLOW_geometry "")
+set(ALLOW_ui "")
+set(ALLOW_sensors nui platform)
+set(ALLOW_recording nui platform)
+set(ALLOW_mesh ${LOW})
+set(ALLOW_bodytrack ${LOW})
+set(ALLOW_runtimes/sim ${LOW} recording bodytrack)
+set(ALLOW_tracker/scene ${LOW})
+set(ALLOW_tracker/core ${LOW} sensors)
+set(ALLOW_tracker ${LOW} sensors ui mesh tracker/scene tracker/core)
+set(ALLOW_views/core ${LOW} sensors)
+set(ALLOW_views ${LOW} sensors ui views/core)
+set(ALLOW_owas/core ${LOW} sensors tracker/core)
+set(ALLOW_owas/report ${LOW})
+set(ALLOW_owas/ui ${LOW} owas/core)
+set(ALLOW_owas/assess ${LOW} sensors recording tracker/core owas/core owas/report)
+set(ALLOW_owas ${LOW} sensors ui tracker/core owas/core owas/report owas/ui)
+set(ALLOW_reba/core ${LOW} sensors tracker/core owas/core)
+set(ALLOW_reba ${LOW} sensors ui tracker/core owas/core reba/core)
+set(ALLOW_app ${LOW} sensors ui mesh tracker/scene tracker/core tracker views/core views
+  owas/core owas/report owas/ui owas reba/core reba)
+
+# Known exceptions, file by file and library by library. The depth tracker
+# fits the simulator's parametric body in its scene; both should get a library of their own.
+set(ALLOW_FILES_bodytrack
+  runtimes/sim/worker/body.h runtimes/sim/worker/vec_math.h runtimes/sim/worker/scene_geometry.h)
+set(ALLOW_LIBS_bodytrack posturion_sim_body)
+
+# The window libraries: none may link another (the main window hosts them all).
+set(WINDOW_LIBRARIES posturion_tracker_ui posturion_views_ui posturion_owas_ui posturion_reba_ui)
+
+# The folder a path inside the tree belongs to (the longest listed prefix), or
+# empty for anything outside the listed folders.
+function(layer_of path out)
+  set(best "")
+  foreach(folder IN LISTS LAYER_FOLDERS)
+    string(LENGTH "${folder}" n)
+    string(LENGTH "${best}" b)
+    if(path MATCHES "^${folder}/" AND n GREATER b)
+      set(best "${folder}")
+    endif()
+  endforeach()
+  set(${out} "${best}" PARENT_SCOPE)
+endfunction()
