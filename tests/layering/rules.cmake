@@ -2,7 +2,7 @@
 # code may include and its libraries may link, besides the folder itself, the
 # system, Qt and the other packages. tests/, bench/ and fuzz/ may use anything.
 set(LAYER_FOLDERS
-  platform nui geometry ui sensors recording mesh bodytrack runtimes/sim
+  platform nui geometry ui sensors recording mesh bodytrack runtimes
   tracker/scene tracker/core tracker views/core views
   owas/core owas/report owas/ui owas/assess owas reba/core reba app)
 
@@ -15,7 +15,7 @@ set(ALLOW_sensors nui platform)
 set(ALLOW_recording nui platform)
 set(ALLOW_mesh ${LOW})
 set(ALLOW_bodytrack ${LOW})
-set(ALLOW_runtimes/sim ${LOW} recording bodytrack)
+set(ALLOW_runtimes ${LOW} recording bodytrack)
 set(ALLOW_tracker/scene ${LOW})
 set(ALLOW_tracker/core ${LOW} sensors)
 set(ALLOW_tracker ${LOW} sensors ui mesh tracker/scene tracker/core)
@@ -39,6 +39,18 @@ set(ALLOW_LIBS_bodytrack posturion_sim_body)
 
 # The window libraries: none may link another (the main window hosts them all).
 set(WINDOW_LIBRARIES posturion_tracker_ui posturion_views_ui posturion_owas_ui posturion_reba_ui)
+
+# Prints each failure on its own line and fails with what was checked.
+function(layering_report failures what)
+  if(failures)
+    list(REMOVE_DUPLICATES failures)
+    foreach(failure IN LISTS failures)
+      message(STATUS "layering: ${failure}")
+    endforeach()
+    list(LENGTH failures n)
+    message(FATAL_ERROR "${n} ${what} against the library graph (tests/layering/rules.cmake)")
+  endif()
+endfunction()
 
 # The folder a path inside the tree belongs to (the longest listed prefix), or
 # empty for anything outside the listed folders.
