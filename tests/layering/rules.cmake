@@ -27,7 +27,7 @@ set(ALLOW_owas/ui ${LOW} owas/core)
 set(ALLOW_owas/assess ${LOW} sensors recording tracker/core owas/core owas/report)
 set(ALLOW_owas ${LOW} sensors ui tracker/core owas/core owas/report owas/ui)
 set(ALLOW_reba/core ${LOW} sensors tracker/core owas/core)
-set(ALLOW_reba ${LOW} sensors ui tracker/core owas/core reba/core)
+set(ALLOW_reba ${LOW} sensors ui tracker/core owas/core owas/ui reba/core)
 set(ALLOW_app ${LOW} sensors ui mesh tracker/scene tracker/core tracker views/core views
   owas/core owas/report owas/ui owas reba/core reba)
 
