@@ -27,7 +27,7 @@ scene::Vec3 joint_position(int skeleton, int joint, int frame) {
             0.1f * static_cast<float>(skeleton % 2)};
 }
 
-struct TrackerScene {
+struct TrackerScene : scene::SceneHooks {
     scene::Scene scene;
     std::array<scene::PointList*, 4> joints{};
     std::array<scene::NodeLines*, 4> lines{};
@@ -68,20 +68,22 @@ struct TrackerScene {
         box.set_material(red);
         box.set_position({0.3f, 1.1f, 0});
         box.set_size({0.1f, 0.2f, 0.3f});
-        // What the tracker does on every repaint: refill the joints and rebuild the polylines.
-        scene.set_before_render([this](scene::Scene&) {
-            ++frame;
-            for (int s = 0; s < 4; ++s) {
-                auto& set = *joints[static_cast<std::size_t>(s)];
-                for (int j = 0; j < 20; ++j) {
-                    set.set_position(static_cast<std::size_t>(j), joint_position(s, j, frame));
-                    set.set_point_color(static_cast<std::size_t>(j), {1, 1, 1, 1});
-                }
-                for (std::size_t n = 0; n < kNodeOrder.size(); ++n)
-                    nodes[n] = set.positions()[static_cast<std::size_t>(kNodeOrder[n])];
-                lines[static_cast<std::size_t>(s)]->set_nodes(nodes);
+        scene.set_hooks(this);
+    }
+
+    // What the tracker does on every repaint: refill the joints and rebuild the polylines.
+    void before_render(scene::Scene&) override {
+        ++frame;
+        for (int s = 0; s < 4; ++s) {
+            auto& set = *joints[static_cast<std::size_t>(s)];
+            for (int j = 0; j < 20; ++j) {
+                set.set_position(static_cast<std::size_t>(j), joint_position(s, j, frame));
+                set.set_point_color(static_cast<std::size_t>(j), {1, 1, 1, 1});
             }
-        });
+            for (std::size_t n = 0; n < kNodeOrder.size(); ++n)
+                nodes[n] = set.positions()[static_cast<std::size_t>(kNodeOrder[n])];
+            lines[static_cast<std::size_t>(s)]->set_nodes(nodes);
+        }
     }
 };
 

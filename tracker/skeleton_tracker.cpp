@@ -178,10 +178,7 @@ Tskeleton_tracker::Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget*
     content_->installEventFilter(this);
     setWidget(content_);
 
-    scene_.scene().set_before_render([this](scene::Scene&) {
-        core().refresca_skeletons(acquisition_.table(), platform::Clock::instance().now_datetime());
-        scene_.copy_skeletons(core());
-    });
+    scene_.scene().set_hooks(this);
     viewer_->set_scene(&scene_.scene());
     core().set_hooks(this);
     connect(this, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates was, Qt::WindowStates now) {
@@ -550,6 +547,11 @@ void Tskeleton_tracker::show_mirrored_options() {
 }
 
 void Tskeleton_tracker::joints_loaded() { viewer_->update(); }
+
+void Tskeleton_tracker::before_render(scene::Scene&) {
+    core().refresca_skeletons(acquisition_.table(), platform::Clock::instance().now_datetime());
+    scene_.copy_skeletons(core());
+}
 
 void Tskeleton_tracker::Timer1Timer() {
     acquisition_.tick();

@@ -34,7 +34,7 @@ namespace scene {
 class SceneViewer;
 }
 
-class Tskeleton_tracker : public QMdiSubWindow, private tracker::TrackerHooks {
+class Tskeleton_tracker : public QMdiSubWindow, private tracker::TrackerHooks, private scene::SceneHooks {
     Q_OBJECT
 public:
     // acquisition is the main window's pipeline; it outlives this window.
@@ -97,6 +97,8 @@ private:
 
     // tracker::TrackerHooks
     void joints_loaded() override;
+    // scene::SceneHooks: the drawing follows the pipeline at every repaint.
+    void before_render(scene::Scene& scene) override;
 
     tracker::Acquisition& acquisition_;
     tracker::TrackerScene scene_;

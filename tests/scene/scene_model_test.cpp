@@ -273,8 +273,11 @@ TEST(SceneMesh, CentringMovesTheBarycentreToTheOriginAndInversionFlipsNormals) {
 TEST(SceneRender, BeforeRenderCallbackReceivesTheScene) {
     Scene scene;
     NodeLines& line = scene.add_node_lines("line1");
-    std::array<Vec3, 14> nodes{};
-    scene.set_before_render([&nodes](Scene& s) { s.find<NodeLines>("line1")->set_nodes(nodes); });
+    struct FillLine : SceneHooks {
+        std::array<Vec3, 14> nodes{};
+        void before_render(Scene& s) override { s.find<NodeLines>("line1")->set_nodes(nodes); }
+    } hooks;
+    scene.set_hooks(&hooks);
     scene.run_before_render();
     EXPECT_EQ(line.nodes().size(), 14u);
 }

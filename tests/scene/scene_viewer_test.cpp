@@ -132,18 +132,23 @@ private Q_SLOTS:
     }
 
     void every_repaint_runs_the_render_callback_first() {
-        int calls = 0;
-        fixture_->scene.set_before_render([&calls, this](Scene&) {
-            ++calls;
-            fixture_->point->set_visible(false);
-        });
+        struct HidePoint : SceneHooks {
+            int calls = 0;
+            PointList* point = nullptr;
+            void before_render(Scene&) override {
+                ++calls;
+                point->set_visible(false);
+            }
+        } hooks;
+        hooks.point = fixture_->point;
+        fixture_->scene.set_hooks(&hooks);
         const auto frames = viewer_->frames_rendered();
         viewer_->grabFramebuffer();
         const QImage image = viewer_->grabFramebuffer();
-        QCOMPARE(calls, 2);
+        QCOMPARE(hooks.calls, 2);
         QCOMPARE(viewer_->frames_rendered(), frames + 2);
         QVERIFY2(is_background(image.pixelColor(200, 150)), "the change made by the callback is drawn");
-        fixture_->scene.set_before_render({});
+        fixture_->scene.set_hooks(nullptr);
     }
 
     void dragging_orbits_the_camera_around_the_target_data() {

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -317,12 +316,19 @@ private:
     Vec3 scale_{1, 1, 1};
 };
 
+class Scene;
+
+// What a scene tells its owner.
+class SceneHooks {
+public:
+    virtual ~SceneHooks() = default;
+    // Inside every repaint, before anything is drawn; it may change any object.
+    virtual void before_render(Scene& scene) = 0;
+};
+
 // Owns the objects of one scene. Objects live as long as the scene and keep their address.
 class Scene {
 public:
-    // Run inside every repaint before anything is drawn; it may change any object.
-    using BeforeRender = std::function<void(Scene&)>;
-
     Camera& camera() { return camera_; }
     const Camera& camera() const { return camera_; }
     Light& light() { return light_; }
@@ -349,10 +355,11 @@ public:
     // In the order they were added, which is also the drawing order within each kind.
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
 
-    void set_before_render(BeforeRender callback) { before_render_ = std::move(callback); }
+    // hooks may be null; it must outlive the scene or be reset first.
+    void set_hooks(SceneHooks* hooks) { hooks_ = hooks; }
     void run_before_render() {
-        if (before_render_)
-            before_render_(*this);
+        if (hooks_)
+            hooks_->before_render(*this);
     }
 
 private:
@@ -370,7 +377,7 @@ private:
     Light light_{};
     Color background_{0, 0, 0, 1};
     std::vector<std::unique_ptr<SceneObject>> objects_;
-    BeforeRender before_render_;
+    SceneHooks* hooks_ = nullptr;
 };
 
 }  // namespace scene
