@@ -53,8 +53,6 @@ Runtime::Runtime() {
     // The sensors present at start are there without a notification, as with
     // every runtime.
     poll(false);
-    notice_ = "This sensor runtime (libfreenect) gives no skeletons yet: colour and depth only, the tracker shows "
-              "\"Not Tracked\".";
     thread_ = std::thread([this] { run(); });
 }
 
@@ -106,11 +104,8 @@ void Runtime::set_status_callback(NuiStatusProc callback, void* user_data) {
 }
 
 const char* Runtime::notice() {
-    std::lock_guard lock(mutex_);
-    for (auto& s : sensors_)
-        if (s->tracks_people())
-            return nullptr;
-    return notice_.c_str();
+    return "Skeletons come from Posturion's own depth tracker: it expects the person standing in view at the start "
+           "and a still background.";
 }
 
 std::vector<std::string> Runtime::present_devices() {

@@ -63,7 +63,6 @@ private:
     NuiStatusProc callback_ = nullptr;
     void* callback_data_ = nullptr;
     std::deque<Note> notes_;
-    std::string notice_;
 
     // Runtime thread only.
     FreenectLibrary lib_;

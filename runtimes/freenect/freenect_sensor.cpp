@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "bodytrack/body_tracker.h"
+
 namespace fnrt {
 namespace {
 
@@ -16,7 +18,8 @@ nuirt::SensorIdentity identity_of(const std::string& id, LONG tilt) {
 }  // namespace
 
 FreenectSensor::FreenectSensor(const std::string& id, LONG tilt, std::int64_t started_ms)
-    : StreamSensor(identity_of(id, tilt)), id_(id), started_ms_(started_ms), producer_(make_skeleton_producer()) {}
+    : StreamSensor(identity_of(id, tilt)), id_(id), started_ms_(started_ms),
+      producer_(std::make_unique<bodytrack::BodyTracker>()) {}
 
 void FreenectSensor::tilt_requested(LONG degrees) {
     std::lock_guard lock(tilt_mutex_);
@@ -46,7 +49,7 @@ void FreenectSensor::on_depth(const std::uint16_t* raw, std::int64_t now_ms) {
     const std::int64_t t_ms = now_ms - started_ms_;
     if (frame.skeleton) {
         producer_->set_tracking_flags(frame.tracking_flags);
-        producer_->produce({out, nuirt::kFrameWidth, nuirt::kFrameHeight, pitch, t_ms}, skeleton_);
+        producer_->produce({out, nuirt::kFrameWidth, nuirt::kFrameHeight, pitch, true, t_ms}, skeleton_);
         if (const std::uint8_t* players = producer_->players(); players && frame.depth) {
             for (int row = 0; row < nuirt::kFrameHeight; ++row) {
                 auto* line =

@@ -1,7 +1,8 @@
 // One first-generation sensor behind libfreenect, as the application sees it:
 // the shared stream machinery, fed by libfreenect's frame callbacks on the
 // runtime's thread. Colour arrives as RGB and leaves as blue, green, red,
-// 0xFF; depth arrives as 11-bit raw and leaves as packed millimetres.
+// 0xFF; depth arrives as 11-bit raw and leaves as packed millimetres, with
+// the player indices and skeletons of our own depth tracker.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "bodytrack/skeleton_producer.h"
 #include "runtimes/common/stream_sensor.h"
 #include "runtimes/freenect/device_policy.h"
 #include "runtimes/freenect/frame_conversion.h"
-#include "runtimes/freenect/skeleton_producer.h"
 
 struct _freenect_device;
 
@@ -34,7 +35,6 @@ public:
     void on_video(const std::uint8_t* rgb, std::int64_t now_ms);
     // The tilt to send the motor now, if any.
     std::optional<LONG> tilt_due(std::int64_t now_ms);
-    bool tracks_people() const { return producer_->tracks_people(); }
 
     // Runtime thread only: the libfreenect device and what it runs.
     _freenect_device* device = nullptr;
@@ -54,7 +54,7 @@ private:
     // Runtime thread only.
     const RawDepthTable default_table_{kDefaultRange};
     const RawDepthTable near_table_{kNearRange};
-    std::unique_ptr<SkeletonProducer> producer_;
+    std::unique_ptr<bodytrack::SkeletonProducer> producer_;  // our own depth tracker
     std::vector<std::uint16_t> scratch_depth_;
     NUI_SKELETON_FRAME skeleton_;
     DWORD depth_frames_ = 0;

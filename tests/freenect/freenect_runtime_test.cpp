@@ -139,7 +139,7 @@ TEST_F(FreenectReplay, TheReplayedSensorIsFoundReadyWithItsIdAndTakesTilts) {
         ASSERT_EQ(s->NuiCameraElevationGetAngle(&angle), S_OK);
         EXPECT_EQ(angle, expected) << asked;
     }
-    EXPECT_NE(lib_->notice().find("no skeletons"), std::string::npos) << lib_->notice();
+    EXPECT_NE(lib_->notice().find("own depth tracker"), std::string::npos) << lib_->notice();
 }
 
 // What one stream gave: the first and last frame's number and time stamp.

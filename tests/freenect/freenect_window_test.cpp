@@ -1,6 +1,7 @@
 // The application over the freenect runtime, as a user starts it with
 // --runtime: on libfreenect's replay library playing a dump that posturion-sim
-// wrote, and without libfreenect at all. The runtime lives once per process,
+// wrote (colour, depth and our own tracker's skeletons), and without
+// libfreenect at all. The runtime lives once per process,
 // so ctest runs each test function in its own process.
 #include <QLabel>
 #include <QLineEdit>
@@ -58,8 +59,11 @@ private Q_SLOTS:
         ui::DialogService::set_automatic_answer(true);
     }
 
-    void a_replayed_dump_is_one_sensor_whose_views_show_it_and_nobody_is_tracked() {
-        const QString dump = dir_.filePath(QStringLiteral("dump"));
+    void a_replayed_dump_is_one_sensor_whose_views_show_it_and_whose_worker_is_tracked() {
+        // Not in the temporary folder: fakenect ends the process when the dump goes
+        // away while it still plays, and the runtime plays until the process exits.
+        const QString dump = QDir::temp().filePath(QStringLiteral("posturion_freenect_window_dump"));
+        QDir(dump).removeRecursively();
         QProcess tool;
         tool.start(bin("posturion-sim"),
                    {QStringLiteral("fakenect"), QStringLiteral("--scenario"), QStringLiteral("standing"),
@@ -78,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(child<QLabel>(*w, "panel_no_devices")->isHidden());
         const QLabel* notice = child<QLabel>(*w, "runtime_notice");
         QVERIFY(notice->isVisible());
-        QVERIFY2(notice->text().contains(QLatin1String("no skeletons")), qPrintable(notice->text()));
+        QVERIFY2(notice->text().contains(QLatin1String("own depth tracker")), qPrintable(notice->text()));
 
         // The start step shows the colour view and the tracker; no need to wait its three seconds.
         child<QTimer>(*w, "Timer_start")->start(0);
@@ -100,10 +104,9 @@ private Q_SLOTS:
         w->form_depth()->show();
         QTRY_VERIFY_WITH_TIMEOUT(!w->form_depth()->picture().isNull(), 3000);
 
+        // Our depth tracker finds the standing worker in the replayed depth.
         auto* status = child<QLabel>(*w->skeleton_tracker(), "label_status");
-        // Red once a skeleton frame without anyone in it has come.
-        QTRY_COMPARE_WITH_TIMEOUT(status->palette().color(QPalette::Window), QColor(255, 0, 0), 3000);
-        QCOMPARE(status->text(), QStringLiteral("Not Tracked"));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Tracked"), 4000);
         save_picture(*w, "freenect_replay.png");
         save_picture(*w->form_depth(), "freenect_replay_depth.png");
     }
