@@ -91,16 +91,33 @@ std::vector<owas::ObservationCodes> codes_of(const recording::Recording& rec) {
 
 sim::Vec3 at(const Vector4& v) { return {v.x, v.y, v.z}; }
 
+float mean_joint_error_of(const NUI_SKELETON_DATA& a, const NUI_SKELETON_DATA& b) {
+    float sum = 0;
+    int n = 0;
+    for (std::size_t j = 0; j < a.SkeletonPositions.size(); ++j)
+        if (a.eSkeletonPositionTrackingState[j] != NUI_SKELETON_POSITION_NOT_TRACKED &&
+            b.eSkeletonPositionTrackingState[j] != NUI_SKELETON_POSITION_NOT_TRACKED) {
+            sum += sim::distance(at(a.SkeletonPositions[j]), at(b.SkeletonPositions[j]));
+            ++n;
+        }
+    return n > 0 ? sum / static_cast<float>(n) : 0.0f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 0;
+    double seconds = 0, start_s = 0;
+    bool trace = false;
     std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--seconds") == 0)
             seconds = std::atof(argv[i + 1]);
         else if (std::strcmp(argv[i], "--only") == 0)
             only = argv[i + 1];
+        else if (std::strcmp(argv[i], "--from") == 0)
+            start_s = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--trace") == 0)
+            trace = std::atoi(argv[i + 1]) != 0;
     }
     std::vector<Case> cases;
     sim::SensorView front;
@@ -138,7 +155,8 @@ int main(int argc, char** argv) {
         double tracker_ms = 0;
         long frames = 0, seen = 0, tracked = 0;
         const sim::Camera camera = sim::camera_for(c.view);
-        for (std::int64_t t_ms = 0; t_ms < static_cast<std::int64_t>(duration * 1000); t_ms += 33) {
+        for (auto t_ms = static_cast<std::int64_t>(start_s * 1000); t_ms < static_cast<std::int64_t>(duration * 1000);
+             t_ms += 33) {
             const auto people = world.people_at(static_cast<double>(t_ms) / 1000.0);
             NUI_SKELETON_FRAME truth, got;
             truth_model.skeleton_frame(t_ms, c.view, people, renderer, truth);
@@ -178,6 +196,31 @@ int main(int argc, char** argv) {
             const sim::Vec3 fwd =
                 sim::world_to_skeleton(camera, camera.position + sim::Vec3{std::sin(h), 0, std::cos(h)});
             const bool frontal = fwd.z < -0.85f && pelvis.z >= 2.0f && pelvis.z <= 3.5f && c.view.tilt_deg == 0;
+            if (trace && t_ms % 500 < 33) {
+                const auto slot = static_cast<int>(best - got.SkeletonData.data());
+                const bodytrack::BodyModel* m = tracker.model_in_slot(slot);
+                const sim::Pose& w = worker.pose;
+                std::printf(
+                    "%6.2f truth h%5.0f tf%4.0f tl%4.0f tt%4.0f kn%4.0f/%4.0f hf%4.0f/%4.0f sf%4.0f/%4.0f | "
+                    "fit h%5.0f tf%4.0f tl%4.0f tt%4.0f kn%4.0f/%4.0f hf%4.0f/%4.0f sf%4.0f/%4.0f dy%5.2f "
+                    "H%4.2f err %.1f\n",
+                    static_cast<double>(t_ms) / 1000.0, static_cast<double>(w.heading),
+                    static_cast<double>(w.trunk_flexion), static_cast<double>(w.trunk_lateral),
+                    static_cast<double>(w.trunk_torsion), static_cast<double>(w.left.knee),
+                    static_cast<double>(w.right.knee), static_cast<double>(w.left.hip_flexion),
+                    static_cast<double>(w.right.hip_flexion), static_cast<double>(w.left.shoulder_flexion),
+                    static_cast<double>(w.right.shoulder_flexion), m ? static_cast<double>(m->pose.heading) : 0.0,
+                    m ? static_cast<double>(m->pose.trunk_flexion) : 0.0,
+                    m ? static_cast<double>(m->pose.trunk_lateral) : 0.0,
+                    m ? static_cast<double>(m->pose.trunk_torsion) : 0.0,
+                    m ? static_cast<double>(m->pose.left.knee) : 0.0, m ? static_cast<double>(m->pose.right.knee) : 0.0,
+                    m ? static_cast<double>(m->pose.left.hip_flexion) : 0.0,
+                    m ? static_cast<double>(m->pose.right.hip_flexion) : 0.0,
+                    m ? static_cast<double>(m->pose.left.shoulder_flexion) : 0.0,
+                    m ? static_cast<double>(m->pose.right.shoulder_flexion) : 0.0, m ? static_cast<double>(m->dy) : 0.0,
+                    m ? static_cast<double>(m->height) : 0.0,
+                    100.0 * static_cast<double>(mean_joint_error_of(*want, *best)));
+            }
             for (int j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j) {
                 const auto ju = static_cast<std::size_t>(j);
                 if (want->eSkeletonPositionTrackingState[ju] == NUI_SKELETON_POSITION_NOT_TRACKED ||

@@ -16,6 +16,7 @@ constexpr int kHeightFrames = 15;  // frames over which the standing height is m
 // A fit this poor starts again from the standard poses.
 constexpr float kLostMeanError = 0.035f, kLostOutliers = 0.15f;
 constexpr int kRestartGap = 10;
+constexpr int kAlternativeEvery = 3;
 constexpr float kMatchDistance = 0.7f;
 // Facing-away test with hysteresis, as a sensor labels a person seen from behind.
 constexpr float kMirrorOn = 0.3f, kMirrorOff = -0.1f;
@@ -62,6 +63,21 @@ std::vector<sim::Pose> standard_poses() {
     return poses;
 }
 
+// Starts near a pose: its trunk straightened, its arms lowered, both.
+std::vector<BodyModel> alternatives(const BodyModel& m) {
+    BodyModel straight = m;
+    straight.pose.trunk_torsion = straight.pose.trunk_lateral = 0;
+    BodyModel lowered = m;
+    for (sim::LimbAngles* l : {&lowered.pose.left, &lowered.pose.right}) {
+        l->shoulder_flexion = 0;
+        l->shoulder_abduction = 8;
+        l->elbow = 10;
+    }
+    BodyModel both = lowered;
+    both.pose.trunk_torsion = both.pose.trunk_lateral = 0;
+    return {straight, lowered, both};
+}
+
 Vector4 to_vector4(Vec3 v) { return {v.x, v.y, v.z, 1.0f}; }
 
 }  // namespace
@@ -70,6 +86,13 @@ BodyTracker::BodyTracker() {
     background_.reset();
     players_.assign(640 * 480, 0);
     floor_.fitted = false;
+}
+
+const BodyModel* BodyTracker::model_in_slot(int slot) const {
+    for (const Person& p : people_)
+        if (p.slot == slot && p.fitted)
+            return &p.model;
+    return nullptr;
 }
 
 void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t label) {
@@ -102,6 +125,15 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
         const BodyModel previous = person.model;
         best = fit_body(v, previous, &previous, 10);
         have = true;
+        // Now and then also from the previous pose with the trunk straightened
+        // and the arms lowered, which the fit cannot reach from a local minimum.
+        if (person.frames % kAlternativeEvery == 0) {
+            for (const BodyModel& start : alternatives(previous)) {
+                const FitResult r = fit_body(v, start, &previous, 8);
+                if (r.cost < best.cost)
+                    best = r;
+            }
+        }
         if ((best.mean_error < kLostMeanError && best.outliers < kLostOutliers) || person.since_restart < kRestartGap) {
             person.model = best.model;
             return;

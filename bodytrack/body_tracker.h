@@ -22,6 +22,8 @@ public:
     void set_tracking_flags(DWORD flags) override { flags_ = flags; }
 
     const FloorPlane& floor() const { return floor_; }
+    // The body fitted to the person in a skeleton slot this frame, or null.
+    const BodyModel* model_in_slot(int slot) const;
 
 private:
     struct Person {

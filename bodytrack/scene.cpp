@@ -56,6 +56,40 @@ bool refine_plane(const std::vector<Vec3>& pts, FloorPlane& plane) {
     return true;
 }
 
+// Extent of one component.
+struct Stats {
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    float area = 0, top = -1e9f, bottom = 1e9f;
+    Vec3 sum;
+    int col0 = kW, col1 = -1, row0 = kH, row1 = -1;
+};
+
+// A person made of one component.
+Blob blob_of(const std::vector<int>& pixels, const Stats& s) {
+    Blob b;
+    b.pixels = pixels;
+    b.centroid = s.sum * (1.0f / static_cast<float>(std::max<std::size_t>(1, pixels.size())));
+    b.top = s.top;
+    b.bottom = s.bottom;
+    b.col0 = s.col0;
+    b.col1 = s.col1;
+    b.row0 = s.row0;
+    b.row1 = s.row1;
+    return b;
+}
+
+void merge_into(Blob& keep, const Blob& other) {
+    const float wa = static_cast<float>(keep.pixels.size()), wb = static_cast<float>(other.pixels.size());
+    keep.centroid = (keep.centroid * wa + other.centroid * wb) * (1.0f / std::max(1.0f, wa + wb));
+    keep.pixels.insert(keep.pixels.end(), other.pixels.begin(), other.pixels.end());
+    keep.top = std::max(keep.top, other.top);
+    keep.bottom = std::min(keep.bottom, other.bottom);
+    keep.col0 = std::min(keep.col0, other.col0);
+    keep.col1 = std::max(keep.col1, other.col1);
+    keep.row0 = std::min(keep.row0, other.row0);
+    keep.row1 = std::max(keep.row1, other.row1);
+}
+
 }  // namespace
 
 float WorkImage::pixel_angle() { return 2.0f * sim::kDepthPixelAngle; }
@@ -162,9 +196,26 @@ void BackgroundModel::reset() {
 void BackgroundModel::learn(const WorkImage& image, const std::vector<std::uint8_t>& people) {
     if (background_.size() != kPixels)
         reset();
+    // Nothing near a person is learned: a part of a person standing still
+    // that the segmentation missed would otherwise become background.
+    constexpr int kMargin = 10;
+    std::vector<std::uint8_t> near(kPixels, 0);
+    int c0 = kW, c1 = -1, r0 = kH, r1 = -1;
+    for (int row = 0; row < kH; ++row)
+        for (int col = 0; col < kW; ++col)
+            if (people[static_cast<std::size_t>(row) * kW + static_cast<std::size_t>(col)] != 0) {
+                c0 = std::min(c0, col);
+                c1 = std::max(c1, col);
+                r0 = std::min(r0, row);
+                r1 = std::max(r1, row);
+            }
+    // One box around everybody is cautious enough and cheap.
+    for (int row = std::max(0, r0 - kMargin); row <= std::min(kH - 1, r1 + kMargin); ++row)
+        for (int col = std::max(0, c0 - kMargin); col <= std::min(kW - 1, c1 + kMargin); ++col)
+            near[static_cast<std::size_t>(row) * kW + static_cast<std::size_t>(col)] = 1;
     for (std::size_t i = 0; i < kPixels; ++i) {
         const float z = image.z[i];
-        if (people[i] != 0 || z <= 0)
+        if (near[i] != 0 || z <= 0)
             continue;
         if (std::abs(z - candidate_[i]) < 0.03f + 2.0f * depth_step(z)) {
             if (count_[i] < kStableFrames)
@@ -232,12 +283,6 @@ std::vector<Blob> find_people(const WorkImage& image, const FloorPlane& floor, c
         }
     }
 
-    struct Stats {
-        Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
-        float area = 0, top = -1e9f, bottom = 1e9f;
-        Vec3 sum;
-        int col0 = kW, col1 = -1, row0 = kH, row1 = -1;
-    };
     const float k = WorkImage::pixel_angle();
     std::vector<Stats> stats(comps.size());
     for (std::size_t c = 0; c < comps.size(); ++c) {
@@ -273,17 +318,31 @@ std::vector<Blob> find_people(const WorkImage& image, const FloorPlane& floor, c
             continue;
         person_of[c] = static_cast<int>(blobs.size());
         blob_comp.push_back(c);
-        Blob b;
-        b.pixels = comps[c];
-        b.centroid = s.sum * (1.0f / static_cast<float>(comps[c].size()));
-        b.top = s.top;
-        b.bottom = s.bottom;
-        b.col0 = s.col0;
-        b.col1 = s.col1;
-        b.row0 = s.row0;
-        b.row1 = s.row1;
-        blobs.push_back(std::move(b));
+        blobs.push_back(blob_of(comps[c], s));
     }
+    // Two person-sized parts standing on the same spot are one person cut in
+    // two (an arm across the body, a bent trunk over the legs).
+    for (std::size_t a = 0; a < blobs.size(); ++a)
+        for (std::size_t b = a + 1; b < blobs.size();) {
+            const Vec3 d = blobs[a].centroid - blobs[b].centroid;
+            const Vec3 across = d - floor.normal * sim::dot(floor.normal, d);
+            if (sim::length(across) > 0.45f) {
+                ++b;
+                continue;
+            }
+            merge_into(blobs[a], blobs[b]);
+            const Stats& sb = stats[blob_comp[b]];
+            Stats& sa = stats[blob_comp[a]];
+            sa.lo = {std::min(sa.lo.x, sb.lo.x), std::min(sa.lo.y, sb.lo.y), std::min(sa.lo.z, sb.lo.z)};
+            sa.hi = {std::max(sa.hi.x, sb.hi.x), std::max(sa.hi.y, sb.hi.y), std::max(sa.hi.z, sb.hi.z)};
+            for (int& owner : person_of)
+                if (owner == static_cast<int>(b))
+                    owner = static_cast<int>(a);
+                else if (owner > static_cast<int>(b))
+                    --owner;
+            blobs.erase(blobs.begin() + static_cast<std::ptrdiff_t>(b));
+            blob_comp.erase(blob_comp.begin() + static_cast<std::ptrdiff_t>(b));
+        }
     // Pieces cut off by a depth jump (a hand before the chest) join the person
     // whose box, grown by a hand's reach, holds them.
     for (std::size_t c = 0; c < comps.size(); ++c) {
@@ -297,14 +356,7 @@ std::vector<Blob> find_people(const WorkImage& image, const FloorPlane& floor, c
             if (mid.x > ps.lo.x - g && mid.x < ps.hi.x + g && mid.y > ps.lo.y - g && mid.y < ps.hi.y + g &&
                 mid.z > ps.lo.z - g && mid.z < ps.hi.z + g) {
                 person_of[c] = static_cast<int>(b);
-                Blob& blob = blobs[b];
-                blob.pixels.insert(blob.pixels.end(), comps[c].begin(), comps[c].end());
-                blob.top = std::max(blob.top, s.top);
-                blob.bottom = std::min(blob.bottom, s.bottom);
-                blob.col0 = std::min(blob.col0, s.col0);
-                blob.col1 = std::max(blob.col1, s.col1);
-                blob.row0 = std::min(blob.row0, s.row0);
-                blob.row1 = std::max(blob.row1, s.row1);
+                merge_into(blobs[b], blob_of(comps[c], s));
                 break;
             }
         }
