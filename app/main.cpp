@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/display_check.h"
 #include "app/options.h"
 #include "app/principal.h"
 #include "nui/runtime_binding.h"
@@ -19,6 +20,15 @@ int main(int argc, char** argv) {
     if (early.version) {
         std::printf("Posturion NUI %s\n", POSTURION_VERSION);
         return EXIT_SUCCESS;
+    }
+
+    // Qt would abort with a hint about reinstalling; say what is missing instead.
+    bool platform_option = false;
+    for (int i = 1; i < argc; ++i)
+        platform_option = platform_option || std::string(argv[i]).rfind("-platform", 0) == 0;
+    if (const std::string why = app::missing_display(); !why.empty() && !platform_option) {
+        std::fprintf(stderr, app::kNeedsDisplayMessage, why.c_str());
+        return EXIT_FAILURE;
     }
 
     QApplication application(argc, argv);  // takes Qt's own options out of argv

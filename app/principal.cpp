@@ -4,6 +4,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,15 +13,18 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -28,11 +33,13 @@
 #include "app/kinect_studio.h"
 #include "app/splash.h"
 #include "owas/owas_window.h"
+#include "platform/desktop.h"
 #include "platform/registry.h"
 #include "reba/reba_window.h"
 #include "tracker/scene/scene_model.h"
 #include "tracker/skeleton_tracker.h"
 #include "ui/dialog_service.h"
+#include "ui/theme.h"
 #include "views/form_depth.h"
 #include "views/form_rgb.h"
 
@@ -102,7 +109,8 @@ TPrincipal::TPrincipal(const QString& runtime_path, QWidget* parent) : QMainWind
     setObjectName(QStringLiteral("TPrincipal"));
     setWindowTitle(QStringLiteral("Posturion-NUI"));
     build_ui();
-    build_device_timers();
+    build_timers();
+    opener_ = [](const std::string& target) { return platform::open_with_default_handler(target); };
     started_ = run_creation_steps(runtime_path);
 }
 
@@ -198,7 +206,6 @@ void TPrincipal::create_windows() {
             [this] { reba_->set_camera_pictures(rgb_->picture(), depth_->picture()); });
 
     owas_ = new Towas(*acquisition_, this);
-    owas_->place_below(depth_);
     owas_->set_held_timers({tracker_->acquisition_timer()});
     connect(owas_, &Towas::report_starting, this, &TPrincipal::recuerda_estado);
     connect(owas_, &Towas::report_finished, this, &TPrincipal::pon_estado);
@@ -323,8 +330,12 @@ void TPrincipal::owas_button_clicked() {
     }
     CheckBox1Click();
     CheckBox3Click();
+    // Placed now that the depth view is shown and has its geometry; once more
+    // when the window manager has given the OWAS window its frame.
+    owas_->place_below(depth_);
     owas_->show();
     owas_->raise();
+    QTimer::singleShot(0, owas_, [this] { owas_->place_below(depth_); });
 }
 
 void TPrincipal::cambiadisp() {
@@ -368,18 +379,70 @@ void TPrincipal::detect_devices() {
 
 void TPrincipal::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
     cambiadisp();
     if (splash_) {
         splash_->set_first_item(QString());
         splash_->close_at_timeout();
     }
+    if (core_)
+        core_->choose_main_row(core_->model().main_row);
+    if (first_show_) {
+        first_show_ = false;
+        maximize_timer_->start();
+    }
+}
+
+void TPrincipal::set_expanded(bool expanded) {
+    expand_link_->setVisible(!expanded);
+    collapse_link_->setVisible(expanded);
+    expander_content_->setVisible(expanded);
+}
+
+bool TPrincipal::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the panel's own bar (not on a link) toggles it and relays out later.
+    if (watched->objectName() == QLatin1String("expander_header") && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        set_expanded(!expander_content_->isVisible());
+        relayout_timer_->start();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TPrincipal::relayout() {
+    relayout_timer_->stop();
+    if (QScrollBar* bar = scroll_box_->verticalScrollBar()) {
+        const int value = bar->value();
+        bar->setValue(value + 1);
+        bar->setValue(value);
+    }
+    scroll_box_->updateGeometry();
+    for (QWidget* view :
+         {static_cast<QWidget*>(rgb_), static_cast<QWidget*>(depth_), static_cast<QWidget*>(tracker_)}) {
+        if (view && view->isVisible()) {
+            view->close();
+            view->show();
+        }
+    }
+}
+
+void TPrincipal::open_manual() {
+    const QString path =
+        QDir(application_folder_.isEmpty() ? QCoreApplication::applicationDirPath() : application_folder_)
+            .filePath(QStringLiteral("manual.html"));
+    if (!QFileInfo::exists(path)) {
+        ui::DialogService::error(this, QStringLiteral("The user manual %1 cannot be found.").arg(path));
+        return;
+    }
+    if (!opener_(QUrl::fromLocalFile(path).toString().toStdString()))
+        ui::DialogService::error(
+            this, QStringLiteral("The user manual %1 could not be opened: no program to show it was found.").arg(path));
 }
 
 void TPrincipal::build_ui() {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kBackground);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    setPalette(palette);
+    setPalette(ui::dark_palette());
     setAutoFillBackground(true);
     setMinimumSize(955, 493);
 
@@ -396,7 +459,12 @@ void TPrincipal::build_ui() {
     expander->setObjectName(QStringLiteral("expander"));
     auto* expander_layout = new QVBoxLayout(expander);
     expander_layout->setContentsMargins(4, 0, 4, 0);
-    auto* title_row = new QHBoxLayout;
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("expander_header"));
+    header->setCursor(Qt::PointingHandCursor);
+    header->installEventFilter(this);
+    auto* title_row = new QHBoxLayout(header);
+    title_row->setContentsMargins(0, 2, 0, 2);
     auto* title = make_label(QStringLiteral("expander_caption"),
                              QStringLiteral("        Devices Control, Windows and Applications"));
     QFont bold = title->font();
@@ -411,7 +479,9 @@ void TPrincipal::build_ui() {
     title_row->addStretch(1);
     title_row->addWidget(collapse);
     title_row->addWidget(expand);
-    expander_layout->addLayout(title_row);
+    expander_layout->addWidget(header);
+    collapse_link_ = collapse;
+    expand_link_ = expand;
 
     expander_content_ = new QWidget;
     expander_content_->setObjectName(QStringLiteral("expander_content"));
@@ -423,16 +493,8 @@ void TPrincipal::build_ui() {
     expander_layout->addWidget(expander_content_);
     layout->addWidget(expander);
 
-    connect(collapse, &QLabel::linkActivated, this, [this, collapse, expand] {
-        collapse->hide();
-        expand->show();
-        expander_content_->hide();
-    });
-    connect(expand, &QLabel::linkActivated, this, [this, collapse, expand] {
-        expand->hide();
-        collapse->show();
-        expander_content_->show();
-    });
+    connect(collapse, &QLabel::linkActivated, this, [this] { set_expanded(false); });
+    connect(expand, &QLabel::linkActivated, this, [this] { set_expanded(true); });
 
     scroll_box_ = new QMdiArea;
     scroll_box_->setObjectName(QStringLiteral("ScrollBox1"));
@@ -652,7 +714,8 @@ void TPrincipal::build_menus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("menu_help"));
-    make_action(help, QStringLiteral("action_posturion"), QStringLiteral("Posturion"));
+    QAction* manual = make_action(help, QStringLiteral("action_posturion"), QStringLiteral("Posturion"));
+    connect(manual, &QAction::triggered, this, &TPrincipal::open_manual);
     QAction* about = make_action(help, QStringLiteral("action_about"), QStringLiteral("About..."));
     connect(about, &QAction::triggered, this, [this] {
         if (!splash_)

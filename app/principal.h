@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -110,9 +111,22 @@ public:
     QTimer* tilt_timer() const { return tilt_timer_; }
     void tilt_timer_fired();
 
+    // Help > "Posturion": the manual made from docs/manual.md, beside the
+    // program, opened with the desktop's default handler. Tests replace the
+    // opener and the folder.
+    void open_manual();
+    void set_opener(std::function<bool(const std::string& url)> opener) { opener_ = std::move(opener); }
+    void set_application_folder(const QString& folder) { application_folder_ = folder; }
+    // The expander panel: its links collapse and expand it; a click on its bar
+    // toggles it and relays the scroll box out a second later.
+    void set_expanded(bool expanded);
+    QTimer* relayout_timer() const { return relayout_timer_; }
+    void relayout();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct RowWidgets {
@@ -149,7 +163,7 @@ private:
     void refresh_now() override;
     void set_colour_frame_size(int width, int height) override;
 
-    void build_device_timers();
+    void build_timers();
     // The close sequence's sensor part; false when a step failed.
     bool shut_down_for_close();
 
@@ -187,6 +201,13 @@ private:
     QTimer* tilt_timer_ = nullptr;
     std::string ultimo_estado_ = "-";
     bool asking_ = false;
+    bool first_show_ = true;
+    QTimer* maximize_timer_ = nullptr;
+    QTimer* relayout_timer_ = nullptr;
+    QLabel* collapse_link_ = nullptr;
+    QLabel* expand_link_ = nullptr;
+    std::function<bool(const std::string&)> opener_;
+    QString application_folder_;
     std::uint64_t reports_handled_ = 0;
     app::OptionRow option_row_;
 

@@ -1,5 +1,5 @@
 // The main window's sensor operations: the status watch, "Restart devices",
-// the tilt and the sensor part of the close sequence.
+// the tilt and the sensor part of the close sequence; and its one-shot timers.
 #include <QApplication>
 #include <QLabel>
 #include <QSlider>
@@ -29,13 +29,21 @@ QTimer* make_timer(QObject* owner, const char* name, int interval, bool single_s
 
 }  // namespace
 
-void TPrincipal::build_device_timers() {
+void TPrincipal::build_timers() {
     vigilante1_ = make_timer(this, "vigilante1", 300, false);
     vigilante2_ = make_timer(this, "vigilante2", 1500, false);
     connect(vigilante1_, &QTimer::timeout, this, &TPrincipal::vigilante1Timer);
     connect(vigilante2_, &QTimer::timeout, this, &TPrincipal::vigilante2Timer);
     reports_handled_ = app::estado_reports();
     vigilante1_->start();
+
+    maximize_timer_ = make_timer(this, "Timer_maximize", 1, true);
+    connect(maximize_timer_, &QTimer::timeout, this, [this] {
+        maximize_timer_->stop();
+        showMaximized();
+    });
+    relayout_timer_ = make_timer(this, "Timer_relayout", 1000, true);
+    connect(relayout_timer_, &QTimer::timeout, this, &TPrincipal::relayout);
 
     tilt_timer_ = make_timer(this, "Timer_tilt", 100, true);
     connect(tilt_timer_, &QTimer::timeout, this, &TPrincipal::tilt_timer_fired);

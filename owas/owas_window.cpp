@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 
@@ -616,8 +619,24 @@ void Towas::hideEvent(QHideEvent* event) {
 }
 
 void Towas::place_below(const QWidget* depth_view) {
-    if (depth_view)
-        move(x(), depth_view->y() + depth_view->height() + 3);
+    if (!depth_view)
+        return;
+    QPoint place(x(), depth_view->y() + depth_view->height() + 3);
+    const QScreen* on = depth_view->screen() ? depth_view->screen() : QGuiApplication::primaryScreen();
+    if (!on) {
+        move(place);
+        return;
+    }
+    // Inside the screen's free area; a smaller screen gets the scroll bars.
+    const QRect area = on->availableGeometry();
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isEmpty())
+        frame = QSize(2, 32);  // not shown yet: about a title bar
+    resize(QSize(1600, 1000).boundedTo(area.size() - frame));
+    const QSize outer = size() + frame;
+    place.setX(std::max(area.left(), std::min(place.x(), area.right() + 1 - outer.width())));
+    place.setY(std::max(area.top(), std::min(place.y(), area.bottom() + 1 - outer.height())));
+    move(place);
 }
 
 void Towas::set_camera_pictures(const QImage& rgb, const QImage& depth) {

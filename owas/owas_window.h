@@ -54,7 +54,8 @@ public:
     // the huge-report question and the report hold, besides the window's own.
     void set_held_timers(std::vector<QTimer*> timers);
 
-    // Puts the window's top 3 pixels below the depth view.
+    // Puts the window's top 3 pixels below the depth view, kept inside the
+    // screen's available area (and no larger than it).
     void place_below(const QWidget* depth_view);
 
     // The camera thumbnails (stretched to 140 x 105).

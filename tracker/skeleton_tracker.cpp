@@ -652,6 +652,8 @@ void Tskeleton_tracker::showEvent(QShowEvent* event) {
     QMdiSubWindow::showEvent(event);
     if (event->spontaneous())
         return;
+    // A close hides the content widget along with the window; show it again.
+    content_->show();
     if (!sized_) {
         // The client area gets its size; the frame and title bar come on top.
         sized_ = true;

@@ -1,0 +1,15 @@
+# Runs posturion where no window can be shown: it must say so, name the
+# headless tools and exit with status 1 (not abort inside the toolkit).
+set(ENV{WAYLAND_DISPLAY} "")
+set(ENV{QT_QPA_PLATFORM} "")
+set(ENV{DISPLAY} "${DISPLAY}")
+execute_process(COMMAND ${POSTURION} RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 30)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "expected exit status 1, got '${rc}'\nstderr: ${err}")
+endif()
+foreach(expected "needs a graphical display" "${REASON}" "scripts/run" "posturion-assess")
+  string(FIND "${err}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "'${expected}' missing from stderr:\n${err}")
+  endif()
+endforeach()

@@ -1,0 +1,12 @@
+// The dark theme of the main window and its child windows: every role set,
+// so that spin arrows, scroll bars, check marks and disabled texts stay
+// readable on the dark grey background.
+#pragma once
+
+#include <QPalette>
+
+namespace ui {
+
+QPalette dark_palette();
+
+}  // namespace ui
