@@ -2,7 +2,9 @@
 
 #include "platform/clock.h"
 #include "sensors/sensor_table.h"
+#include "tracker/core/fusion.h"
 #include "tracker/scene/scene_viewer.h"
+#include "tracker/tracker_widgets.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -24,6 +27,10 @@
 #include <QVBoxLayout>
 
 namespace {
+
+using tracker_widgets::make_check;
+using tracker_widgets::make_spin;
+using tracker_widgets::set_colours;
 
 const QColor kBackground(92, 92, 92);
 const QColor kTopBar(70, 70, 70);
@@ -40,33 +47,6 @@ constexpr int kRowHeight = 16;
 constexpr int kHeaderHeight = 18;
 
 QColor qcolor(const tracker::Rgb8& c) { return {c.r, c.g, c.b}; }
-
-void set_colours(QWidget* w, const QColor& window, const QColor& text) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-QCheckBox* make_check(const QString& name, const QString& caption, bool checked, const QString& hint = {}) {
-    auto* box = new QCheckBox(caption);
-    box->setObjectName(name);
-    box->setChecked(checked);
-    if (!hint.isEmpty())
-        box->setToolTip(hint);
-    return box;
-}
-
-QSpinBox* make_spin(const QString& name, int minimum, int maximum, int value) {
-    auto* spin = new QSpinBox;
-    spin->setObjectName(name);
-    spin->setRange(minimum, maximum);
-    spin->setValue(value);
-    spin->setAlignment(Qt::AlignRight);
-    spin->setMinimumWidth(64);
-    return spin;
-}
 
 // The view switch: a slider that reads "On" or "Off".
 class ViewSwitch : public QAbstractButton {
@@ -128,9 +108,9 @@ QWidget* legend_entry(const QColor& colour, const QString& text) {
 
 }  // namespace
 
-Tskeleton_tracker::Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget* parent)
+Tskeleton_tracker::Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget* parent, const QString& app_folder)
     : QMdiSubWindow(parent), acquisition_(acquisition), acquisition_timer_(new QTimer(this)),
-      fps_timer_(new QTimer(this)) {
+      fps_timer_(new QTimer(this)), fusion_timer_(new QTimer(this)), app_folder_(app_folder) {
     setObjectName(QStringLiteral("Tskeleton_tracker"));
     setWindowTitle(QStringLiteral("Skeleton Tracker"));
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -141,6 +121,9 @@ Tskeleton_tracker::Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget*
     fps_timer_->setObjectName(QStringLiteral("Timer2"));
     fps_timer_->setInterval(1000);
     connect(fps_timer_, &QTimer::timeout, this, &Tskeleton_tracker::fps_tick);
+    fusion_timer_->setObjectName(QStringLiteral("Timer3"));
+    fusion_timer_->setInterval(tracker::kFusionPeriodMs);
+    connect(fusion_timer_, &QTimer::timeout, this, &Tskeleton_tracker::fusion_tick);
 
     content_ = new QWidget;
     content_->setObjectName(QStringLiteral("tracker_content"));
@@ -189,6 +172,7 @@ Tskeleton_tracker::Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget*
     resize(kClientWidth + 100, kClientHeight + 100);  // made exact on the first show
 
     core().lee_suavizado(tracker::SmoothingEdits{});
+    load_configuration(default_configuration());
 }
 
 Tskeleton_tracker::~Tskeleton_tracker() {
@@ -225,8 +209,10 @@ QWidget* Tskeleton_tracker::build_top_bar() {
     QFont bold = loading->font();
     bold.setBold(true);
     loading->setFont(bold);
-    set_colours(loading, kTopBar, QColor(255, 200, 0));
+    set_colours(loading, QColor(128, 0, 0), Qt::white);
+    loading->setContentsMargins(6, 0, 6, 0);
     loading->hide();
+    loading_ = loading;
     row->addWidget(loading);
     row->addStretch(1);
 
@@ -364,7 +350,7 @@ QWidget* Tskeleton_tracker::build_view() {
     connect(real_time_, &QCheckBox::toggled, this, &Tskeleton_tracker::real_time_changed);
     connect(floor_, &QCheckBox::toggled, this, [this](bool on) {
         scene_.set_floor_visible(on);
-        viewer_->update();
+        viewer_->request_repaint();
     });
 
     const std::array<const char*, 4> names = {"warning_bottom", "warning_top", "warning_left", "warning_right"};
@@ -387,13 +373,16 @@ QWidget* Tskeleton_tracker::build_view() {
     grid->addWidget(warnings_[2], 0, 0, 3, 3, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(warnings_[3], 0, 0, 3, 3, Qt::AlignRight | Qt::AlignVCenter);
 
-    // Lit by the virtual sensor of the right hand; idle until one is set up.
+    // Shown while the right hand is inside the virtual sensor's box.
     auto* hand = new QLabel(QStringLiteral("Rigth Hand Sensor"));
     hand->setObjectName(QStringLiteral("indicator_right_hand"));
     hand->setContentsMargins(8, 2, 8, 2);
-    set_colours(hand, QColor(40, 40, 40), QColor(170, 170, 170));
-    hand->hide();
-    grid->addWidget(hand, 2, 2, Qt::AlignBottom | Qt::AlignRight);
+    QFont hand_font = hand->font();
+    hand_font.setBold(true);
+    hand->setFont(hand_font);
+    set_colours(hand, QColor(184, 20, 49), Qt::white);
+    hand_indicator_ = hand;
+    grid->addWidget(hand, 2, 0, Qt::AlignBottom | Qt::AlignLeft);
     return area;
 }
 
@@ -407,8 +396,13 @@ QFrame* Tskeleton_tracker::build_settings() {
     panel->setPalette(pp);
     panel->setAutoFillBackground(true);
     panel->hide();
-    auto* grid = new QGridLayout(panel);
-    grid->setContentsMargins(8, 8, 8, 8);
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(4);
+    auto* sections = new QWidget;
+    sections->setObjectName(QStringLiteral("settings_sections"));
+    auto* grid = new QGridLayout(sections);
+    grid->setContentsMargins(4, 4, 4, 4);
     grid->setSpacing(8);
 
     auto section = [](const QString& name, const QString& title) {
@@ -434,18 +428,9 @@ QFrame* Tskeleton_tracker::build_settings() {
         skeletons_column->addWidget(box);
     skeletons_column->addStretch(1);
     connect(centered, &QCheckBox::toggled, this, [this](bool on) { core().options.centered = on; });
-    connect(seated_, &QCheckBox::clicked, this, [this](bool on) {
-        core().options.seated = on;
-        Q_EMIT seated_clicked(on);
-    });
-    auto all_clicked = [this] {
-        core().options.all_skeletons = all_skeletons_->isChecked();
-        core().options.mixed = mixed_->isChecked();
-        mixed_->setEnabled(core().options.all_skeletons);
-        Q_EMIT all_skeletons_clicked(core().options.all_skeletons);
-    };
-    connect(all_skeletons_, &QCheckBox::clicked, this, all_clicked);
-    connect(mixed_, &QCheckBox::clicked, this, all_clicked);
+    connect(seated_, &QCheckBox::clicked, this, &Tskeleton_tracker::seated_click);
+    connect(all_skeletons_, &QCheckBox::clicked, this, &Tskeleton_tracker::all_skeletons_click);
+    connect(mixed_, &QCheckBox::clicked, this, &Tskeleton_tracker::all_skeletons_click);
 
     QGroupBox* rendering = section(QStringLiteral("section_rendering"), QStringLiteral("Skeleton Rendering"));
     auto* rendering_form = new QGridLayout(rendering);
@@ -463,11 +448,11 @@ QFrame* Tskeleton_tracker::build_settings() {
     connect(height, &QSpinBox::valueChanged, this, [this](int v) { core().options.skeleton_height_cm = v; });
     connect(lines, &QSpinBox::valueChanged, this, [this](int v) {
         core().options.lines_width = v;
-        viewer_->update();
+        viewer_->request_repaint();
     });
     connect(joints, &QSpinBox::valueChanged, this, [this](int v) {
         core().options.joints_width = v;
-        viewer_->update();
+        viewer_->request_repaint();
     });
 
     QGroupBox* smoothing = section(QStringLiteral("section_smoothing"), QStringLiteral("Smoothing"));
@@ -513,7 +498,18 @@ QFrame* Tskeleton_tracker::build_settings() {
     grid->addWidget(rendering, 0, 1);
     grid->addWidget(smoothing, 1, 0);
     grid->addWidget(target, 1, 1);
-    grid->setRowStretch(2, 1);
+    grid->addWidget(build_environment(), 2, 0, 1, 2);
+    grid->addWidget(build_sensors(), 3, 0, 1, 2);
+    grid->setRowStretch(4, 1);
+    // The sections scroll inside the panel; the file buttons stay in sight.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("scroll_settings"));
+    scroll->setWidget(sections);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll, 1);
+    outer->addWidget(build_file_buttons());
     return panel;
 }
 
@@ -530,12 +526,12 @@ bool Tskeleton_tracker::eventFilter(QObject* watched, QEvent* event) {
 
 void Tskeleton_tracker::place_planes(const geometry::BodyPlanes& planes) {
     scene_.place_planes(planes);
-    viewer_->update();
+    viewer_->request_repaint();
 }
 
 void Tskeleton_tracker::set_plane_visibility(const geometry::PlaneVisibility& visibility) {
     scene_.set_plane_visibility(visibility);
-    viewer_->update();
+    viewer_->request_repaint();
 }
 
 void Tskeleton_tracker::show_mirrored_options() {
@@ -544,9 +540,11 @@ void Tskeleton_tracker::show_mirrored_options() {
     seated_->setChecked(core().options.seated);
     all_skeletons_->setChecked(core().options.all_skeletons);
     mixed_->setEnabled(core().options.all_skeletons);
+    update_fusion_timer();
 }
 
-void Tskeleton_tracker::joints_loaded() { viewer_->update(); }
+// The cadence draws the new joints; asking here drew above it.
+void Tskeleton_tracker::joints_loaded() {}
 
 void Tskeleton_tracker::before_render(scene::Scene&) {
     core().refresca_skeletons(acquisition_.table(), platform::Clock::instance().now_datetime());
@@ -557,6 +555,7 @@ void Tskeleton_tracker::Timer1Timer() {
     acquisition_.tick();
     push_status();
     push_table();
+    push_sensor();
 }
 
 void Tskeleton_tracker::push_status() {
@@ -640,7 +639,7 @@ void Tskeleton_tracker::apply_camera_target() {
     scene_.set_camera_target({static_cast<float>(target_[0]->value()) / 10.0f,
                               static_cast<float>(target_[1]->value()) / 10.0f,
                               static_cast<float>(target_[2]->value()) / 10.0f});
-    viewer_->update();
+    viewer_->request_repaint();
 }
 
 void Tskeleton_tracker::smoothing_changed() {
@@ -662,6 +661,8 @@ void Tskeleton_tracker::showEvent(QShowEvent* event) {
     Q_EMIT showing();
     show_mirrored_options();
     set_view_on(true);
+    sensors_->selectRow(0);
+    sensor_row_selected(0);
     setFocus();
 }
 

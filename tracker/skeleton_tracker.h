@@ -8,11 +8,18 @@
 // check_all_skeletons, check_mixed, check_const_limb_length, spin_height,
 // spin_lines_width, spin_joints_width, spin_smoothing, spin_correction,
 // spin_prediction, spin_jitter_radius, spin_max_deviation, spin_target_x,
-// spin_target_y, spin_target_z, button_restore.
+// spin_target_y, spin_target_z, button_restore; the environment's
+// button_import_environment, check_show_environment, spin_environment_x/y/z,
+// spin_environment_rot_x/y/z; the sensors' table_sensors, edit_sensor_name,
+// combo_sensor_joint1/2, spin_sensor_pos_x/y/z, spin_sensor_rot_x/y/z,
+// spin_sensor_size_x/y/z, check_sensor_enabled, check_sensor_visible,
+// check_colocar; button_save_default, button_open_default, button_save_as,
+// button_open_configuration.
 #pragma once
 
 #include "geometry/body_geometry.h"
 #include "tracker/core/acquisition.h"
+#include "tracker/core/nui_config.h"
 #include "tracker/tracker_scene.h"
 
 #include <QElapsedTimer>
@@ -22,7 +29,10 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QComboBox;
 class QFrame;
+class QGroupBox;
+class QLineEdit;
 class QLabel;
 class QSpinBox;
 class QTableWidget;
@@ -38,7 +48,9 @@ class Tskeleton_tracker : public QMdiSubWindow, private tracker::TrackerHooks, p
     Q_OBJECT
 public:
     // acquisition is the main window's pipeline; it outlives this window.
-    explicit Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget* parent = nullptr);
+    // app_folder holds conf.nui (the program's folder when empty).
+    explicit Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget* parent = nullptr,
+                               const QString& app_folder = {});
     ~Tskeleton_tracker() override;
 
     // The pipeline's tracker core, whose options this window edits.
@@ -56,6 +68,17 @@ public:
     // "All Skeletons" and whether "Mixed Skeletons" is enabled) as the core
     // holds them, without running their handlers.
     void show_mirrored_options();
+
+    // The configuration as the controls hold it (line 24: the mesh file name).
+    tracker::NuiSettings settings() const;
+    QString default_configuration() const;
+    // Loads a configuration file into the controls; failures are reported.
+    bool load_configuration(const QString& path);
+    // Loads an environment mesh or point cloud, with the loading notice.
+    bool load_environment(const QString& path);
+    QString mesh_file() const { return mesh_file_; }
+    // Runs while "Mixed Skeletons" (and so "All Skeletons") is on.
+    QTimer* fusion_timer() const { return fusion_timer_; }
 
 public Q_SLOTS:
     // One acquisition tick; the acquisition timer runs it.
@@ -85,6 +108,22 @@ private:
     QWidget* build_left_panel();
     QWidget* build_view();
     QFrame* build_settings();
+    QGroupBox* build_environment();
+    QGroupBox* build_sensors();
+    QWidget* build_file_buttons();
+
+    void seated_click();
+    void all_skeletons_click();
+    void update_fusion_timer();
+    void fusion_tick();
+    void apply_value(int line, int value);
+    void apply_loaded_settings();
+    void save_as();
+    void save_default();
+    void environment_pose_changed();
+    void sensor_row_selected(int row);
+    void sensor_number_changed();
+    void push_sensor();
 
     void set_view_on(bool on);
     void real_time_changed(bool on);
@@ -124,6 +163,21 @@ private:
     QCheckBox* mixed_ = nullptr;
     std::array<QSpinBox*, 5> smoothing_{};
     std::array<QSpinBox*, 3> target_{};
+
+    QTimer* fusion_timer_ = nullptr;
+    QString app_folder_;
+    QString mesh_file_;
+    QLabel* loading_ = nullptr;
+    QLabel* hand_indicator_ = nullptr;
+    QCheckBox* show_environment_ = nullptr;
+    std::array<QSpinBox*, 6> environment_{};  // Desp X, Y, Z, Rot X, Y, Z
+    QTableWidget* sensors_ = nullptr;
+    QLineEdit* sensor_name_ = nullptr;
+    std::array<QComboBox*, 2> sensor_joints_{};
+    std::array<QSpinBox*, 9> sensor_numbers_{};
+    QCheckBox* sensor_enabled_ = nullptr;
+    QCheckBox* sensor_visible_ = nullptr;
+    QCheckBox* colocar_ = nullptr;
 
     tracker::TrackingStatus shown_status_;
     std::uint64_t shown_table_revision_ = 0;

@@ -1,12 +1,17 @@
 #include "tracker/tracker_scene.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <span>
 #include <string>
 
 namespace tracker {
 
 namespace {
+
+constexpr scene::Color kEnvironmentFront{0.439f, 0.576f, 0.859f, 1.0f};
+constexpr scene::Color kEnvironmentBack{0.373f, 0.624f, 0.624f, 1.0f};
 
 scene::Vec3 vec(const TVector3f& v) { return {v.x, v.y, v.z}; }
 
@@ -84,6 +89,25 @@ TrackerScene::TrackerScene() {
     joints_mix_->resize(kJointCount);
     joints_mix_->set_visible(false);
 
+    environment_ = &scene_.add_mesh("environment");
+    scene::Material front, back;
+    front.diffuse = kEnvironmentFront;
+    back.diffuse = kEnvironmentBack;
+    environment_->set_front_material(front);
+    environment_->set_back_material(back);
+    environment_points_ = &scene_.add_point_list("environment_points");
+    environment_points_->set_color(kEnvironmentFront);
+    environment_points_->set_point_size(2.0f);
+
+    sensor_box_ = &scene_.add_box("sensor_box");
+    scene::Material red;
+    red.ambient = red.emission = {1.0f, 0.0f, 0.0f, 1.0f};
+    red.diffuse = {1.0f, 0.0f, 0.0f, 0.7f};
+    red.shininess = 25.0f;
+    sensor_box_->set_material(red);
+    sensor_box_->set_size({0.1f, 0.1f, 0.1f});
+    sensor_box_->set_visible(false);
+
     for (int k = 0; k < sensors::kSlotCount; ++k) {
         scene::NodeLines& lines = scene_.add_node_lines("lines" + std::to_string(k + 1));
         lines.set_color(kLineColours[static_cast<std::size_t>(k)]);
@@ -133,6 +157,76 @@ void TrackerScene::set_plane_visibility(const geometry::PlaneVisibility& visibil
     frontal_->set_visible(visibility.frontal);
     troncofrontal_->set_visible(visibility.troncofrontal);
     troncosagital_->set_visible(visibility.troncosagital);
+}
+
+void TrackerScene::set_environment(mesh::Mesh environment) {
+    if (environment.is_point_cloud()) {
+        mesh::centre_on_barycentre(environment);
+        cloud_.clear();
+        cloud_.reserve(environment.vertices.size());
+        for (const TVector3f& v : environment.vertices)
+            cloud_.push_back(vec(v));
+        environment_->clear();
+        place_environment_points();
+    } else {
+        const std::vector<TVector3f> normals = mesh::vertex_normals(environment, false);
+        std::vector<scene::Vec3> vertices(environment.vertices.size()), scene_normals(normals.size());
+        std::transform(environment.vertices.begin(), environment.vertices.end(), vertices.begin(), vec);
+        std::transform(normals.begin(), normals.end(), scene_normals.begin(), vec);
+        std::vector<std::uint32_t> indices;
+        indices.reserve(environment.triangles.size() * 3);
+        for (const auto& t : environment.triangles)
+            indices.insert(indices.end(), t.begin(), t.end());
+        environment_->set_geometry(std::move(vertices), std::move(scene_normals), std::move(indices));
+        environment_->center_on_barycentre();
+        environment_->invert_normals();
+        cloud_.clear();
+        environment_points_->clear();
+    }
+    set_environment_visible(true);
+}
+
+void TrackerScene::set_environment_visible(bool visible) {
+    environment_->set_visible(visible);
+    environment_points_->set_visible(visible);
+}
+
+void TrackerScene::set_environment_pose(const std::array<int, 3>& desp_cm, const std::array<int, 3>& rot_degrees) {
+    environment_->set_position({float(desp_cm[0]) / 100.0f, float(desp_cm[1]) / 100.0f, float(desp_cm[2]) / 100.0f});
+    environment_->set_roll_degrees(float(rot_degrees[0]));
+    environment_->set_turn_degrees(float(rot_degrees[1]));
+    environment_->set_pitch_degrees(float(rot_degrees[2]));
+    if (!cloud_.empty())
+        place_environment_points();
+}
+
+// Points take the mesh's placement: rolled about z, pitched about x, turned
+// about y, then moved.
+void TrackerScene::place_environment_points() {
+    const double k = std::numbers::pi / 180.0;
+    const double roll = environment_->roll_degrees() * k, pitch = environment_->pitch_degrees() * k,
+                 turn = environment_->turn_degrees() * k;
+    const scene::Vec3 at = environment_->position();
+    environment_points_->resize(cloud_.size());
+    for (std::size_t i = 0; i < cloud_.size(); ++i) {
+        double x = cloud_[i].x, y = cloud_[i].y, z = cloud_[i].z;
+        double t = x * std::cos(roll) - y * std::sin(roll);
+        y = x * std::sin(roll) + y * std::cos(roll);
+        x = t;
+        t = y * std::cos(pitch) - z * std::sin(pitch);
+        z = y * std::sin(pitch) + z * std::cos(pitch);
+        y = t;
+        t = x * std::cos(turn) + z * std::sin(turn);
+        z = -x * std::sin(turn) + z * std::cos(turn);
+        x = t;
+        environment_points_->set_position(i, {float(x) + at.x, float(y) + at.y, float(z) + at.z});
+    }
+}
+
+void TrackerScene::set_sensor_box(const VirtualSensor& sensor) {
+    sensor_box_->set_position(vec(sensor.box_centre));
+    sensor_box_->set_size(vec(sensor.box_size()));
+    sensor_box_->set_visible(sensor.box_visible);
 }
 
 }  // namespace tracker

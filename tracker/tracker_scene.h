@@ -4,7 +4,9 @@
 #pragma once
 
 #include "geometry/body_geometry.h"
+#include "mesh/ply_reader.h"
 #include "tracker/core/tracker_core.h"
+#include "tracker/core/virtual_sensor.h"
 #include "tracker/scene/scene_model.h"
 
 #include <array>
@@ -43,7 +45,24 @@ public:
     void place_planes(const geometry::BodyPlanes& planes);
     void set_plane_visibility(const geometry::PlaneVisibility& visibility);
 
+    // The environment replaces the previous one, centred on its barycentre with
+    // its normals turned around; a point cloud is shown as points. It is made
+    // visible.
+    void set_environment(mesh::Mesh environment);
+    void set_environment_visible(bool visible);
+    // Displacement in centimetres; Rot X rolls about the object's z axis, Rot Y
+    // turns about its y axis, Rot Z pitches about its x axis (degrees, absolute).
+    void set_environment_pose(const std::array<int, 3>& desp_cm, const std::array<int, 3>& rot_degrees);
+    const scene::Mesh& environment_mesh() const { return *environment_; }
+    const scene::PointList& environment_points() const { return *environment_points_; }
+
+    // The sensor box's centre, extents and visibility from the virtual sensor.
+    void set_sensor_box(const VirtualSensor& sensor);
+    const scene::Box& sensor_box() const { return *sensor_box_; }
+
 private:
+    void place_environment_points();
+
     scene::Scene scene_;
     scene::Grid* floor_ = nullptr;
     scene::Grid* sagital_ = nullptr;
@@ -54,6 +73,10 @@ private:
     scene::PointList* joints_mix_ = nullptr;
     std::array<scene::NodeLines*, sensors::kSlotCount> lines_{};
     std::array<scene::Vec3, 32> scratch_{};
+    scene::Mesh* environment_ = nullptr;
+    scene::PointList* environment_points_ = nullptr;
+    std::vector<scene::Vec3> cloud_;  // the point cloud, centred, before its pose
+    scene::Box* sensor_box_ = nullptr;
 };
 
 }  // namespace tracker

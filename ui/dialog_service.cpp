@@ -1,5 +1,6 @@
 #include "ui/dialog_service.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -16,6 +17,7 @@ struct State {
     std::optional<bool> automatic;
     bool automatic_installed = false;
     std::vector<DialogService::Record> history;
+    std::deque<QString> file_names;
 };
 
 State& state() {
@@ -49,6 +51,7 @@ QMessageBox::Icon box_icon(DialogService::Kind kind) {
     case DialogService::Kind::Warning: return QMessageBox::Warning;
     case DialogService::Kind::Error: return QMessageBox::Critical;
     case DialogService::Kind::Question: return QMessageBox::Question;
+    case DialogService::Kind::File: return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }
@@ -86,6 +89,30 @@ bool DialogService::show(Kind kind, QWidget* parent, const QString& text, const 
                     QMessageBox::Ok, parent);
     box.exec();
     return true;
+}
+
+QString DialogService::file_name(QWidget* parent, const FileDialog& dialog, const QString& start) {
+    write_line(dialog.title);
+    state().history.push_back({Kind::File, dialog.title});
+    State& s = state();
+    if (!s.file_names.empty()) {
+        QString name = s.file_names.front();
+        s.file_names.pop_front();
+        return name;
+    }
+    if (s.automatic_installed || !s.queued.empty() || environment_answer().has_value())
+        return {};
+    QFileDialog box(parent, dialog.title, start, dialog.filter);
+    box.setDefaultSuffix(dialog.default_suffix);
+    box.setAcceptMode(dialog.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    box.setFileMode(dialog.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
+        return {};
+    return box.selectedFiles().front();
+}
+
+void DialogService::queue_file_names(std::initializer_list<QString> names) {
+    state().file_names.insert(state().file_names.end(), names.begin(), names.end());
 }
 
 std::optional<bool> DialogService::scripted_answer() {

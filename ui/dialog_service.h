@@ -15,7 +15,7 @@ namespace ui {
 
 class DialogService {
 public:
-    enum class Kind { Information, Warning, Error, Question };
+    enum class Kind { Information, Warning, Error, Question, File };
 
     struct Record {
         Kind kind;
@@ -29,6 +29,20 @@ public:
     // Yes/No question; true for Yes. `icon` is the box's icon (some questions
     // are asked with the information icon).
     static bool question(QWidget* parent, const QString& text, Kind icon = Kind::Question, const QString& caption = {});
+
+    // A file dialog. Save dialogs ask before overwriting an existing file; open
+    // dialogs accept only an existing file in an existing folder. Neither adds
+    // to the recent-documents list.
+    struct FileDialog {
+        QString title;
+        QString filter;  // "Configuration file (*.nui)"
+        QString default_suffix;
+        bool save = false;
+    };
+    // The chosen path, or empty when cancelled. Scripted runs take a queued
+    // name (empty cancels), else cancel without showing a dialog.
+    static QString file_name(QWidget* parent, const FileDialog& dialog, const QString& start = {});
+    static void queue_file_names(std::initializer_list<QString> names);
 
     // Test seams. Queued answers are taken first, one per question; then the
     // automatic answer (installed, else POSTURION_AUTO_ANSWER). While either

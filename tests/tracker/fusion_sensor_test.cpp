@@ -5,6 +5,7 @@
 
 #include "tests/support/fake_sensor.h"
 #include "tracker/core/fusion.h"
+#include "tracker/core/tracker_core.h"
 #include "tracker/core/virtual_sensor.h"
 
 using namespace tracker;

@@ -13,7 +13,7 @@ using namespace tracker;
 namespace {
 
 std::string golden_defaults() {
-    std::ifstream in(std::filesystem::path(TRACKER_TEST_DATA) / "defaults.nui", std::ios::binary);
+    std::ifstream in(POSTURION_SHIPPED_CONFIG, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -31,6 +31,7 @@ std::string file_with(const std::vector<std::pair<int, std::string>>& replaced, 
     return out + mesh + "\r\n";
 }
 
+// The shipped conf.nui is the golden file of the defaults.
 TEST(NuiConfig, DefaultsSavedWithoutTheEnvironmentMatchTheGoldenFile) {
     NuiSettings s = nui_defaults();
     s.mesh_file = "/home/ergo/room.ply";

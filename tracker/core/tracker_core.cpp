@@ -199,6 +199,7 @@ void TrackerCore::muestra_coordenadas(int skeleton, const sensors::Tdispositivo&
         row.colour = colores_tabla(estado_joint(record, skeleton, j));
     }
     ++table_model.revision;
+    virtual_sensor.test(table_model);
 }
 
 void TrackerCore::refresca_skeletons(const sensors::SensorTable& table, double now) {

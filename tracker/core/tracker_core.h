@@ -10,6 +10,7 @@
 
 #include "sensors/sensor_table.h"
 #include "tracker/core/skeleton_model.h"
+#include "tracker/core/virtual_sensor.h"
 
 namespace tracker {
 
@@ -134,6 +135,8 @@ public:
     TrackerOptions options;
     TrackingStatus status;
     CoordinatesTable table_model;
+    // The virtual sensor; its right-hand test runs on every refresh of the table.
+    VirtualSensor virtual_sensor;
 
     bool skeleton_tracked = false;
     int skeleton_actual = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tracker/core/nui_config.h"
+#include "tracker/core/tracker_core.h"
 
 namespace tracker {
 

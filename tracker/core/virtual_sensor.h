@@ -6,9 +6,11 @@
 #include <array>
 #include <string>
 
-#include "tracker/core/tracker_core.h"
+#include "tracker/core/skeleton_model.h"
 
 namespace tracker {
+
+struct CoordinatesTable;
 
 inline constexpr int kSensorRows = 5;
 inline constexpr int kSensorColumns = 14;  // the last, "Vis", is held but not shown

@@ -11,6 +11,7 @@
 #include <QVector3D>
 #include <QVector4D>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -255,7 +256,21 @@ SceneViewer::SceneViewer(QWidget* parent) : QOpenGLWidget(parent) {
 
     cadencer_.setTimerType(Qt::PreciseTimer);
     cadencer_.setInterval(16);
-    connect(&cadencer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&cadencer_, &QTimer::timeout, this, &SceneViewer::cadence);
+}
+
+void SceneViewer::cadence() {
+    // Nothing is drawn for a view that cannot be seen.
+    if (!isVisible() || visibleRegion().isEmpty())
+        return;
+    if (const QWindow* w = window()->windowHandle(); w && !w->isExposed())
+        return;
+    update();
+}
+
+void SceneViewer::request_repaint() {
+    if (!cadencer_.isActive())
+        update();
 }
 
 SceneViewer::~SceneViewer() {
@@ -802,7 +817,7 @@ void SceneViewer::mouseMoveEvent(QMouseEvent* event) {
                      static_cast<float>(delta.y()) * kOrbitDegreesPerPixel);
     }
     event->accept();
-    update();
+    request_repaint();
 }
 
 void SceneViewer::mouseReleaseEvent(QMouseEvent* event) {
@@ -823,7 +838,7 @@ void SceneViewer::wheelEvent(QWheelEvent* event) {
     const float notches = static_cast<float>(event->angleDelta().y()) / 120.0f;
     if (notches != 0.0f) {
         scene_->camera().zoom(std::pow(kWheelZoomPerNotch, notches));
-        update();
+        request_repaint();
     }
     event->accept();
 }

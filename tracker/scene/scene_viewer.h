@@ -33,11 +33,15 @@ public:
     void set_scene(Scene* scene);
     Scene* scene() const { return scene_; }
 
-    // The cadencer asks for a repaint every interval while it runs.
+    // The cadencer asks for a repaint every interval while it runs, and only
+    // while the view can be seen (shown, not wholly covered, its window exposed).
     void start_cadencer();
     void stop_cadencer();
     bool cadencer_running() const { return cadencer_.isActive(); }
     void set_cadence_interval(int milliseconds) { cadencer_.setInterval(milliseconds); }
+    // A change to show: drawn at the next cadence step, or at once while the
+    // cadencer is stopped. Frames are thus never drawn above the cadence.
+    void request_repaint();
 
     // Repaints completed since the viewer was created; a window turns the difference over a
     // second into a frame rate.
@@ -63,6 +67,8 @@ protected:
 
 private:
     struct Renderer;
+
+    void cadence();
 
     // All of these expect the context to be current.
     void release_gl();
