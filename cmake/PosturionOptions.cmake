@@ -9,7 +9,11 @@ target_compile_options(posturion_options INTERFACE
   $<$<BOOL:${POSTURION_WERROR}>:-Werror>)
 target_compile_definitions(posturion_options INTERFACE
   POSTURION_VERSION="${PROJECT_VERSION}"
-  $<$<BOOL:${POSTURION_BUILD_GUI}>:QT_NO_KEYWORDS>)
+  $<$<BOOL:${POSTURION_BUILD_GUI}>:QT_NO_KEYWORDS>
+  # The application's Qt text comes from QStringLiteral, QLatin1String or
+  # QString::fromUtf8, never from an implicit conversion of a C string; tests
+  # (POSTURION_TEST set) may compare with plain literals.
+  $<$<AND:$<BOOL:${POSTURION_BUILD_GUI}>,$<NOT:$<BOOL:$<TARGET_PROPERTY:POSTURION_TEST>>>>:QT_NO_CAST_FROM_ASCII>)
 target_include_directories(posturion_options INTERFACE ${PROJECT_SOURCE_DIR})
 
 # Helpers for tests: GoogleTest for Qt-free code, Qt Test for windows under a
@@ -20,7 +24,8 @@ function(posturion_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE posturion_options GTest::gtest GTest::gtest_main ${T_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC OFF)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests AUTOMOC OFF
+    POSTURION_TEST ON)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     PROPERTIES LABELS "core" ENVIRONMENT "POSTURION_BIN_DIR=${POSTURION_BIN_DIR}"
@@ -31,7 +36,7 @@ function(posturion_add_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE posturion_options Qt6::Test ${T_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests POSTURION_TEST ON)
   if(XVFB_RUN)
     set(cmd ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
   else()

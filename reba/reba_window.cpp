@@ -282,7 +282,7 @@ QWidget* Treba::build_segments() {
     };
     auto total = [&](QGridLayout* g, int row, int column, const QString& name) {
         QLabel* l = cell(name);
-        l->setProperty("role", "total");
+        l->setProperty("role", QStringLiteral("total"));
         g->addWidget(l, row, column);
     };
     // An angle cell the layout keeps room for but never shows.

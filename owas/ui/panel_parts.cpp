@@ -18,7 +18,7 @@ QLabel* make_label(const QString& name, const QString& text, const char* role) {
     if (!name.isEmpty())
         l->setObjectName(name);
     if (role)
-        l->setProperty("role", role);
+        l->setProperty("role", QString::fromUtf8(role));
     return l;
 }
 

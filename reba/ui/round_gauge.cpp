@@ -27,7 +27,9 @@ void RoundGauge::set_value(double value) {
     update();
 }
 
-QString RoundGauge::value_text() const { return QStringLiteral("%1").arg(std::lround(value_), 2, 10, QChar('0')); }
+QString RoundGauge::value_text() const {
+    return QStringLiteral("%1").arg(std::lround(value_), 2, 10, QLatin1Char('0'));
+}
 
 void RoundGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);

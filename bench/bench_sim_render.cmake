@@ -1,3 +1,0 @@
-include_guard(GLOBAL)
-posturion_add_bench(bench_sim_render ${CMAKE_CURRENT_LIST_DIR}/bench_sim_render.cpp)
-target_link_libraries(bench_sim_render PRIVATE posturion_sim_render)
