@@ -21,6 +21,7 @@
 #include "owas/ui/bar_chart.h"
 #include "owas/ui/panel_parts.h"
 #include "owas/ui/switch_button.h"
+#include "reba/core/evaluation_input.h"
 #include "reba/ui/round_gauge.h"
 #include "tracker/core/acquisition.h"
 
@@ -582,12 +583,6 @@ void Treba::Timer1Timer() {
         return;
     tiempo_reba_ += timer_->interval();
 
-    reba::EvaluationInput in;
-    in.joints = core.joints(0).positions;
-    const auto& rows = core.table_model.rows;
-    in.ankle_left = rows[static_cast<std::size_t>(geometry::joint::ankle_left)].cells[1];
-    in.ankle_right = rows[static_cast<std::size_t>(geometry::joint::ankle_right)].cells[1];
-    in.thresholds = thresholds_;
     Writer writer(*this);
-    reba::resultado(in, puntuaciones_, &writer);
+    reba::resultado(reba::evaluation_input(acquisition_, thresholds_), puntuaciones_, &writer);
 }

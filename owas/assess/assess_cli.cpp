@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "owas/assess/reba_output.h"
 #include "owas/core/categories.h"
 #include "owas/core/report_items.h"
 #include "owas/report/report_layout.h"
@@ -76,8 +77,10 @@ std::optional<std::string> read_list(const std::string& option, std::vector<Rang
 
 const std::set<std::string> kFlags = {"--no-inferred", "--no-limb-length", "--seated", "--not-centered", "--help", "-h",
                                       "--version"};
-const std::set<std::string> kValued = {"--sensor",    "--frequency", "--per",   "--load",   "--thresholds",
-                                       "--smoothing", "--height",    "--codes", "--report", "--out"};
+const std::set<std::string> kValued = {
+    "--sensor",         "--frequency",       "--per",       "--load",          "--thresholds",   "--smoothing",
+    "--height",         "--codes",           "--report",    "--out",           "--method",       "--reba-scores",
+    "--reba-frequency", "--reba-thresholds", "--reba-load", "--reba-coupling", "--reba-activity"};
 
 std::optional<std::string> apply(CommandLine& cl, const std::string& name, const std::string& value) {
     AssessSettings& s = cl.settings;
@@ -119,6 +122,43 @@ std::optional<std::string> apply(CommandLine& cl, const std::string& name, const
                           {"jitter radius", 0, 100, &e.jitter_radius},
                           {"maximum deviation radius", 0, 100, &e.max_deviation}},
                          value);
+    }
+    if (name == "--method") {
+        if (value == "owas")
+            s.method = Method::Owas;
+        else if (value == "reba")
+            s.method = Method::Reba;
+        else if (value == "both")
+            s.method = Method::Both;
+        else
+            return "--method must be owas, reba or both, not " + in_quotes(value);
+        return std::nullopt;
+    }
+    if (name == "--reba-frequency")
+        return read_ranged(name, {"", 1, 10, &s.reba_frequency}, value);
+    if (name == "--reba-load")
+        return read_ranged(name, {"", 0, 3, &s.reba_task.load}, value);
+    if (name == "--reba-coupling")
+        return read_ranged(name, {"", 0, 3, &s.reba_task.coupling}, value);
+    if (name == "--reba-activity")
+        return read_ranged(name, {"", 0, 3, &s.reba_task.activity}, value);
+    if (name == "--reba-thresholds") {
+        std::vector<Ranged> fields;
+        std::vector<std::string> whats;
+        whats.reserve(reba::kThresholdSpecs.size());
+        for (const reba::ThresholdSpec& t : reba::kThresholdSpecs)
+            whats.push_back(std::string(t.group) + " " + std::string(t.caption));
+        for (std::size_t k = 0; k < reba::kThresholdSpecs.size(); ++k) {
+            const reba::ThresholdSpec& t = reba::kThresholdSpecs[k];
+            fields.push_back({whats[k].c_str(), t.minimum, t.maximum, &(s.reba_thresholds.*t.field)});
+        }
+        return read_list(name, fields, value);
+    }
+    if (name == "--reba-scores") {
+        if (value.empty())
+            return std::string("--reba-scores needs a file name");
+        cl.reba_scores = value;
+        return std::nullopt;
     }
     if (name == "--codes") {
         if (value.empty())
@@ -238,12 +278,18 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         return fail("--report needs --out DIR");
     if (!cl.report_kind && !cl.out_dir.empty())
         return fail("--out goes with --report pdf|txt");
+    if (!has_owas(cl.settings.method) && cl.codes)
+        return fail("--codes needs --method owas or both");
+    if (!has_owas(cl.settings.method) && cl.report_kind)
+        return fail("--report needs --method owas or both");
+    if (!has_reba(cl.settings.method) && cl.reba_scores)
+        return fail("--reba-scores needs --method reba or both");
     return ParsedCommandLine{cl, {}};
 }
 
 std::string usage_text() {
     return "Usage: posturion-assess [options] RECORDING.csv\n"
-           "Assesses a skeleton recording with OWAS, as the OWAS window would watch it live.\n"
+           "Assesses a skeleton recording with OWAS, REBA or both, as the assessment windows would watch it live.\n"
            "\n"
            "  --sensor K                 the recording's sensor that acts as Device 1 (1..4; 1)\n"
            "  --frequency N              observations per unit (1..59; 5)\n"
@@ -260,6 +306,16 @@ std::string usage_text() {
            "  --not-centered             do not centre the skeleton on the hip centre\n"
            "  --codes FILE.csv           write every observation's code and category\n"
            "  --report pdf|txt --out DIR write the report (owas.pdf or owas.txt, and Report.ndr) into DIR\n"
+           "  --method owas|reba|both    the assessments to run (owas)\n"
+           "  --reba-frequency N         REBA evaluations per second (1..10; 5)\n"
+           "  --reba-thresholds T,L,R,NL,NR,A,E\n"
+           "                             trunk straight up 0..10, trunk lateralisation 0..30, trunk torsion 0..20,\n"
+           "                             neck lateralisation 0..30, neck torsion 0..20, abduction 0..30 (degrees),\n"
+           "                             shoulder elevation 0..20 (hundredths) (5,5,10,10,10,5,3)\n"
+           "  --reba-load N              REBA load/force score (0..3; 0)\n"
+           "  --reba-coupling N          REBA coupling score (0..3; 0)\n"
+           "  --reba-activity N          REBA activity score (0..3; 0)\n"
+           "  --reba-scores FILE.csv     write every REBA evaluation's angles and scores\n"
            "  -h, --help                 show this help\n"
            "  --version                  show the version\n";
 }
@@ -276,6 +332,10 @@ std::string summary_text(const Pipeline& pipeline, const std::string& recording_
     if (!frames.empty())
         o << ", " << frames.front()->time_ms << " to " << frames.back()->time_ms << " ms";
     o << '\n';
+    if (!has_owas(s.method)) {
+        o << reba_summary_text(pipeline);
+        return o.str();
+    }
     o << "Frequency:     " << frequency_text(s) << " (every " << pipeline.interval_ms() << " ms)\n";
     o << "Load:          " << owas::load_text(s.load - 1) << '\n';
     o << "Ticks:         " << pipeline.ticks() << '\n';
@@ -304,6 +364,8 @@ std::string summary_text(const Pipeline& pipeline, const std::string& recording_
     for (std::size_t k = 0; k < 4; ++k)
         o << "Risk " << k + 1 << "    " << pad(rd.counts[k], 10) << rd.percentages[k] << '\n';
     o << "Global risk:   " << rd.global_diode << ' ' << rd.global_text << '\n';
+    if (has_reba(s.method))
+        o << reba_summary_text(pipeline);
     return o.str();
 }
 
@@ -377,18 +439,30 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
                 return failure("PDF output is not available in this build; use --report txt");
         }
     }
-    if (cl.codes) {
-        const fs::path codes = *cl.codes;
-        if (fs::is_directory(codes, ec))
-            return usage_error("--codes " + in_quotes(*cl.codes) + " is a folder");
-        const fs::path parent = codes.parent_path();
+    // A CSV output goes into an existing, writable folder and never over the
+    // recording or the other CSV output.
+    auto check_csv = [&](const std::string& option, const std::string& file) -> std::optional<int> {
+        const fs::path path = file;
+        if (fs::is_directory(path, ec))
+            return usage_error(option + " " + in_quotes(file) + " is a folder");
+        const fs::path parent = path.parent_path();
         if (!parent.empty() && !fs::is_directory(parent, ec))
-            return usage_error("--codes " + in_quotes(*cl.codes) + ": the folder " + in_quotes(parent.string()) +
+            return usage_error(option + " " + in_quotes(file) + ": the folder " + in_quotes(parent.string()) +
                                " does not exist");
         if (!writable_folder(parent))
-            return failure(*cl.codes + ": the folder is not writable");
-        if (fs::equivalent(codes, cl.recording, ec))
-            return usage_error("--codes " + in_quotes(*cl.codes) + " would overwrite the recording");
+            return failure(file + ": the folder is not writable");
+        if (fs::equivalent(path, cl.recording, ec))
+            return usage_error(option + " " + in_quotes(file) + " would overwrite the recording");
+        return std::nullopt;
+    };
+    if (cl.codes)
+        if (auto e = check_csv("--codes", *cl.codes))
+            return *e;
+    if (cl.reba_scores) {
+        if (auto e = check_csv("--reba-scores", *cl.reba_scores))
+            return *e;
+        if (cl.codes && (*cl.codes == *cl.reba_scores || fs::equivalent(*cl.codes, *cl.reba_scores, ec)))
+            return usage_error("--reba-scores and --codes name the same file");
     }
 
     const auto recording = recording::load_recording(cl.recording);
@@ -420,19 +494,24 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         request.kind = *cl.report_kind;
         if (env.print_datetime != 0)
             request.date = report::format_datetime(env.print_datetime);
+        if (has_reba(cl.settings.method))
+            request.sections = {reba_report_section(pipeline)};
         staged = report::run_report(request, pdf);
         if (!staged.status)
             return failure(staged.status.error().text());
     }
-    if (cl.codes) {
-        const std::string text = codes_csv(pipeline.cycle());
-        const platform::Status st = report::write_file_atomically(*cl.codes, [&](std::ostream& o) {
+    auto write_csv = [&](const std::string& file, const std::string& text) {
+        return report::write_file_atomically(file, [&](std::ostream& o) {
             o.write(text.data(), static_cast<std::streamsize>(text.size()));
-            return o ? platform::Status::ok() : platform::Status::fail("cannot write the codes file");
+            return o ? platform::Status::ok() : platform::Status::fail("cannot write " + file);
         });
-        if (!st)
+    };
+    if (cl.codes)
+        if (const platform::Status st = write_csv(*cl.codes, codes_csv(pipeline.cycle())); !st)
             return failure(st.error().text());
-    }
+    if (cl.reba_scores)
+        if (const platform::Status st = write_csv(*cl.reba_scores, reba_scores_csv(pipeline)); !st)
+            return failure(st.error().text());
     if (cl.report_kind) {
         const fs::path dir = cl.out_dir;
         for (const fs::path& name : {fs::path(report::kIntermediateFileName), staged.output.filename()}) {

@@ -20,6 +20,7 @@ struct CommandLine {
     AssessSettings settings;
     std::string recording;
     std::optional<std::string> codes;               // --codes FILE.csv
+    std::optional<std::string> reba_scores;         // --reba-scores FILE.csv
     std::optional<report::OutputKind> report_kind;  // --report pdf|txt
     std::string out_dir;                            // --out DIR
     bool help = false;

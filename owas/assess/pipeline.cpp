@@ -1,9 +1,11 @@
 #include "owas/assess/pipeline.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "owas/assess/recorded_sensor.h"
 #include "platform/event.h"
+#include "reba/core/evaluation_input.h"
 
 namespace assess {
 
@@ -18,7 +20,7 @@ std::vector<const recording::RecordedFrame*> frames_of(const recording::Recordin
 Pipeline::Pipeline(const AssessSettings& settings, std::size_t capacity, platform::ManualClock* clock)
     : settings_(settings), interval_ms_(owas::observation_interval_ms(settings.frequency, settings.unit)),
       clock_(clock), skeleton_event_(platform::create_event()), sensor_(RecordedSensor::create(skeleton_event_)),
-      cycle_(capacity) {
+      cycle_(capacity), reba_interval_ms_(reba::evaluation_interval_ms(settings.reba_frequency)) {
     // Device 1 holds the recorded sensor and is the main sensor, as the OWAS
     // command of the main window leaves it.
     sensors::Tdispositivo& slot = table_.dispositivos[0];
@@ -70,29 +72,72 @@ owas::TickOutcome Pipeline::observe() {
     return out;
 }
 
+bool Pipeline::evaluate(std::int64_t time_ms) {
+    ++reba_ticks_;
+    if (!acquisition_.core().skeleton_tracked)
+        return false;
+    tiempo_reba_ += reba_interval_ms_;
+    RebaEvaluation& e = reba_.emplace_back();
+    e.time_ms = time_ms;
+    e.tracked_ms = tiempo_reba_;
+    e.steps = reba::resultado(reba::evaluation_input(acquisition_, settings_.reba_thresholds), puntuaciones_);
+    e.p = puntuaciones_;
+    if (e.steps == reba::kStepCount)
+        e.score = reba::reba_score(puntuaciones_, acquisition_.core().joints(0).positions, settings_.reba_task);
+    return true;
+}
+
+namespace {
+
+// One kind of tick: the next one due and its interval; never due when off.
+struct TickClock {
+    std::int64_t interval = 0;
+    std::int64_t next = std::numeric_limits<std::int64_t>::max();
+    explicit TickClock(std::int64_t every) : interval(every) {
+        if (every > 0)
+            next = every;
+    }
+};
+
+}  // namespace
+
 void Pipeline::run(const recording::Recording& recording) {
     const std::vector<const recording::RecordedFrame*> frames = frames_of(recording, settings_.sensor);
     if (frames.empty())
         return;
     const std::int64_t last = frames.back()->time_ms;
-    const auto interval = static_cast<std::int64_t>(interval_ms_);
+    TickClock owas_clock(has_owas(settings_.method) ? interval_ms_ : 0);
+    TickClock reba_clock(has_reba(settings_.method) ? reba_interval_ms_ : 0);
     std::size_t next = 0;
-    for (std::int64_t t = interval; t <= last; t += interval) {
+    while (true) {
+        const std::int64_t t = std::min(owas_clock.next, reba_clock.next);
+        if (t > last)
+            return;
         while (next < frames.size() && frames[next]->time_ms <= t)
             deliver(*frames[next++]);
         if (!acquisition_.core().skeleton_tracked) {
             // Ticks without a tracked skeleton change nothing but the tick
-            // count: count them up to the next frame at once, so that a long
+            // counts: count them up to the next frame at once, so that a long
             // stretch of nobody (or a wild time stamp) costs nothing.
-            const std::int64_t until = next < frames.size() ? frames[next]->time_ms : last + 1;
-            const std::int64_t idle = (std::min(until, last + 1) - t + interval - 1) / interval;
-            ticks_ += idle;
-            t += (idle - 1) * interval;
+            const std::int64_t until = std::min(next < frames.size() ? frames[next]->time_ms : last + 1, last + 1);
+            for (auto [clock, count] : {std::pair{&owas_clock, &ticks_}, std::pair{&reba_clock, &reba_ticks_}})
+                if (clock->next < until) {
+                    const std::int64_t idle = (until - clock->next + clock->interval - 1) / clock->interval;
+                    *count += idle;
+                    clock->next += idle * clock->interval;
+                }
             continue;
         }
-        observe();
-        if (capacity_reached_)
-            return;
+        if (owas_clock.next == t) {
+            observe();
+            if (capacity_reached_)
+                return;
+            owas_clock.next += owas_clock.interval;
+        }
+        if (reba_clock.next == t) {
+            evaluate(t);
+            reba_clock.next += reba_clock.interval;
+        }
     }
 }
 

@@ -1,16 +1,19 @@
-// The headless OWAS assessment of a skeleton recording: the chosen sensor's
-// frames go through the tracker's acquisition exactly as the runtime would
-// deliver them (one sensor, "All Skeletons" off), and the OWAS observation
-// tick runs at every multiple of the observation interval of recording time.
+// The headless assessment of a skeleton recording: the chosen sensor's frames
+// go through the tracker's acquisition exactly as the runtime would deliver
+// them (one sensor, "All Skeletons" off); the OWAS observation tick runs at
+// every multiple of the observation interval of recording time, and the REBA
+// evaluation tick at every multiple of its own interval.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "owas/core/observation_cycle.h"
 #include "owas/core/observation_input.h"
 #include "platform/clock.h"
+#include "reba/core/published.h"
 #include "recording/recording.h"
 #include "sensors/sensor_table.h"
 #include "tracker/core/acquisition.h"
@@ -19,7 +22,13 @@ namespace assess {
 
 class RecordedSensor;
 
+enum class Method { Owas, Reba, Both };
+
+inline bool has_owas(Method m) { return m != Method::Reba; }
+inline bool has_reba(Method m) { return m != Method::Owas; }
+
 struct AssessSettings {
+    Method method = Method::Owas;
     int sensor = 1;  // the recording's sensor that acts as Device 1
     int frequency = 5;
     owas::FrequencyUnit unit = owas::FrequencyUnit::Second;
@@ -31,6 +40,18 @@ struct AssessSettings {
     bool limb_length = true;
     bool seated = false;
     bool centered = true;
+    int reba_frequency = 5;  // evaluations per second, 1..10
+    reba::Thresholds reba_thresholds;
+    reba::TaskScores reba_task;
+};
+
+// One REBA evaluation, as the REBA window would make it on the same tick.
+struct RebaEvaluation {
+    std::int64_t time_ms = 0;              // recording time of the tick
+    std::int64_t tracked_ms = 0;           // the REBA clock after the tick: tracked time only
+    int steps = 0;                         // reba::kStepCount when it ran to its end
+    reba::Puntuaciones p;                  // what the window's cells would show
+    std::optional<reba::RebaScore> score;  // complete evaluations only
 };
 
 // The frames of one sensor, in recording order.
@@ -47,17 +68,24 @@ public:
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
-    // The whole run: observation k (k = 1, 2, ...) at k x interval ms up to the
-    // last frame's time, after every frame at or before it went through one
-    // tracker tick. Stops early when the history is full.
+    // The whole run: observation k (k = 1, 2, ...) at k x interval ms and
+    // evaluation k at k x the REBA interval, as the method asks, up to the last
+    // frame's time, after every frame at or before it went through one tracker
+    // tick. Stops early when the OWAS history is full.
     void run(const recording::Recording& recording);
 
     // One frame through one tracker acquisition tick.
     void deliver(const recording::RecordedFrame& frame);
     // One OWAS observation tick on the tracker's current state.
     owas::TickOutcome observe();
+    // One REBA evaluation tick at recording time time_ms; false when no
+    // skeleton is tracked (nothing happens then).
+    bool evaluate(std::int64_t time_ms);
 
     int interval_ms() const { return interval_ms_; }
+    int reba_interval_ms() const { return reba_interval_ms_; }
+    const std::vector<RebaEvaluation>& reba_evaluations() const { return reba_; }
+    std::int64_t reba_ticks() const { return reba_ticks_; }
     const AssessSettings& settings() const { return settings_; }
     const owas::ObservationCycle& cycle() const { return cycle_; }
     const tracker::Acquisition& acquisition() const { return acquisition_; }
@@ -78,6 +106,11 @@ private:
     tracker::Acquisition acquisition_{table_};
     owas::ObservationCycle cycle_;
     owas::ObservationSettings observation_;
+    int reba_interval_ms_;
+    reba::Puntuaciones puntuaciones_;
+    std::vector<RebaEvaluation> reba_;
+    std::int64_t tiempo_reba_ = 0;
+    std::int64_t reba_ticks_ = 0;
     std::int64_t frames_delivered_ = 0;
     std::int64_t ticks_ = 0;
     bool capacity_reached_ = false;

@@ -70,6 +70,14 @@ std::size_t band_capacity(const Band& band, double top, double bottom) {
     return static_cast<std::size_t>(std::floor(room / band.row_height + 1e-9));
 }
 
+constexpr double kSectionLine = 1.0 / 7.0;
+
+// The pages one section takes: its title and a blank line on the first.
+std::size_t section_pages(const Section& section, std::size_t lines_per_page) {
+    const std::size_t lines = section.rows.size() + 2;
+    return (lines + lines_per_page - 1) / lines_per_page;
+}
+
 }  // namespace
 
 platform::Parsed<Document> layout(const Project& project, const Report& report, const Page& page, const Dataset* data,
@@ -107,20 +115,31 @@ platform::Parsed<Document> layout(const Project& project, const Report& report, 
                                     "band '" + band->name + "' has no room for a row below the header"});
     }
     const std::size_t rest = rows > first_capacity ? rows - first_capacity : 0;
-    const std::size_t page_count = 1 + (rest + capacity - 1) / capacity;
+    const std::size_t band_pages = 1 + (rest + capacity - 1) / capacity;
+    const auto lines_per_page = static_cast<std::size_t>(std::floor((footer_top - body_top) / kSectionLine + 1e-9));
+    std::size_t page_count = band_pages;
+    if (!ctx.sections.empty() && lines_per_page < 3)
+        return platform::Parsed<Document>::fail(
+            platform::FileError{project.file, 0, 0, "page '" + page.name + "' has no room for a section"});
+    for (const Section& section : ctx.sections)
+        page_count += section_pages(section, lines_per_page);
 
     Placeholders ph{{}, std::to_string(page_count), ctx.date, report.name};
     doc.pages.reserve(page_count);
     std::size_t next_row = 0;
-    for (std::size_t p = 0; p < page_count; ++p) {
-        ph.page = std::to_string(p + 1);
+    auto new_page = [&]() -> PageRun& {
+        ph.page = std::to_string(doc.pages.size() + 1);
         PageRun& run = doc.pages.emplace_back();
         run.width = page.width;
         run.height = page.height;
         place_items(page.header.items, left, top, ph, run);
-        if (p == 0)
+        if (doc.pages.size() == 1)
             place_items(page.summary.items, left, body_top, ph, run);
         place_items(page.footer.items, left, footer_top, ph, run);
+        return run;
+    };
+    for (std::size_t p = 0; p < band_pages; ++p) {
+        PageRun& run = new_page();
 
         const std::size_t cap = p == 0 ? first_capacity : capacity;
         if (!band || cap == 0)
@@ -143,6 +162,24 @@ platform::Parsed<Document> layout(const Project& project, const Report& report, 
             }
         }
         next_row = end;
+    }
+    const double width = page.width - page.margins.left - page.margins.right;
+    for (const Section& section : ctx.sections) {
+        PageRun* run = &new_page();
+        run->texts.push_back(TextRun{left, body_top, width, kSectionLine, section.title, "section", Align::Left});
+        std::size_t line = 2;
+        for (const SectionRow& row : section.rows) {
+            if (line == lines_per_page) {
+                run = &new_page();
+                line = 0;
+            }
+            const double y = body_top + static_cast<double>(line++) * kSectionLine;
+            for (std::size_t k = 0; k < row.cells.size() && k < section.columns.size(); ++k) {
+                const double x = section.columns[k];
+                const double w = (k + 1 < section.columns.size() ? section.columns[k + 1] : width) - x;
+                run->texts.push_back(TextRun{left + x, y, w, kSectionLine, row.cells[k], row.font, Align::Left});
+            }
+        }
     }
     return platform::Parsed<Document>::ok(std::move(doc));
 }

@@ -47,14 +47,28 @@ struct Document {
     const FontDef* find_font(const std::string& name) const;
 };
 
+// A section laid out after the band, from a page of its own: a title in the
+// project's font "section", then rows of cells, one text line (1/7 in) each.
+struct SectionRow {
+    std::vector<std::string> cells;
+    std::string font = "normal";
+};
+
+struct Section {
+    std::string title;
+    std::vector<double> columns;  // each cell's left edge, inches from the left margin
+    std::vector<SectionRow> rows;
+};
+
 struct LayoutContext {
     std::string date;  // replaces {date} in captions
+    std::vector<Section> sections{};
 };
 
 // Lays out one page definition: the header and footer on every page, the
 // summary on the first, the band's rows flowing below with its headings
-// repeated on every page. {page}, {pages}, {date} and {report} in captions
-// are replaced.
+// repeated on every page, then the context's sections. {page}, {pages},
+// {date} and {report} in captions are replaced.
 platform::Parsed<Document> layout(const Project& project, const Report& report, const Page& page, const Dataset* data,
                                   const LayoutContext& ctx);
 

@@ -57,7 +57,8 @@ RunResult run_report(const RunRequest& request, DocumentRenderer* pdf) {
         if (platform::Status st = data.insert(row); !st)
             return failed(st, project_file);
 
-    platform::Parsed<Document> doc = layout(project, *report, *page, &data, LayoutContext{request.date});
+    platform::Parsed<Document> doc =
+        layout(project, *report, *page, &data, LayoutContext{request.date, request.sections});
     if (!doc)
         return failed(doc.error);
 

@@ -31,7 +31,8 @@ struct RunRequest {
     std::vector<std::string> working_fields = {"espalda", "brazos", "piernas", "carga", "riesgo", "num"};
     std::vector<std::vector<std::string>> rows;
     OutputKind kind = OutputKind::Pdf;
-    std::string date;  // printed for {date}; see format_datetime
+    std::string date;               // printed for {date}; see format_datetime
+    std::vector<Section> sections;  // after the observations, each from a page of its own
 };
 
 struct RunResult {

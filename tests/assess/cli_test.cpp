@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "owas/assess/assess_cli.h"
@@ -256,7 +257,42 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"MissingRecording", with_outputs({"{dir}/none.csv"}), kExitFailure, "none.csv"},
         ErrorCase{"MalformedRecording", with_outputs({"{bad}"}), kExitFailure, "bad.csv:3:"},
         ErrorCase{"SensorNotInRecording", with_outputs({"--sensor", "2", "{rec}"}), kExitFailure,
-                  "holds no frames of sensor 2"}),
+                  "holds no frames of sensor 2"},
+        ErrorCase{"UnknownMethod", with_outputs({"--method", "rula", "{rec}"}), kExitUsage,
+                  "--method must be owas, reba or both, not 'rula'"},
+        ErrorCase{"RebaScoresWithoutReba", with_outputs({"--reba-scores", "{dir}/reba.csv", "{rec}"}), kExitUsage,
+                  "--reba-scores needs --method reba or both"},
+        ErrorCase{"CodesWithoutOwas",
+                  {"--method", "reba", "--codes", "{dir}/codes.csv", "{rec}"},
+                  kExitUsage,
+                  "--codes needs --method owas or both"},
+        ErrorCase{"ReportWithoutOwas",
+                  {"--method", "reba", "--report", "txt", "--out", "{dir}/out", "{rec}"},
+                  kExitUsage,
+                  "--report needs --method owas or both"},
+        ErrorCase{"RebaFrequencyTooHigh", with_outputs({"--method", "both", "--reba-frequency", "11", "{rec}"}),
+                  kExitUsage, "--reba-frequency must be a whole number from 1 to 10, not '11'"},
+        ErrorCase{"RebaLoadTooHigh", with_outputs({"--method", "both", "--reba-load", "4", "{rec}"}), kExitUsage,
+                  "--reba-load must be a whole number from 0 to 3"},
+        ErrorCase{"RebaCouplingNegative", with_outputs({"--method", "both", "--reba-coupling", "-1", "{rec}"}),
+                  kExitUsage, "--reba-coupling must be a whole number from 0 to 3"},
+        ErrorCase{"RebaActivityText", with_outputs({"--method", "both", "--reba-activity", "x", "{rec}"}), kExitUsage,
+                  "--reba-activity must be"},
+        ErrorCase{"RebaThresholdsTooFew", with_outputs({"--method", "both", "--reba-thresholds", "5,5,10", "{rec}"}),
+                  kExitUsage, "--reba-thresholds needs 7 comma-separated whole numbers"},
+        ErrorCase{"RebaTrunkThresholdTooHigh",
+                  with_outputs({"--method", "both", "--reba-thresholds", "11,5,10,10,10,5,3", "{rec}"}), kExitUsage,
+                  "Trunk Straight up Threshold must be a whole number from 0 to 10, not '11'"},
+        ErrorCase{"RebaElevationTooHigh",
+                  with_outputs({"--method", "both", "--reba-thresholds", "5,5,10,10,10,5,21", "{rec}"}), kExitUsage,
+                  "Upper arm Elevation Threshold must be a whole number from 0 to 20"},
+        ErrorCase{"RebaScoresOverTheCodes",
+                  with_outputs({"--method", "both", "--reba-scores", "{dir}/codes.csv", "{rec}"}), kExitUsage,
+                  "--reba-scores and --codes name the same file"},
+        ErrorCase{"RebaScoresOverTheRecording",
+                  {"--method", "reba", "--reba-scores", "{rec}", "{rec}"},
+                  kExitUsage,
+                  "would overwrite the recording"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(AssessProgram, RefusesAReportProjectThatDoesNotParseBeforeWritingAnything) {
@@ -302,3 +338,80 @@ TEST_F(AssessProgram, InstalledProgramWritesAPdfReportWithoutADisplay) {
     EXPECT_EQ(assess_test::listing(out_dir), (std::vector<std::string>{"Report.ndr", "owas.pdf"}));
 }
 #endif
+
+TEST_F(AssessProgram, BothMethodsLeaveTheOwasSummaryAndCodesAsTheyAre) {
+    const Outcome owas = run({"--codes", dir_ / "owas.csv", rec_});
+    const Outcome both = run({"--method", "both", "--codes", dir_ / "both.csv", rec_});
+    ASSERT_EQ(owas.code, kExitOk) << owas.err;
+    ASSERT_EQ(both.code, kExitOk) << both.err;
+    EXPECT_EQ(read_text(dir_ / "both.csv"), read_text(dir_ / "owas.csv"));
+    ASSERT_EQ(both.out.rfind(owas.out, 0), 0u) << both.out;
+    EXPECT_NE(both.out.find("\nREBA\n", owas.out.size() - 1), std::string::npos);
+    EXPECT_EQ(owas.out.find("REBA"), std::string::npos);
+}
+
+TEST_F(AssessProgram, RebaSummaryCountsEvaluationsScoresAndActionLevels) {
+    const Outcome r = run({"--method", "reba", "--reba-load", "2", "--reba-activity", "1", rec_});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    // Every tick from 200 to 1000 ms evaluates; no OWAS lines.
+    EXPECT_EQ(r.out.find("Observations:"), std::string::npos);
+    EXPECT_NE(r.out.find("Frequency:     5 per second (every 200 ms)\n"
+                         "Task scores:   load/force 2, coupling 0, activity 1\n"
+                         "Ticks:         5\n"
+                         "Evaluations:   5 (5 complete)\n"
+                         "Tracked time:  1 seconds\n"),
+              std::string::npos)
+        << r.out;
+    // The scores and the levels each add up to the complete evaluations.
+    auto column_sum = [&](const std::string& heading, int rows) {
+        std::istringstream in(r.out.substr(r.out.find(heading)));
+        std::string line;
+        std::getline(in, line);
+        int sum = 0;
+        for (int k = 0; k < rows && std::getline(in, line); ++k) {
+            // The count is the last but one word: "very high (11-15)   0   0%".
+            std::vector<std::string> words;
+            std::istringstream split(line);
+            for (std::string w; split >> w;)
+                words.push_back(w);
+            sum += std::stoi(words.at(words.size() - 2));
+        }
+        return sum;
+    };
+    EXPECT_EQ(column_sum("REBA score  Evaluations", 15), 5);
+    EXPECT_EQ(column_sum("Action level", 5), 5);
+}
+
+TEST_F(AssessProgram, RebaScoresHoldOneRowPerEvaluationWithItsTimes) {
+    const Outcome r = run({"--method", "both", "--reba-frequency", "10", "--reba-scores", dir_ / "reba.csv", rec_});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    std::istringstream in(read_text(dir_ / "reba.csv"));
+    std::string header, line;
+    std::getline(in, header);
+    EXPECT_EQ(header.rfind("time_ms,tracked_ms,steps,trunk_flexion,", 0), 0u) << header;
+    const auto columns = std::count(header.begin(), header.end(), ',');
+    std::vector<std::string> times;
+    while (std::getline(in, line)) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), columns) << line;
+        times.push_back(line.substr(0, line.find(',', line.find(',') + 1)));
+    }
+    // Every 100 ms from the first tick: the recording's frames are all tracked.
+    const std::vector<std::string> expected = {"100,100", "200,200", "300,300", "400,400", "500,500",
+                                               "600,600", "700,700", "800,800", "900,900", "1000,1000"};
+    EXPECT_EQ(times, expected);
+}
+
+TEST_F(AssessProgram, TheTextReportHasARebaSectionOnlyWithReba) {
+    std::filesystem::create_directory(dir_ / "owas");
+    std::filesystem::create_directory(dir_ / "both");
+    ASSERT_EQ(run({"--report", "txt", "--out", dir_ / "owas", rec_}).code, kExitOk);
+    ASSERT_EQ(run({"--method", "both", "--report", "txt", "--out", dir_ / "both", rec_}).code, kExitOk);
+    const std::string owas = read_text(dir_ / "owas/owas.txt");
+    const std::string both = read_text(dir_ / "both/owas.txt");
+    EXPECT_EQ(owas.find("REBA score"), std::string::npos);
+    const auto section = both.find("REBA score (Hignett and McAtamney, 2000)");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_NE(both.find("very high (11-15)", section), std::string::npos);
+    EXPECT_NE(both.find("Page 2 of 2"), std::string::npos);
+    EXPECT_NE(owas.find("Page 1 of 1"), std::string::npos);
+}

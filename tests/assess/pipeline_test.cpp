@@ -152,3 +152,43 @@ TEST(AssessPipeline, TrackerTimeStampsFollowTheRecording) {
     }
     platform::Clock::set_instance(nullptr);
 }
+
+TEST(AssessPipeline, RebaEvaluatesOnItsOwnTicksAndCountsTrackedTimeOnly) {
+    // Nobody from 300 to 900 ms; the REBA interval at 3 a second is 333 ms.
+    recording::Recording rec;
+    rec.frames = {frame(0, {}), assess_test::nobody(300), frame(900, {}), frame(1400, {})};
+    AssessSettings s = unsmoothed();
+    s.method = Method::Both;
+    s.reba_frequency = 3;
+    Pipeline p(s, 64);
+    p.run(rec);
+    EXPECT_EQ(p.reba_interval_ms(), 333);
+    EXPECT_EQ(p.reba_ticks(), 4);  // 333, 666, 999, 1332
+    std::vector<std::pair<std::int64_t, std::int64_t>> times;
+    for (const RebaEvaluation& e : p.reba_evaluations()) {
+        times.emplace_back(e.time_ms, e.tracked_ms);
+        EXPECT_EQ(e.steps, reba::kStepCount);
+        EXPECT_TRUE(e.score);
+    }
+    EXPECT_EQ(times, (std::vector<std::pair<std::int64_t, std::int64_t>>{{999, 333}, {1332, 666}}));
+    // The OWAS ticks are those of an OWAS-only run.
+    Pipeline owas_only(unsmoothed(), 64);
+    owas_only.run(rec);
+    EXPECT_EQ(p.ticks(), owas_only.ticks());
+    EXPECT_EQ(p.cycle().num_observaciones(), owas_only.cycle().num_observaciones());
+}
+
+TEST(AssessPipeline, EachMethodRunsOnlyItsOwnTicks) {
+    recording::Recording rec;
+    rec.frames = {frame(0, {}), frame(1000, {})};
+    for (const auto& [method, owas_ticks, reba_ticks] :
+         {std::tuple{Method::Owas, 5, 0}, std::tuple{Method::Reba, 0, 5}, std::tuple{Method::Both, 5, 5}}) {
+        AssessSettings s = unsmoothed();
+        s.method = method;
+        Pipeline p(s, 64);
+        p.run(rec);
+        EXPECT_EQ(p.ticks(), owas_ticks);
+        EXPECT_EQ(p.reba_ticks(), reba_ticks);
+        EXPECT_EQ(static_cast<int>(p.reba_evaluations().size()), reba_ticks);
+    }
+}

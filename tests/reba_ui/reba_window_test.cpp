@@ -13,14 +13,19 @@
 
 #include <dlfcn.h>
 
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "app/principal.h"
+#include "owas/assess/assess_cli.h"
 #include "owas/ui/bar_chart.h"
 #include "owas/ui/switch_button.h"
 #include "reba/reba_window.h"
 #include "runtimes/sim/sim_control.h"
 #include "sensors/sensor_table.h"
+#include "tests/assess/assess_test_util.h"
 #include "tests/owas/pose.h"
 #include "tests/support/sim_main_window.h"
 #include "tracker/core/acquisition.h"
@@ -273,6 +278,80 @@ private Q_SLOTS:
         QVERIFY(rig.reba->evaluation_timer()->isActive());
         rig.reba->hide();
         QVERIFY(!rig.reba->evaluation_timer()->isActive());
+    }
+
+    void the_window_and_the_tool_give_the_same_segment_scores() {
+        // Four seconds at 10 frames a second: knees bending and straightening,
+        // arms going up and down, and half a second of nobody.
+        recording::Recording rec;
+        for (std::int64_t t = 0; t <= 4000; t += 100) {
+            assess_test::Posture posture;
+            posture.knee_flexion = static_cast<double>((t / 100) % 9) * 10.0;
+            posture.left_arm_up = (t / 700) % 2 == 1;
+            posture.right_arm_up = (t / 1100) % 2 == 1;
+            rec.frames.push_back(t >= 1500 && t < 2000 ? assess_test::nobody(t) : assess_test::frame(t, posture));
+        }
+        assess_test::ScratchDir dir;
+        const std::string rec_file = dir / "rec.csv", scores_file = dir / "reba.csv";
+        std::string error;
+        QVERIFY(recording::save_recording(rec_file, rec, error));
+
+        std::ostringstream out, err;
+        QCOMPARE(assess::run_assess({"--method", "both", "--reba-scores", scores_file, rec_file}, {}, out, err),
+                 assess::kExitOk);
+        std::istringstream csv(assess_test::read_text(scores_file));
+        std::string line;
+        std::getline(csv, line);
+        const QStringList header = QString::fromStdString(line).split(',');
+        std::vector<std::map<QString, QString>> rows;
+        while (std::getline(csv, line)) {
+            const QStringList cells = QString::fromStdString(line).split(',');
+            std::map<QString, QString> row;
+            for (int k = 0; k < header.size(); ++k)
+                row[header[k]] = cells.value(k);
+            rows.push_back(row);
+        }
+
+        // The window over the same recording file, ticking on the same schedule.
+        const auto loaded = recording::load_recording(rec_file);
+        QVERIFY(loaded);
+        assess::AssessSettings settings;
+        settings.method = assess::Method::Reba;
+        assess::Pipeline host(settings, 16);
+        Treba window(host.acquisition());
+        const auto frames = assess::frames_of(*loaded.value, 1);
+        std::size_t next = 0, row = 0;
+        const std::pair<const char*, const char*> cells[] = {
+            {"Label30", "trunk"},           {"Label48", "neck"},           {"Label77", "upper_arm_left"},
+            {"Label61", "upper_arm_right"}, {"Label95", "lower_arm_left"}, {"Label94", "lower_arm_right"},
+            {"Label115", "support"},        {"Label114", "legs"}};
+        for (std::int64_t t = 200; t <= 4000; t += 200) {
+            while (next < frames.size() && frames[next]->time_ms <= t)
+                host.deliver(*frames[next++]);
+            if (!host.acquisition().core().skeleton_tracked)
+                continue;
+            window.Timer1Timer();
+            QVERIFY(row < rows.size());
+            const auto& r = rows[row++];
+            QCOMPARE(r.at("time_ms"), QString::number(t));
+            QCOMPARE(r.at("tracked_ms"), QString::number(window.tiempo_reba()));
+            for (const auto& [label, column] : cells) {
+                QString shown = window.findChild<QLabel*>(QLatin1String(label))->text();
+                if (QLatin1String(label) == QLatin1String("Label115"))
+                    shown = shown == QStringLiteral("Yes") ? QStringLiteral("2") : QStringLiteral("1");
+                QVERIFY2(shown == r.at(QLatin1String(column)),
+                         qPrintable(QStringLiteral("%1 at %2 ms").arg(QLatin1String(label)).arg(t)));
+            }
+        }
+        QCOMPARE(row, rows.size());
+        QVERIFY(rows.size() >= 15);
+        // The recording moves enough for the comparison to mean something.
+        for (const char* column : {"legs", "upper_arm_left", "upper_arm_right"}) {
+            std::set<QString> seen;
+            for (const auto& r : rows)
+                seen.insert(r.at(QLatin1String(column)));
+            QVERIFY2(seen.size() >= 2, column);
+        }
     }
 
     void the_hidden_button_shows_the_window_on_the_work_cycle() {

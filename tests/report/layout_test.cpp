@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -124,6 +125,40 @@ TEST(ReportLayout, FailsWhenTheBandsDatasetIsNotGiven) {
     auto doc = report::layout(l.project, *l.project.find_report("R"), *l.project.find_page("R.P"), nullptr, {});
     ASSERT_FALSE(doc);
     EXPECT_NE(doc.error.message.find("needs dataset 'Rows'"), std::string::npos);
+}
+
+TEST(ReportLayout, SectionsFollowTheBandOnPagesOfTheirOwnAndCountInThePageTotal) {
+    Loaded l = small_project(2);
+    report::Page* page = l.project.find_page("R.P");
+    report::LayoutContext ctx;
+    report::Section long_section{"Long", {0.0, 1.0}, {}};
+    for (int n = 1; n <= 12; ++n)
+        long_section.rows.push_back({{"s" + std::to_string(n), "v" + std::to_string(n)}});
+    ctx.sections = {long_section, report::Section{"Short", {0.0}, {{{"only"}}}}};
+    auto doc = report::layout(l.project, *l.project.find_report("R"), *page, &l.data, ctx);
+    ASSERT_TRUE(doc) << doc.error.text();
+    // The band's page, then nine lines a page: the title, a blank line and 12
+    // rows take two, the short section one.
+    ASSERT_EQ(doc.value->pages.size(), 4u);
+    std::vector<std::vector<std::string>> cells_per_page(4);
+    for (std::size_t p = 0; p < 4; ++p) {
+        int footer = 0;
+        for (const report::TextRun& t : doc.value->pages[p].texts) {
+            footer += t.text == "Page " + std::to_string(p + 1) + " of 4";
+            if (t.text.starts_with("s") || t.text == "Long" || t.text == "Short" || t.text == "only")
+                cells_per_page[p].push_back(t.text);
+        }
+        EXPECT_EQ(footer, 1) << "page " << p + 1;
+    }
+    EXPECT_TRUE(cells_per_page[0].empty());
+    EXPECT_EQ(cells_per_page[1], (std::vector<std::string>{"Long", "s1", "s2", "s3", "s4", "s5", "s6", "s7"}));
+    EXPECT_EQ(cells_per_page[2], (std::vector<std::string>{"s8", "s9", "s10", "s11", "s12"}));
+    EXPECT_EQ(cells_per_page[3], (std::vector<std::string>{"Short", "only"}));
+    // A second column starts at its own offset from the left margin.
+    const auto& texts = doc.value->pages[1].texts;
+    const auto v1 = std::find_if(texts.begin(), texts.end(), [](const report::TextRun& t) { return t.text == "v1"; });
+    ASSERT_NE(v1, texts.end());
+    EXPECT_DOUBLE_EQ(v1->x, page->margins.left + 1.0);
 }
 
 // Observation numbers of five or more digits are longer than the nominal
