@@ -1,4 +1,5 @@
-# Fails when a folder's code includes a header of a folder it may not use.
+# Fails when a folder's code includes a header of a folder it may not use, or
+# a Qt-free folder includes Qt.
 # -DSOURCE_DIR=<tree to check>
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/rules.cmake)
@@ -9,6 +10,13 @@ foreach(folder IN LISTS LAYER_FOLDERS)
     layer_of("${file}" owner)
     if(NOT owner STREQUAL folder)
       continue()  # checked with its own, deeper folder
+    endif()
+    if(folder IN_LIST QT_FREE)
+      file(STRINGS ${SOURCE_DIR}/${file} qt REGEX "^[ \t]*#[ \t]*include[ \t]*<Q")
+      foreach(line IN LISTS qt)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*" "\\1" included "${line}")
+        list(APPEND failures "${file} includes <${included}>: ${folder} is Qt-free")
+      endforeach()
     endif()
     file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS lines)

@@ -1,5 +1,6 @@
 # Fails when a library links, directly or through others, a library of a
-# folder it may not use, or a window library links another window's library.
+# folder it may not use or Qt from a Qt-free folder, or a window library links
+# another window's library.
 # -DGRAPH=<file written at configure time by link_graph.cmake>
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/rules.cmake)
@@ -33,6 +34,9 @@ foreach(target IN LISTS GRAPH_TARGETS)
     if(NOT used STREQUAL "" AND NOT used STREQUAL folder AND NOT used IN_LIST allowed
        AND NOT dep IN_LIST ALLOW_LIBS_${folder})
       list(APPEND failures "${target} (${folder}) links ${dep} (${used})")
+    endif()
+    if(folder IN_LIST QT_FREE AND dep MATCHES "^Qt6::")
+      list(APPEND failures "${target} (${folder}) links ${dep}: ${folder} is Qt-free")
     endif()
     if(target IN_LIST WINDOW_LIBRARIES AND dep IN_LIST WINDOW_LIBRARIES)
       list(APPEND failures "window library ${target} links window library ${dep}")

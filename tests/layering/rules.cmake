@@ -37,6 +37,9 @@ set(ALLOW_FILES_bodytrack
   runtimes/sim/worker/body.h runtimes/sim/worker/vec_math.h runtimes/sim/worker/scene_geometry.h)
 set(ALLOW_LIBS_bodytrack posturion_sim_body)
 
+# Folders whose code and libraries do without Qt: the cores and the runtimes.
+set(QT_FREE platform nui geometry sensors recording mesh bodytrack runtimes tracker/core views/core owas/core reba/core)
+
 # The window libraries: none may link another (the main window hosts them all).
 set(WINDOW_LIBRARIES posturion_tracker_ui posturion_views_ui posturion_owas_ui posturion_reba_ui)
 
