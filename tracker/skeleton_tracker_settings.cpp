@@ -96,6 +96,9 @@ QGroupBox* Tskeleton_tracker::build_sensors() {
         headers << QLatin1String(h);
     sensors_->setHorizontalHeaderLabels(headers);
     sensors_->setColumnHidden(tracker::kSensorVis, true);
+    QFont header_font = sensors_->horizontalHeader()->font();
+    header_font.setBold(false);
+    sensors_->horizontalHeader()->setFont(header_font);
     sensors_->verticalHeader()->hide();
     sensors_->verticalHeader()->setDefaultSectionSize(18);
     sensors_->horizontalHeader()->setDefaultSectionSize(38);

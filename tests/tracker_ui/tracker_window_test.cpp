@@ -1,6 +1,7 @@
 // The skeleton tracker window over a fake sensor, and its option mirror with
 // the main window over the simulated runtime.
 #include "app/principal.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "runtimes/sim/sim_control.h"
 #include "tests/support/fake_sensor.h"
@@ -11,7 +12,10 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QSpinBox>
@@ -37,6 +41,28 @@ NUI_SKELETON_DATA standing(float offset, DWORD quality = 0) {
     return d;
 }
 
+QByteArray file_bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The default lines with some replaced, each ended by CR LF.
+QByteArray nui_with(const std::vector<std::pair<int, QByteArray>>& lines) {
+    QList<QByteArray> all = file_bytes(QStringLiteral(POSTURION_SHIPPED_CONFIG)).split('\n');
+    all.removeLast();
+    for (QByteArray& l : all)
+        l.chop(1);
+    for (const auto& [line, text] : lines)
+        all[line - 1] = text;
+    return all.join("\r\n") + "\r\n";
+}
+
 }  // namespace
 
 class TrackerWindowTest : public QObject {
@@ -55,7 +81,7 @@ private:
         QMdiArea area;
         Tskeleton_tracker* tracker = nullptr;
 
-        Rig() {
+        explicit Rig(const QString& app_folder = {}) {
             platform::set_event(event);
             sensor.AddRef();
             sensors::Tdispositivo& slot = table.dispositivos[0];
@@ -63,7 +89,7 @@ private:
             slot.nombre = "SIM-0001";
             slot.FSkeletonEvent = event;
             table.principal = slot;
-            tracker = new Tskeleton_tracker(acquisition);
+            tracker = new Tskeleton_tracker(acquisition, nullptr, app_folder);
             area.addSubWindow(tracker);
             area.resize(1000, 700);
             area.show();
@@ -81,6 +107,10 @@ private:
             if (!found)
                 qFatal("no control %s", name);
             return found;
+        }
+        template <class W>
+        void click(const char* name) const {
+            child<W>(name)->click();
         }
         QString cell(int row, int column) const {
             return child<QTableWidget>("table_coordinates")->item(row, column)->text();
@@ -264,6 +294,168 @@ private Q_SLOTS:
 
         event_wait->setValue(300);
         QCOMPARE(tracker->core().espera_evento, 0);
+    }
+
+    void configuration_files_save_and_load_as_the_buttons_say() {
+        QTemporaryDir dir;
+        ui::DialogService::clear_history();
+        Rig rig(dir.path());
+        // conf.nui is missing: the creation reports it and keeps the defaults.
+        QCOMPARE(ui::DialogService::history().size(), std::size_t{1});
+        QVERIFY(ui::DialogService::history().back().text.contains(QStringLiteral("conf.nui: cannot open")));
+
+        const QString saved = dir.filePath(QStringLiteral("a.nui"));
+        ui::DialogService::queue_file_names({saved});
+        ui::DialogService::queue_answers({false});
+        rig.click<QPushButton>("button_save_as");
+        QCOMPARE(ui::DialogService::history().back().text, QStringLiteral("Do you want to save environment?"));
+        QCOMPARE(file_bytes(saved), file_bytes(QStringLiteral(POSTURION_SHIPPED_CONFIG)));
+
+        const QString mesh = QStringLiteral(MESH_TEST_DATA "/cube_strips.ply");
+        const QString edited = dir.filePath(QStringLiteral("b.nui"));
+        rig.click<QCheckBox>("check_centered");
+        write_file(edited, nui_with({{1, "True"}, {7, "25"}, {19, "45"}, {24, mesh.toUtf8()}}));
+        ui::DialogService::queue_file_names({edited});
+        rig.click<QPushButton>("button_open_configuration");
+        QVERIFY(rig.child<QCheckBox>("check_centered")->isChecked());
+        QVERIFY(rig.tracker->core().options.centered);
+        QCOMPARE(rig.child<QSpinBox>("spin_smoothing")->value(), 10);
+        QCOMPARE(rig.tracker->core().parametros_suavizado.fSmoothing, 1.0f);
+        const scene::Mesh* environment = rig.tracker->scene().find<scene::Mesh>("environment");
+        QCOMPARE(environment->triangle_count(), std::size_t{12});
+        QVERIFY(environment->visible());
+        QCOMPARE(environment->turn_degrees(), 45.0f);
+        QCOMPARE(rig.tracker->mesh_file(), mesh);
+
+        ui::DialogService::queue_answers({true, true});
+        rig.click<QPushButton>("button_save_default");
+        QCOMPARE(file_bytes(dir.filePath(QStringLiteral("conf.nui"))),
+                 nui_with({{1, "-1"}, {7, "10"}, {19, "45"}, {24, mesh.toUtf8()}}));
+
+        // A mesh that does not load: its error, and the lines before it stay.
+        write_file(edited, nui_with({{7, "3"}, {24, MESH_TEST_DATA "/not_ply.stl"}}));
+        ui::DialogService::queue_file_names({edited});
+        rig.click<QPushButton>("button_open_configuration");
+        QVERIFY(ui::DialogService::history().back().text.endsWith(QStringLiteral("Not a valid ply file !")));
+        QCOMPARE(rig.child<QSpinBox>("spin_smoothing")->value(), 3);
+        QCOMPARE(environment->triangle_count(), std::size_t{12});
+
+        rig.click<QPushButton>("button_open_default");
+        QCOMPARE(rig.child<QSpinBox>("spin_smoothing")->value(), 10);
+        // Cancelled dialogs change nothing.
+        ui::DialogService::queue_file_names({QString()});
+        rig.click<QPushButton>("button_import_environment");
+        QCOMPARE(ui::DialogService::history().back().text, QStringLiteral("Select PLY format mesh"));
+        QCOMPARE(rig.tracker->mesh_file(), mesh);
+    }
+
+    void a_point_cloud_is_shown_as_points_at_its_pose() {
+        Rig rig;
+        ui::DialogService::queue_file_names({QStringLiteral(MESH_TEST_DATA "/points.ply")});
+        rig.click<QPushButton>("button_import_environment");
+        const scene::PointList* points = rig.tracker->scene().find<scene::PointList>("environment_points");
+        QCOMPARE(points->size(), std::size_t{5});
+        QVERIFY(points->visible());
+        QCOMPARE(rig.tracker->scene().find<scene::Mesh>("environment")->triangle_count(), std::size_t{0});
+        // The barycentre (0.3, 0.3, 0.3) is the origin; Desp X moves it 1 m.
+        rig.child<QSpinBox>("spin_environment_x")->setValue(100);
+        QCOMPARE(points->positions()[0], (scene::Vec3{0.7f, -0.3f, -0.3f}));
+        rig.click<QCheckBox>("check_show_environment");
+        QVERIFY(!points->visible());
+    }
+
+    // The right hand of the fake skeleton sits at (0.11, 0.7, 0) once centred.
+    void the_indicator_shows_while_the_hand_is_inside_the_placed_box() {
+        Rig rig;
+        auto* indicator = rig.child<QLabel>("indicator_right_hand");
+        QVERIFY(indicator->isVisible());
+        QCOMPARE(indicator->palette().color(QPalette::Window), QColor(184, 20, 49));
+        QCOMPARE(rig.child<QLineEdit>("edit_sensor_name")->text(), QStringLiteral("Sen 1"));
+        auto* table = rig.child<QTableWidget>("table_sensors");
+        QCOMPARE(table->columnCount(), 14);
+        QVERIFY(table->isColumnHidden(13));
+        QCOMPARE(table->horizontalHeaderItem(12)->text(), QStringLiteral("Enab"));
+
+        NUI_SKELETON_DATA data = standing(0.0f);
+        rig.sensor.next_frame.SkeletonData[0] = data;
+        rig.click<QCheckBox>("check_colocar");
+        rig.tracker->Timer1Timer();
+        const scene::Box* box = rig.tracker->scene().find<scene::Box>("sensor_box");
+        QVERIFY(box->visible());
+        QCOMPARE(box->position(), (scene::Vec3{0.11f, 0.7f, 0.0f}));
+        QVERIFY(!indicator->isVisible());
+
+        rig.click<QCheckBox>("check_colocar");
+        const std::vector<std::pair<float, bool>> hand_x = {
+            {0.0f, true}, {0.049f, true}, {0.06f, false}, {-0.03f, true}};
+        for (const auto& [dx, inside] : hand_x) {
+            data.SkeletonPositions[11].x = 0.11f + dx;
+            rig.sensor.next_frame.SkeletonData[0] = data;
+            rig.tracker->Timer1Timer();
+            QCOMPARE(indicator->isVisible(), inside);
+        }
+        QCOMPARE(box->position(), (scene::Vec3{0.11f, 0.7f, 0.0f}));
+
+        // Editing row 1, then selecting row 2, keeps row 1's edits.
+        rig.child<QSpinBox>("spin_sensor_size_x")->setValue(40);
+        QCOMPARE(box->size().x, 0.4f);
+        table->selectRow(1);
+        QCOMPARE(table->item(0, 9)->text(), QStringLiteral("40"));
+        QCOMPARE(rig.child<QSpinBox>("spin_sensor_size_x")->value(), 10);
+        QCOMPARE(rig.child<QLineEdit>("edit_sensor_name")->text(), QStringLiteral("Sen 2"));
+    }
+
+    void mixed_skeletons_run_the_fusion_into_joints_mix() {
+        Rig rig;
+        auto* all = rig.child<QCheckBox>("check_all_skeletons");
+        auto* mixed = rig.child<QCheckBox>("check_mixed");
+        if (!all->isChecked())
+            all->click();
+        QVERIFY(!rig.tracker->fusion_timer()->isActive());
+        mixed->click();
+        QVERIFY(rig.tracker->fusion_timer()->isActive());
+        QCOMPARE(rig.tracker->fusion_timer()->interval(), 200);
+
+        // Device 2 sees the left shoulder a quarter turn away and tracks the left hand, which Device 1 infers.
+        test_support::FakeSensor second;
+        second.AddRef();
+        rig.table.dispositivos[1].device = sensors::SensorRef::adopt(&second);
+        tracker::TrackerCore& core = rig.tracker->core();
+        for (int k = 0; k < 2; ++k) {
+            tracker::JointSet& set = core.joints(k);
+            set.colours.assign(20, tracker::colores_joint(tracker::JointState::Tracked));
+            rig.table.dispositivos[std::size_t(k)].skeleton_tracked_time = platform::Clock::instance().now_datetime();
+        }
+        core.joints(0).positions[4] = {0.2f, 0.5f, 0.0f};
+        core.joints(1).positions[4] = {0.0f, 0.5f, -0.2f};
+        core.joints(1).positions[7] = {0.0f, 0.3f, -0.4f};
+        core.joints(0).colours[7] = tracker::colores_joint(tracker::JointState::Inferred);
+        QTRY_COMPARE(core.joints_mix.positions[7].x, 0.4f);
+        QCOMPARE(core.joints_mix.positions[7].z, 0.0f);
+
+        all->click();  // off: the fusion stops
+        QVERIFY(!rig.tracker->fusion_timer()->isActive());
+        rig.table.dispositivos[1].device.reset();
+    }
+
+    // The view draws at its cadence only while it can be seen.
+    void a_covered_view_draws_nothing() {
+        Rig rig;
+        const scene::SceneViewer* viewer = rig.tracker->viewer();
+        const std::uint64_t start = viewer->frames_rendered();
+        QTRY_VERIFY(viewer->frames_rendered() > start + 2);
+
+        auto* cover = new QWidget;
+        rig.area.addSubWindow(cover)->setGeometry(0, 0, 1000, 700);
+        cover->show();
+        cover->parentWidget()->raise();
+        QTest::qWait(100);  // let the cover's first paint settle
+        const std::uint64_t covered = viewer->frames_rendered();
+        QTest::qWait(200);
+        QCOMPARE(viewer->frames_rendered(), covered);
+
+        cover->parentWidget()->hide();
+        QTRY_VERIFY(viewer->frames_rendered() > covered);
     }
 };
 

@@ -1,0 +1,123 @@
+// What fusion is worth on the simulated worker: Device 1 in front, Device 2 at
+// either side or at 45 degrees, both skeletons centred, over the work cycle. For
+// the joints Device 1 infers, joints_mix must lie nearer the truth than
+// Device 1's own positions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "runtimes/sim/worker/render.h"
+#include "runtimes/sim/worker/scenario.h"
+#include "runtimes/sim/worker/sensor_model.h"
+#include "runtimes/sim/worker/world.h"
+#include "tracker/core/fusion.h"
+#include "tracker/core/tracker_core.h"
+
+namespace {
+
+struct Errors {
+    double device1_m = 0, mix_m = 0;
+    long joints = 0;   // inferred by Device 1, summed over the frames
+    long changed = 0;  // of those, taken from Device 2
+    int frames = 0;    // frames merged
+};
+
+// The first tracked skeleton of a frame, or -1.
+int tracked(const NUI_SKELETON_FRAME& frame) {
+    for (int i = 0; i < NUI_SKELETON_COUNT; ++i)
+        if (frame.SkeletonData[i].eTrackingState == NUI_SKELETON_TRACKED)
+            return i;
+    return -1;
+}
+
+double distance(tracker::TVector3f a, sim::Vec3 b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+Errors measure(sim::SensorView side) {
+    auto scenario = sim::builtin_scenario("work-cycle");
+    EXPECT_TRUE(scenario.has_value());
+    const sim::WorldSim world(std::move(*scenario));
+    sim::SensorView front;
+    front.skeleton_enabled = side.skeleton_enabled = true;
+    side.index = 1;
+    sim::SensorModel model1, model2;
+    sim::SensorRenderer renderer1, renderer2;
+    tracker::TrackerCore core;
+    core.options.centered = true;
+    core.options.seated = false;
+    core.options.const_limb_length = false;
+    sensors::Tdispositivo record1, record2;
+    tracker::JointSet mix, aux1, aux2;
+
+    Errors e;
+    const auto cycle_ms = static_cast<std::int64_t>(world.cycle_seconds() * 1000.0);
+    for (std::int64_t t = 0; t < cycle_ms; t += tracker::kFusionPeriodMs) {
+        const auto people = world.people_at(static_cast<double>(t) / 1000.0);
+        model1.skeleton_frame(t, front, people, renderer1, record1.FSkeletonFrame);
+        model2.skeleton_frame(t, side, people, renderer2, record2.FSkeletonFrame);
+        const int s1 = tracked(record1.FSkeletonFrame), s2 = tracked(record2.FSkeletonFrame);
+        if (s1 < 0 || s2 < 0)
+            continue;
+        core.skeleton_actual = s1;
+        core.carga_joints(s1, record1, core.joints(0));
+        core.skeleton_actual = s2;
+        core.carga_joints(s2, record2, core.joints(1));
+        if (!tracker::rotar_skeletons(core.joints(0), core.joints(1), {mix, aux1, aux2}))
+            continue;
+        ++e.frames;
+
+        // The truth in Device 1's skeleton space, centred on its own hip and lower ankle.
+        const sim::Camera camera = sim::camera_for(front);
+        std::array<sim::Vec3, tracker::kJointCount> truth{};
+        for (int j = 0; j < tracker::kJointCount; ++j)
+            truth[std::size_t(j)] = sim::world_to_skeleton(camera, people[0].joints[std::size_t(j)]);
+        const sim::Vec3 offset{truth[0].x, std::min(truth[14].y, truth[18].y), truth[0].z};
+        for (sim::Vec3& p : truth)
+            p = {p.x - offset.x, p.y - offset.y, p.z - offset.z};
+
+        const tracker::JointSet& d1 = core.joints(0);
+        for (int j = 0; j < tracker::kJointCount; ++j) {
+            if (tracker::estado_joint(record1, s1, j) != tracker::JointState::Inferred)
+                continue;
+            const auto k = std::size_t(j);
+            e.device1_m += distance(d1.positions[k], truth[k]);
+            e.mix_m += distance(mix.positions[k], truth[k]);
+            ++e.joints;
+            e.changed += tracker::joint_tracked(core.joints(1), j) ? 1 : 0;
+        }
+    }
+    if (e.joints > 0) {
+        e.device1_m /= double(e.joints);
+        e.mix_m /= double(e.joints);
+    }
+    return e;
+}
+
+TEST(FusionOnTheSimulatedWorker, BringsTheJointsDeviceOneInfersNearerTheTruth) {
+    struct Case {
+        const char* where;
+        sim::SensorView view;
+    };
+    sim::SensorView at_side, other_side, at_45;
+    at_side.x = 3.0f;
+    at_side.z = -3.0f;
+    at_side.heading_deg = 90.0f;
+    other_side.x = -3.0f;
+    other_side.z = -3.0f;
+    other_side.heading_deg = -90.0f;
+    at_45.x = 2.121f;
+    at_45.z = -0.879f;
+    at_45.heading_deg = 45.0f;
+    for (const Case& c : {Case{"one side", at_side}, Case{"the other side", other_side}, Case{"45 degrees", at_45}}) {
+        SCOPED_TRACE(c.where);
+        const Errors e = measure(c.view);
+        std::printf("Device 2 at %s: %d frames merged, %ld inferred joints (%ld taken from Device 2): "
+                    "Device 1 %.1f mm, joints_mix %.1f mm from the truth\n",
+                    c.where, e.frames, e.joints, e.changed, e.device1_m * 1000.0, e.mix_m * 1000.0);
+        ASSERT_GT(e.changed, 0);
+        EXPECT_LT(e.mix_m, e.device1_m);
+    }
+}
+
+}  // namespace
