@@ -72,10 +72,12 @@ void RoundGauge::paintEvent(QPaintEvent*) {
     // Dial text and value.
     QFont bold = font();
     bold.setBold(true);
-    p.setFont(bold);
+    QFont caption = bold;
+    caption.setPointSizeF(bold.pointSizeF() * 0.8);
+    p.setFont(caption);
     p.setPen(QColor(36, 49, 63));
-    p.drawText(QRectF(dial.left(), centre.y() + radius * 0.12, dial.width(), radius * 0.22), Qt::AlignCenter,
-               dial_text_);
+    p.drawText(QRectF(centre.x() - radius * 0.55, centre.y() + radius * 0.14, radius * 1.1, radius * 0.22),
+               Qt::AlignCenter, dial_text_);
     QFont digits = bold;
     digits.setPointSizeF(bold.pointSizeF() * 1.5);
     p.setFont(digits);
