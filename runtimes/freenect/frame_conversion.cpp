@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace fnrt {
 namespace {
@@ -73,13 +74,17 @@ RawDepthTable::RawDepthTable(DepthRange range) : range_(range) {
         table_[static_cast<std::size_t>(r)] = pack_mm(raw_to_mm(r), range);
 }
 
-void RawDepthTable::convert(const std::uint16_t* raw, std::uint16_t* out, int pitch) const {
+void RawDepthTable::convert(const void* raw, std::uint16_t* out, int pitch) const {
+    const auto* bytes = static_cast<const unsigned char*>(raw);
     for (int row = 0; row < kHeight; ++row) {
-        const std::uint16_t* in = raw + static_cast<std::size_t>(row) * kWidth;
+        const unsigned char* in = bytes + static_cast<std::size_t>(row) * kWidth * 2;
         auto* line = reinterpret_cast<std::uint16_t*>(reinterpret_cast<unsigned char*>(out) +
                                                       static_cast<std::size_t>(row) * static_cast<std::size_t>(pitch));
-        for (int c = 0; c < kWidth; ++c)
-            line[c] = packed(in[c]);
+        for (int c = 0; c < kWidth; ++c) {
+            std::uint16_t value;
+            std::memcpy(&value, in + 2 * c, sizeof value);
+            line[c] = packed(value);
+        }
     }
 }
 

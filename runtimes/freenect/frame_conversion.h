@@ -52,7 +52,9 @@ public:
     DepthRange range() const { return range_; }
     std::uint16_t packed(std::uint16_t raw) const { return table_[raw & (kRawValues - 1)]; }
     // One 640 x 480 frame: raw row by row into out with pitch bytes a row.
-    void convert(const std::uint16_t* raw, std::uint16_t* out, int pitch) const;
+    // raw need not be aligned (fakenect hands on its file's bytes after an
+    // odd-length header).
+    void convert(const void* raw, std::uint16_t* out, int pitch) const;
 
 private:
     DepthRange range_;

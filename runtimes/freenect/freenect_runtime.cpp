@@ -26,7 +26,7 @@ FreenectLibrary* g_lib = nullptr;  // for the frame callbacks; set before any de
 
 void depth_callback(freenect_device* device, void* data, std::uint32_t) {
     if (FreenectSensor* s = sensor_of(*g_lib, device))
-        s->on_depth(static_cast<const std::uint16_t*>(data), now_ms());
+        s->on_depth(data, now_ms());
 }
 
 void video_callback(freenect_device* device, void* data, std::uint32_t) {
@@ -57,6 +57,12 @@ Runtime::Runtime() {
 }
 
 Runtime::~Runtime() {
+    // fakenect ends the process from inside the pump when its dump goes away:
+    // the exit then runs here, on the runtime's own thread.
+    if (std::this_thread::get_id() == thread_.get_id()) {
+        thread_.detach();
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         stop_ = true;

@@ -1,6 +1,7 @@
 #include "runtimes/freenect/freenect_sensor.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "bodytrack/body_tracker.h"
 
@@ -31,10 +32,52 @@ std::optional<LONG> FreenectSensor::tilt_due(std::int64_t now_ms) {
     return tilt_.due(now_ms);
 }
 
-void FreenectSensor::on_depth(const std::uint16_t* raw, std::int64_t now_ms) {
+FreenectSensor::~FreenectSensor() {
+    {
+        std::lock_guard lock(work_mutex_);
+        stop_ = true;
+    }
+    work_ready_.notify_all();
+    if (tracker_thread_.joinable())
+        tracker_thread_.join();
+}
+
+void FreenectSensor::on_depth(const void* raw, std::int64_t now_ms) {
+    if (!skeleton_enabled()) {
+        publish_depth(raw, now_ms, false);
+        return;
+    }
+    {
+        std::lock_guard lock(work_mutex_);
+        waiting_raw_.resize(static_cast<std::size_t>(nuirt::kFrameWidth) * nuirt::kFrameHeight);
+        std::memcpy(waiting_raw_.data(), raw, waiting_raw_.size() * sizeof(std::uint16_t));
+        waiting_ms_ = now_ms;
+        waiting_ = true;
+        if (!tracker_thread_.joinable())
+            tracker_thread_ = std::thread([this] { track(); });
+    }
+    work_ready_.notify_one();
+}
+
+void FreenectSensor::track() {
+    std::unique_lock lock(work_mutex_);
+    for (;;) {
+        work_ready_.wait(lock, [this] { return waiting_ || stop_; });
+        if (stop_)
+            return;
+        working_raw_.swap(waiting_raw_);
+        const std::int64_t at = waiting_ms_;
+        waiting_ = false;
+        lock.unlock();
+        publish_depth(working_raw_.data(), at, true);
+        lock.lock();
+    }
+}
+
+void FreenectSensor::publish_depth(const void* raw, std::int64_t now_ms, bool track) {
     const bool near = near_range();
     FrameWrite frame;
-    if (!begin_frame(frame, false, true, true, depth_frames_ + 1))
+    if (!begin_frame(frame, false, true, track, depth_frames_.load() + 1))
         return;
     ++depth_frames_;
     std::uint16_t* out = frame.depth;

@@ -101,6 +101,17 @@ TEST(DepthConversion, TheTablePacksEveryRawValueAndHonoursThePitch) {
     EXPECT_EQ(out[639 + 1], 0xABCD) << "bytes between rows are left alone";
 }
 
+TEST(DepthConversion, TheTableReadsRawValuesAtAnOddAddressAsFakenectHandsThem) {
+    // fakenect's depth follows a 17-byte header line.
+    std::vector<unsigned char> file(17 + 640 * 480 * 2, 0);
+    const auto raw = static_cast<std::uint16_t>(fnrt::mm_to_raw(1500));
+    std::memcpy(file.data() + 17 + 2 * 5, &raw, sizeof raw);
+    std::vector<std::uint16_t> out(640 * 480);
+    fnrt::RawDepthTable(kDefaultRange).convert(file.data() + 17, out.data(), 1280);
+    EXPECT_EQ(out[5] >> 3, std::lround(fnrt::raw_to_mm(raw)));
+    EXPECT_EQ(out[4], 0) << "raw 0 is nearer than 800 mm";
+}
+
 TEST(DepthConversion, AReadingAtTheRangeEdgesStaysAReading) {
     for (const fnrt::DepthRange range : {kDefaultRange, kNearRange})
         for (int mm : {range.lo_mm, range.lo_mm + 1, range.hi_mm - 1, range.hi_mm}) {

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "app/principal.h"
@@ -60,9 +62,14 @@ private Q_SLOTS:
     }
 
     void a_replayed_dump_is_one_sensor_whose_views_show_it_and_whose_worker_is_tracked() {
-        // Not in the temporary folder: fakenect ends the process when the dump goes
-        // away while it still plays, and the runtime plays until the process exits.
-        const QString dump = QDir::temp().filePath(QStringLiteral("posturion_freenect_window_dump"));
+        // Not in the test's temporary folder: fakenect ends the process when the dump
+        // goes away while it still plays, and the runtime plays until the process
+        // exits. Removed after the runtime stops, at exit.
+        static struct Cleanup {
+            QString dir;
+            ~Cleanup() { QDir(dir).removeRecursively(); }
+        } cleanup{QDir::temp().filePath(QStringLiteral("posturion_freenect_window_dump_%1").arg(getpid()))};
+        const QString dump = cleanup.dir;
         QDir(dump).removeRecursively();
         QProcess tool;
         tool.start(bin("posturion-sim"),
