@@ -102,7 +102,7 @@ platform::Parsed<DepthImage> parse_depth_pgm(std::string_view bytes, const std::
 
 platform::Parsed<DepthImage> load_depth_pgm(const std::string& path) {
     return platform::parse_text_file<DepthImage>(
-        path, "depth image",
+        path, "depth image", kMaxDepthPgmBytes,
         [](const std::string& bytes, const std::string& name) { return parse_depth_pgm(bytes, name); });
 }
 

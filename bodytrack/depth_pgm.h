@@ -19,6 +19,9 @@ struct DepthImage {
 };
 
 platform::Parsed<DepthImage> parse_depth_pgm(std::string_view bytes, const std::string& file_name = {});
+// One 640 x 480 frame of 16-bit samples and its header.
+inline constexpr std::uintmax_t kMaxDepthPgmBytes = 1ull << 20;
+
 platform::Parsed<DepthImage> load_depth_pgm(const std::string& path);
 
 // The file's bytes for an image (maxval 65535).

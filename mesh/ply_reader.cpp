@@ -662,7 +662,7 @@ Parsed<Mesh> parse_ply(std::string_view bytes, const std::string& file_name) {
 
 Parsed<Mesh> load_ply(const std::filesystem::path& path) {
     const std::string name = path.string();
-    const auto bytes = platform::read_text_file(name, "mesh file");
+    const auto bytes = platform::read_text_file(name, "mesh file", kMaxPlyBytes);
     if (!bytes)
         return Parsed<Mesh>::fail(bytes.error);
     return parse_ply(*bytes.value, name);

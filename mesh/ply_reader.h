@@ -46,6 +46,9 @@ struct Mesh {
 platform::Parsed<Mesh> parse_ply(std::string_view bytes, const std::string& file_name);
 
 // Reads and parses a file, as the import does.
+// Tens of millions of triangles in binary: more than the 3D view can show.
+inline constexpr std::uintmax_t kMaxPlyBytes = 2ull << 30;
+
 platform::Parsed<Mesh> load_ply(const std::filesystem::path& path);
 
 // Moves the vertices so that their mean lies at the origin; returns the mean.

@@ -1,7 +1,9 @@
 #include "platform/text_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <type_traits>
@@ -95,15 +97,66 @@ std::optional<float> parse_decimal(std::string_view s) {
     return v;
 }
 
-Parsed<std::string> read_text_file(const std::string& path, std::string_view what) {
+namespace {
+
+std::string size_text(std::uintmax_t bytes) {
+    if (bytes >= 1_GiB && bytes % 1_GiB == 0)
+        return std::to_string(bytes / 1_GiB) + " GiB";
+    if (bytes >= 1_MiB && bytes % 1_MiB == 0)
+        return std::to_string(bytes / 1_MiB) + " MiB";
+    if (bytes >= 1_KiB && bytes % 1_KiB == 0)
+        return std::to_string(bytes / 1_KiB) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+Status check_input_file(const std::string& path, std::string_view what, std::uintmax_t max_bytes) {
+    const std::string w(what);
+    std::error_code ec;
+    const auto st = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(st))
+        return Status::fail(FileError{path, 0, 0, "cannot open the " + w});
+    if (std::filesystem::is_directory(st))
+        return Status::fail(FileError{path, 0, 0, "is a folder, not a " + w});
+    if (!std::filesystem::is_regular_file(st))
+        return Status::fail(FileError{path, 0, 0, "is not a regular file, so it cannot be a " + w});
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return Status::fail(FileError{path, 0, 0, "cannot read the " + w});
+    if (size > max_bytes)
+        return Status::fail(
+            FileError{path, 0, 0, "is larger than a " + w + " can be (" + size_text(max_bytes) + " at most)"});
+    return Status::ok();
+}
+
+Parsed<std::string> read_text_file(const std::string& path, std::string_view what, std::uintmax_t max_bytes) {
+    if (const Status st = check_input_file(path, what, max_bytes); !st)
+        return Parsed<std::string>::fail(st.error());
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return Parsed<std::string>::fail({path, 0, 0, "cannot open the " + std::string(what)});
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read at most one byte past the limit: a file that grows after the check
+    // is still refused instead of read without bound.
+    std::string text;
+    text.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(max_bytes + 1, 1_MiB)));
+    std::size_t used = 0;
+    while (in) {
+        if (used == text.size()) {
+            if (text.size() > max_bytes)
+                break;
+            text.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(text.size() * 2, max_bytes + 1)));
+        }
+        in.read(text.data() + used, static_cast<std::streamsize>(text.size() - used));
+        used += static_cast<std::size_t>(in.gcount());
+    }
     if (in.bad())
         return Parsed<std::string>::fail({path, 0, 0, "cannot read the " + std::string(what)});
-    return Parsed<std::string>::ok(std::move(text).str());
+    if (used > max_bytes)
+        return Parsed<std::string>::fail(
+            {path, 0, 0, "is larger than a " + std::string(what) + " can be (" + size_text(max_bytes) + " at most)"});
+    text.resize(used);
+    return Parsed<std::string>::ok(std::move(text));
 }
 
 }  // namespace platform

@@ -12,6 +12,11 @@
 
 #include "platform/file_error.h"
 
+// Size limits are in bytes; these spell them.
+inline constexpr std::uintmax_t operator""_KiB(unsigned long long n) { return n << 10; }
+inline constexpr std::uintmax_t operator""_MiB(unsigned long long n) { return n << 20; }
+inline constexpr std::uintmax_t operator""_GiB(unsigned long long n) { return n << 30; }
+
 namespace platform {
 
 // The lines of a text. A line end at the very end does not start another line.
@@ -45,13 +50,20 @@ std::optional<double> parse_leading_number(std::string_view s, std::size_t& used
 std::optional<std::int64_t> parse_digits(std::string_view s);
 std::optional<float> parse_decimal(std::string_view s);
 
-// The whole file; fails with "cannot open the WHAT" or "cannot read the WHAT".
-Parsed<std::string> read_text_file(const std::string& path, std::string_view what);
+// Whether path can be read as a WHAT of at most max_bytes: it must exist and be
+// a regular file (a folder, a device or a pipe is refused before anything is
+// read, so /dev/zero cannot exhaust memory) no larger than the format can
+// sensibly be.
+Status check_input_file(const std::string& path, std::string_view what, std::uintmax_t max_bytes);
+
+// The whole file, after check_input_file; fails with its message, or "cannot
+// open the WHAT" or "cannot read the WHAT".
+Parsed<std::string> read_text_file(const std::string& path, std::string_view what, std::uintmax_t max_bytes);
 
 // The file read and parsed: parse(text, path) gives the Parsed<T>.
 template <class T, class Parse>
-Parsed<T> parse_text_file(const std::string& path, std::string_view what, Parse&& parse) {
-    auto text = read_text_file(path, what);
+Parsed<T> parse_text_file(const std::string& path, std::string_view what, std::uintmax_t max_bytes, Parse&& parse) {
+    auto text = read_text_file(path, what, max_bytes);
     if (!text)
         return Parsed<T>::fail(std::move(text.error));
     return parse(*text.value, path);

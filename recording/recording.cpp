@@ -272,7 +272,8 @@ platform::Parsed<Recording> parse_recording(std::string_view text, const std::st
 
 platform::Parsed<Recording> load_recording(const std::string& path) {
     return platform::parse_text_file<Recording>(
-        path, "recording", [](std::string_view text, const std::string& file) { return parse_recording(text, file); });
+        path, "recording", kMaxRecordingBytes,
+        [](std::string_view text, const std::string& file) { return parse_recording(text, file); });
 }
 
 RecordedFrame record_frame(int sensor, std::int64_t time_ms, const NUI_SKELETON_FRAME& frame) {

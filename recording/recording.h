@@ -55,6 +55,9 @@ std::string write_recording(const Recording& recording);
 bool save_recording(const std::string& path, const Recording& recording, std::string& error);
 
 platform::Parsed<Recording> parse_recording(std::string_view text, const std::string& file_name = {});
+// The largest recording read: about 20 hours of four sensors at 30 frames a second.
+inline constexpr std::uintmax_t kMaxRecordingBytes = 4ull << 30;
+
 platform::Parsed<Recording> load_recording(const std::string& path);
 
 // Conversions between a recorded frame and the runtime's skeleton frame.

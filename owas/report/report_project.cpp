@@ -757,7 +757,7 @@ platform::Parsed<Project> parse_project(std::string_view text, std::string file_
 
 platform::Parsed<Project> load_project(const std::filesystem::path& file) {
     return platform::parse_text_file<Project>(
-        file.string(), "report project",
+        file.string(), "report project", kMaxProjectBytes,
         [](std::string_view text, const std::string& name) { return parse_project(text, name); });
 }
 

@@ -138,6 +138,9 @@ struct Project {
 inline constexpr std::string_view kProjectMagic = "posturion-report 1";
 
 platform::Parsed<Project> parse_project(std::string_view text, std::string file_name = {});
+// A report project is a page description of a few hundred lines.
+inline constexpr std::uintmax_t kMaxProjectBytes = 4ull << 20;
+
 platform::Parsed<Project> load_project(const std::filesystem::path& file);
 
 }  // namespace report

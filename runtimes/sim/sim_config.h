@@ -65,6 +65,9 @@ inline constexpr int kMinDepthPitch = 640 * 2;
 inline constexpr int kMaxPitch = 16384;
 
 // A text that does not parse gives no configuration at all, never half of one.
+// A sim configuration has a few sections of a few keys and its schedule.
+inline constexpr std::uintmax_t kMaxSimConfigBytes = 1ull << 20;
+
 platform::Parsed<SimConfig> parse_sim_config(std::string_view text, std::string_view file_name);
 
 // What the runtime runs with when no configuration is named: one ready sensor.

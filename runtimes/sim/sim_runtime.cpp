@@ -48,10 +48,9 @@ void Runtime::load_from_environment() {
         install(platform::Parsed<SimConfig>::ok(default_sim_config()), {});
         return;
     }
-    const auto text = platform::read_text_file(path, "file");
+    const auto text = platform::read_text_file(path, "sim configuration", kMaxSimConfigBytes);
     if (!text) {
-        install(platform::Parsed<SimConfig>::fail({path, 0, 0, "the file cannot be read"}),
-                "Simulated sensor configuration ");
+        install(platform::Parsed<SimConfig>::fail(text.error), "Simulated sensor configuration ");
         return;
     }
     install(parse_sim_config(*text.value, path), "Simulated sensor configuration ");

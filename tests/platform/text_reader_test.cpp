@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/text_reader.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -79,13 +80,47 @@ TEST(ReadTextFile, ReadsBytesAsTheyAreOrNamesWhatFailed) {
         std::ofstream out(path, std::ios::binary);
         out << "a\r\nb";
     }
-    const auto read = platform::read_text_file(path, "example");
+    const auto read = platform::read_text_file(path, "example", 1024);
     ASSERT_TRUE(read) << read.error.text();
     EXPECT_EQ(*read.value, "a\r\nb");
     std::remove(path.c_str());
-    const auto missing = platform::read_text_file(path, "example");
+    const auto missing = platform::read_text_file(path, "example", 1024);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error.text(), path + ": cannot open the example");
+}
+
+// Inputs that are not files of a sensible size are refused before a byte is
+// read: a device such as /dev/zero would otherwise be read until memory ends.
+TEST(ReadTextFile, RefusesFoldersDevicesAndFilesPastTheLimit) {
+    test_support::TempDir dir;
+    test_support::write_text(dir / "small.txt", std::string(10, 'x'));
+    test_support::write_text(dir / "large.txt", std::string(11, 'x'));
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {dir.path().string(), "is a folder, not a example"},
+        {"/dev/zero", "is not a regular file, so it cannot be a example"},
+        {"/dev/null", "is not a regular file, so it cannot be a example"},
+        {dir / "large.txt", "is larger than a example can be (10 bytes at most)"},
+    };
+    for (const auto& c : cases) {
+        const auto read = platform::read_text_file(c.path, "example", 10);
+        ASSERT_FALSE(read) << c.path;
+        EXPECT_EQ(read.error.text(), c.path + ": " + c.message);
+    }
+    const auto small = platform::read_text_file(dir / "small.txt", "example", 10);
+    ASSERT_TRUE(small) << small.error.text();
+    EXPECT_EQ(small.value->size(), 10u);
+}
+
+TEST(ReadTextFile, ReadsFilesLargerThanOneReadBuffer) {
+    test_support::TempDir dir;
+    const std::string text(3 * (1 << 20) + 7, 'y');
+    test_support::write_text(dir / "big.txt", text);
+    const auto read = platform::read_text_file(dir / "big.txt", "example", 4 << 20);
+    ASSERT_TRUE(read) << read.error.text();
+    EXPECT_EQ(*read.value, text);
 }
 
 }  // namespace

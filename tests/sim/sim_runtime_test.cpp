@@ -184,7 +184,14 @@ TEST_F(SimRuntime, TheConfigurationIsReadFromTheFileNamedByPosturionSim) {
     EXPECT_EQ(control.attached_count(), 2);
 
     std::remove(path.c_str());
-    EXPECT_EQ(control.reload_config(), "Simulated sensor configuration " + path + ": the file cannot be read");
+    EXPECT_EQ(control.reload_config(),
+              "Simulated sensor configuration " + path + ": cannot open the sim configuration");
+    EXPECT_EQ(control.attached_count(), 0);
+    // A folder is not a configuration of no sensors: it is refused by name.
+    const std::string folder = testing::TempDir();
+    setenv("POSTURION_SIM", folder.c_str(), 1);
+    EXPECT_EQ(control.reload_config(),
+              "Simulated sensor configuration " + folder + ": is a folder, not a sim configuration");
     EXPECT_EQ(control.attached_count(), 0);
     unsetenv("POSTURION_SIM");
 }

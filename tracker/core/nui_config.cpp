@@ -177,7 +177,7 @@ NuiLoad read_nui(std::string_view text, const NuiSettings& current, const std::s
 }
 
 NuiLoad read_nui_file(const std::filesystem::path& path, const NuiSettings& current) {
-    const auto text = platform::read_text_file(path.string(), "configuration file");
+    const auto text = platform::read_text_file(path.string(), "configuration file", kMaxNuiBytes);
     if (!text) {
         NuiLoad load;
         load.settings = current;

@@ -2,6 +2,8 @@
 // per line, booleans "-1"/"0", the environment mesh's path last.
 #pragma once
 
+#include <cstdint>
+
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -75,6 +77,9 @@ struct NuiLoad {
     std::optional<platform::FileError> error;
 };
 NuiLoad read_nui(std::string_view text, const NuiSettings& current, const std::string& file_name);
+// 24 short lines and a mesh path.
+inline constexpr std::uintmax_t kMaxNuiBytes = 64ull << 10;
+
 NuiLoad read_nui_file(const std::filesystem::path& path, const NuiSettings& current);
 
 // Creates or truncates the file, then asks whether line 24 carries the mesh

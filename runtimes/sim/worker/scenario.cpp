@@ -306,7 +306,7 @@ platform::Parsed<Scenario> parse_scenario(std::string_view text, const std::stri
 
 platform::Parsed<Scenario> load_scenario_file(const std::string& path) {
     return platform::parse_text_file<Scenario>(
-        path, "scenario file",
+        path, "scenario file", kMaxScenarioBytes,
         [](std::string_view text, const std::string& file) { return parse_scenario(text, file); });
 }
 

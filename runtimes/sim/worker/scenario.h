@@ -3,6 +3,8 @@
 // absences. A scenario repeats for as long as it is played.
 #pragma once
 
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +54,9 @@ struct Scenario {
 // Parses the text of a scenario file; errors name the line. file_name goes
 // into error messages and, without a "scenario" line, names the scenario.
 platform::Parsed<Scenario> parse_scenario(std::string_view text, const std::string& file_name = {});
+// A scenario is a hand-written timeline; nothing sensible comes near this.
+inline constexpr std::uintmax_t kMaxScenarioBytes = 16ull << 20;
+
 platform::Parsed<Scenario> load_scenario_file(const std::string& path);
 
 // Built-in scenarios by name ("work-cycle", "lifting-box", "overhead-assembly",

@@ -105,7 +105,7 @@ struct Setup {
 bool load_setup(const Options& o, Setup& setup, std::string& error) {
     setup.config = sim::default_sim_config();
     if (const auto path = value(o, "--sim")) {
-        const auto text = platform::read_text_file(*path, "configuration");
+        const auto text = platform::read_text_file(*path, "sim configuration", sim::kMaxSimConfigBytes);
         if (!text) {
             error = text.error.text();
             return false;
