@@ -5,6 +5,7 @@
 #include "tracker/core/fusion.h"
 #include "tracker/scene/scene_viewer.h"
 #include "tracker/tracker_widgets.h"
+#include "ui/on_off_switch.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -47,49 +48,6 @@ constexpr int kRowHeight = 16;
 constexpr int kHeaderHeight = 18;
 
 QColor qcolor(const tracker::Rgb8& c) { return {c.r, c.g, c.b}; }
-
-// The view switch: a slider that reads "On" or "Off".
-class ViewSwitch : public QAbstractButton {
-public:
-    explicit ViewSwitch(QWidget* parent = nullptr) : QAbstractButton(parent) {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-    QSize sizeHint() const override { return {54, 19}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const qreal radius = track.height() / 2;
-        const bool on = isChecked();
-        p.setPen(QPen(QColor(30, 30, 30), 1));
-        p.setBrush(on ? QColor(38, 160, 72) : QColor(110, 110, 110));
-        p.drawRoundedRect(track, radius, radius);
-
-        const qreal knob = track.height() - 4;
-        const QRectF knob_rect(on ? track.right() - knob - 2 : track.left() + 2, track.top() + 2, knob, knob);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(245, 245, 245));
-        p.drawEllipse(knob_rect);
-
-        QFont f = font();
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        const QRectF text_rect =
-            on ? QRectF(track.left() + 6, track.top(), track.width() - knob - 10, track.height())
-               : QRectF(knob_rect.right() + 2, track.top(), track.right() - knob_rect.right() - 6, track.height());
-        p.drawText(text_rect, Qt::AlignCenter, on ? QStringLiteral("On") : QStringLiteral("Off"));
-        if (hasFocus()) {
-            p.setPen(QPen(QColor(255, 255, 255, 120), 1, Qt::DotLine));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(track.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-        }
-    }
-};
 
 // A small square of colour before a legend text.
 QWidget* legend_entry(const QColor& colour, const QString& text) {
@@ -192,7 +150,7 @@ QWidget* Tskeleton_tracker::build_top_bar() {
     row->setContentsMargins(6, 3, 3, 3);
     row->setSpacing(10);
 
-    auto* view_switch = new ViewSwitch;
+    auto* view_switch = new ui::OnOffSwitch;
     view_switch->setObjectName(QStringLiteral("switch_view"));
     view_switch->setToolTip(QStringLiteral("Activate/Deactivate Skeleton Tracking visualization"));
     view_switch_ = view_switch;

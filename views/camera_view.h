@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QMdiSubWindow>
 
+#include "ui/on_off_switch.h"
+
 class QHBoxLayout;
 class QTimer;
 namespace sensors {
@@ -15,17 +17,6 @@ struct Tdispositivo;
 }
 
 namespace views {
-
-// The bar's slider switch, reading "On" or "Off".
-class OnOffSwitch : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit OnOffSwitch(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {54, 19}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
 
 // The image control: paints its picture scaled in proportion and centred,
 // and reports mouse buttons in its own pixel coordinates.
@@ -78,7 +69,7 @@ protected:
 private:
     const sensors::Tdispositivo& principal_;
     QTimer* frame_timer_ = nullptr;
-    OnOffSwitch* switch_ = nullptr;
+    ui::OnOffSwitch* switch_ = nullptr;
     PictureBox* image_ = nullptr;
     QHBoxLayout* bar_layout_ = nullptr;
 };

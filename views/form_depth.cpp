@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "platform/event.h"
 #include "sensors/sensor_table.h"
@@ -16,6 +17,9 @@ QLabel* bar_line(const QString& name) {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(p);
+    QFont small = label->font();
+    small.setPixelSize(9);
+    label->setFont(small);
     return label;
 }
 
@@ -46,11 +50,18 @@ Tform_depth::Tform_depth(sensors::Tdispositivo& principal, QWidget* parent)
                         QStringLiteral("Activate/Deactivate Depth Map visualization"), parent),
       principal_record_(principal) {
     setObjectName(QStringLiteral("Tform_depth"));
+    // The two lines stacked in small type, so that both fit the 25-pixel bar
+    // of a narrow window.
     frame_line_ = bar_line(QStringLiteral("label_frame"));
     range_line_ = bar_line(QStringLiteral("label_range"));
-    bar_layout()->insertWidget(1, frame_line_);
-    bar_layout()->insertWidget(2, range_line_);
-    bar_layout()->setSpacing(10);
+    auto* lines = new QVBoxLayout;
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    lines->addWidget(frame_line_);
+    lines->addWidget(range_line_);
+    bar_layout()->insertLayout(1, lines, 1);
+    bar_layout()->setSpacing(8);
+    bar_layout()->setContentsMargins(4, 1, 4, 1);
 
     capture_label_ = new QLabel(
         QStringLiteral("CAPTURE MODE: Mouse left click to capture - Mouse right clic to disable capture mode"),
@@ -60,9 +71,9 @@ Tform_depth::Tform_depth(sensors::Tdispositivo& principal, QWidget* parent)
     QFont bold = capture_label_->font();
     bold.setBold(true);
     capture_label_->setFont(bold);
-    QPalette p = capture_label_->palette();
-    p.setColor(QPalette::WindowText, QColor(255, 255, 0));
-    capture_label_->setPalette(p);
+    // Yellow on a dark band reads on every depth colour, cyan included.
+    capture_label_->setStyleSheet(
+        QStringLiteral("color: rgb(255, 255, 0); background-color: rgba(0, 0, 0, 170); padding: 2px;"));
     capture_label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     new BottomAnchor(image(), capture_label_);
 
