@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <span>
 
+#include "owas/charts/report_charts.h"
 #include "owas/core/observation_input.h"
 #include "owas/core/report_items.h"
 #include "owas/report/pdf_renderer.h"
@@ -849,6 +850,8 @@ void Towas::Button5Click() {
     request.kind = pdf_->isChecked() ? report::OutputKind::Pdf : report::OutputKind::Text;
     request.date = report::format_datetime(platform::Clock::instance().now_datetime());
     request.rows = owas::report_rows(cycle_->history());
+    if (request.kind == report::OutputKind::Pdf)
+        request.charts = owas::report_charts(*cycle_);
 
     report::PdfRenderer pdf;
     const report::RunResult result = report::run_report(request, &pdf);

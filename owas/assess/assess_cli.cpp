@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "owas/assess/reba_output.h"
+#include "owas/charts/report_charts.h"
 #include "owas/core/categories.h"
 #include "owas/core/report_items.h"
 #include "owas/report/report_layout.h"
@@ -491,6 +492,8 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         request.app_dir = staging->path();
         request.items = report_items(pipeline);
         request.rows = report_rows(pipeline.cycle());
+        if (request.kind == report::OutputKind::Pdf)
+            request.charts = owas::report_charts(pipeline.cycle());
         request.kind = *cl.report_kind;
         if (env.print_datetime != 0)
             request.date = report::format_datetime(env.print_datetime);

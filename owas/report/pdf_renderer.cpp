@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPolygonF>
 
 #include <map>
 
@@ -55,6 +56,8 @@ Qt::Alignment alignment(Align a) {
 
 double px(double inches) { return inches * kResolution; }
 
+QColor qcolor(Color c) { return QColor(c.r, c.g, c.b); }
+
 double pen_px(double pt) { return pt / 72.0 * kResolution; }
 
 }  // namespace
@@ -90,7 +93,7 @@ platform::Status PdfRenderer::render(const Document& doc, std::ostream& out) {
             for (const BoxRun& b : page.boxes) {
                 const QRectF r(px(b.x), px(b.y), px(b.w), px(b.h));
                 if (b.fill)
-                    p.fillRect(r, QColor(b.fill->r, b.fill->g, b.fill->b));
+                    p.fillRect(r, qcolor(*b.fill));
                 if (b.width_pt > 0) {
                     p.setPen(QPen(Qt::black, pen_px(b.width_pt)));
                     p.setBrush(Qt::NoBrush);
@@ -98,8 +101,17 @@ platform::Status PdfRenderer::render(const Document& doc, std::ostream& out) {
                 }
             }
             for (const LineRun& l : page.lines) {
-                p.setPen(QPen(Qt::black, pen_px(l.width_pt), Qt::SolidLine, Qt::FlatCap));
+                p.setPen(QPen(qcolor(l.colour), pen_px(l.width_pt), Qt::SolidLine, Qt::FlatCap));
                 p.drawLine(QPointF(px(l.x1), px(l.y1)), QPointF(px(l.x2), px(l.y2)));
+            }
+            for (const PolylineRun& l : page.polylines) {
+                QPolygonF poly;
+                poly.reserve(static_cast<qsizetype>(l.points.size()));
+                for (const auto& [x, y] : l.points)
+                    poly.append(QPointF(px(x), px(y)));
+                p.setPen(QPen(qcolor(l.colour), pen_px(l.width_pt), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.setBrush(Qt::NoBrush);
+                p.drawPolyline(poly);
             }
             p.setPen(Qt::black);
             const std::string* current = nullptr;

@@ -23,6 +23,14 @@ struct TextRun {
 struct LineRun {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double width_pt = 0.5;
+    Color colour{};  // black unless a chart says otherwise
+};
+
+// A chart's data line, drawn in graphic outputs only.
+struct PolylineRun {
+    std::vector<std::pair<double, double>> points;
+    double width_pt = 1;
+    Color colour{};
 };
 
 struct BoxRun {
@@ -35,6 +43,7 @@ struct PageRun {
     double width = 0, height = 0;
     std::vector<BoxRun> boxes;  // drawn first
     std::vector<LineRun> lines;
+    std::vector<PolylineRun> polylines;
     std::vector<TextRun> texts;  // drawn last
 };
 
@@ -61,14 +70,16 @@ struct Section {
 };
 
 struct LayoutContext {
-    std::string date;  // replaces {date} in captions
+    std::string date;       // replaces {date} in captions
+    bool graphics = false;  // lay out the charts regions (PDF); the plain text leaves them out
     std::vector<Section> sections{};
 };
 
 // Lays out one page definition: the header and footer on every page, the
-// summary on the first, the band's rows flowing below with its headings
-// repeated on every page, then the context's sections. {page}, {pages},
-// {date} and {report} in captions are replaced.
+// summary on the first, the charts regions after it (graphics only), the
+// band's rows flowing below with its headings repeated on every page, then
+// the context's sections. {page}, {pages}, {date} and {report} in captions
+// are replaced.
 platform::Parsed<Document> layout(const Project& project, const Report& report, const Page& page, const Dataset* data,
                                   const LayoutContext& ctx);
 

@@ -12,21 +12,23 @@ namespace report {
 namespace {
 
 template <class Items>
-auto* find_named(Items& items, std::string_view name) {
-    auto it = std::find_if(items.begin(), items.end(), [&](const auto& i) {
-        return i.kind == ItemKind::Text && !i.name.empty() && i.name == name;
-    });
+auto* find_named(Items& items, std::string_view name, ItemKind kind) {
+    auto it = std::find_if(items.begin(), items.end(),
+                           [&](const auto& i) { return i.kind == kind && !i.name.empty() && i.name == name; });
     return it == items.end() ? nullptr : &*it;
 }
 
 template <class P>
-auto* find_in_page(P& page, std::string_view name) {
+auto* find_in_page(P& page, std::string_view name, ItemKind kind = ItemKind::Text) {
     for (auto* region : {&page.header, &page.summary, &page.footer})
-        if (auto* item = find_named(region->items, name))
+        if (auto* item = find_named(region->items, name, kind))
+            return item;
+    for (auto& region : page.charts)
+        if (auto* item = find_named(region.items, name, kind))
             return item;
     if (page.band)
-        return find_named(page.band->items, name);
-    return static_cast<decltype(find_named(page.header.items, name))>(nullptr);
+        return find_named(page.band->items, name, kind);
+    return static_cast<decltype(find_named(page.header.items, name, kind))>(nullptr);
 }
 
 }  // namespace
@@ -40,6 +42,14 @@ platform::Status Page::set_item_text(std::string_view item_name, std::string tex
         return platform::Status::fail("no text item '" + std::string(item_name) + "' on page '" + name + "'");
     item->text = std::move(text);
     item->expand = false;
+    return platform::Status::ok();
+}
+
+platform::Status Page::set_chart(std::string_view item_name, ChartData data) {
+    Item* item = find_in_page(*this, item_name, ItemKind::Chart);
+    if (!item)
+        return platform::Status::fail("no chart '" + std::string(item_name) + "' on page '" + name + "'");
+    item->chart = std::move(data);
     return platform::Status::ok();
 }
 
@@ -251,6 +261,7 @@ private:
     Page* page_ = nullptr;
     std::vector<Item>* items_ = nullptr;
     Band* band_ = nullptr;
+    std::vector<Item>* charts_items_ = nullptr;  // the open charts region's items
 };
 
 const Token* Parser::option(const Statement& st, std::string_view key) const {
@@ -378,6 +389,23 @@ Parser::Fail Parser::item(const Statement& st) {
         if (const Token* w = option(st, "width"))
             if (auto e = positive_number(*w, it.line_width_pt))
                 return e;
+    } else if (kw == "chart") {
+        it.kind = ItemKind::Chart;
+        if (auto e = check_args(st, 5, 5, "chart NAME X Y W H"))
+            return e;
+        if (auto e = check_options(st, {"font"}))
+            return e;
+        if (items_ != charts_items_)
+            return LineError{st.keyword.column, "a chart stands in a charts region"};
+        if (auto e = name_arg(st.args[a++], it.name))
+            return e;
+        for (double* v : {&it.x, &it.y, &it.w, &it.h})
+            if (auto e = length(st.args[a++], *v))
+                return e;
+        if (it.w <= 0 || it.h <= 0)
+            return LineError{st.args[3].column, "a chart must have a width and a height"};
+        if (const Token* f = option(st, "font"))
+            it.font = f->value;
     } else {  // box
         it.kind = ItemKind::Box;
         it.line_width_pt = 0.5;
@@ -443,11 +471,13 @@ const Parser::Rule Parser::kRules[] = {
     {"header", Closes::Band, Within::Page, &Parser::region},
     {"summary", Closes::Band, Within::Page, &Parser::region},
     {"footer", Closes::Band, Within::Page, &Parser::region},
+    {"charts", Closes::Band, Within::Page, &Parser::region},
     {"band", Closes::Nothing, Within::Page, &Parser::band},
     {"text", Closes::Nothing, Within::Region, &Parser::item},
     {"label", Closes::Nothing, Within::Region, &Parser::item},
     {"line", Closes::Nothing, Within::Region, &Parser::item},
     {"box", Closes::Nothing, Within::Region, &Parser::item},
+    {"chart", Closes::Nothing, Within::Region, &Parser::item},
     {"column", Closes::Nothing, Within::Band, &Parser::column},
 };
 
@@ -598,11 +628,15 @@ Parser::Fail Parser::region(const Statement& st) {
         return e;
     if (auto e = check_options(st, {"height"}))
         return e;
-    Region& r = kw == "header" ? page_->header : kw == "summary" ? page_->summary : page_->footer;
+    Region& r = kw == "header"    ? page_->header
+                : kw == "summary" ? page_->summary
+                : kw == "footer"  ? page_->footer
+                                  : page_->charts.emplace_back();
     if (const Token* h = option(st, "height"))
         if (auto e = length(*h, r.height))
             return e;
     items_ = &r.items;
+    charts_items_ = kw == "charts" ? items_ : nullptr;
     return std::nullopt;
 }
 
@@ -612,8 +646,8 @@ Parser::Fail Parser::band(const Statement& st) {
         return LineError{kc, "a page has one band; the first is at line " + std::to_string(page_->band->source_line)};
     Band b;
     b.source_line = line_;
-    if (auto e =
-            head(st, 1, "band NAME dataset=NAME [heading=LENGTH] [row=LENGTH]", {"dataset", "heading", "row"}, b.name))
+    if (auto e = head(st, 1, "band NAME dataset=NAME [heading=LENGTH] [columns-at=LENGTH] [row=LENGTH]",
+                      {"dataset", "heading", "columns-at", "row"}, b.name))
         return e;
     const Token* ds = option(st, "dataset");
     if (!ds)
@@ -621,6 +655,9 @@ Parser::Fail Parser::band(const Statement& st) {
     b.dataset = ds->value;
     if (const Token* h = option(st, "heading"))
         if (auto e = length(*h, b.heading_height))
+            return e;
+    if (const Token* c = option(st, "columns-at"))
+        if (auto e = length(*c, b.columns_at))
             return e;
     if (const Token* r = option(st, "row")) {
         if (auto e = length(*r, b.row_height))
@@ -635,7 +672,7 @@ Parser::Fail Parser::band(const Statement& st) {
 }
 
 Parser::Fail Parser::validate_item(const Item& item) {
-    if (item.kind == ItemKind::Text && !project_.find_font(item.font)) {
+    if ((item.kind == ItemKind::Text || item.kind == ItemKind::Chart) && !project_.find_font(item.font)) {
         error_line_ = item.source_line;
         return LineError{0, "unknown font '" + item.font + "'"};
     }
@@ -661,11 +698,19 @@ Parser::Fail Parser::validate_page(const Page& page) {
     for (const Region* r : {&page.header, &page.summary, &page.footer})
         if (auto e = check_region(r->items))
             return e;
+    for (const Region& r : page.charts)
+        if (auto e = check_region(r.items))
+            return e;
     const double content = page.height - page.margins.top - page.margins.bottom;
     if (page.margins.left + page.margins.right >= page.width || content <= 0) {
         error_line_ = page.source_line;
         return LineError{0, "the margins leave no room on page '" + page.name + "'"};
     }
+    for (const Region& r : page.charts)
+        if (page.header.height + page.footer.height + r.height > content + 1e-9) {
+            error_line_ = page.source_line;
+            return LineError{0, "a charts region of page '" + page.name + "' is taller than the page has room"};
+        }
     if (!page.band)
         return std::nullopt;
     const Band& b = *page.band;

@@ -33,7 +33,39 @@ struct FontDef {
     int source_line = 0;
 };
 
-enum class ItemKind { Text, Line, Box };
+enum class ItemKind { Text, Line, Box, Chart };
+
+// What a chart item draws; the program hands it over by the item's name.
+struct ChartBand {
+    double from = 0, to = 0;  // in the chart's value range
+    Color colour;
+};
+
+struct ChartBar {
+    std::string label;
+    double value = 0;              // in the chart's value range
+    std::string value_text;        // printed beside the bar or above the column
+    Color colour;                  // the column's fill
+    std::vector<ChartBand> bands;  // a scale's coloured bands; its value is a marker
+};
+
+struct ChartTick {
+    double at = 0;
+    std::string label;
+};
+
+struct ChartData {
+    // Line: points over x and y. Scales: one row per bar, a 0..y_max scale with
+    // bands and a marker. Columns: one filled column per bar from y_min.
+    enum class Kind { Line, Scales, Columns };
+    Kind kind = Kind::Line;
+    double x_min = 0, x_max = 1, y_min = 0, y_max = 1;
+    std::vector<ChartTick> x_ticks, y_ticks;
+    std::string x_title;
+    std::vector<std::pair<double, double>> points;  // Line, in order
+    Color line_colour{220, 30, 30};
+    std::vector<ChartBar> bars;  // Scales and Columns
+};
 
 struct Item {
     ItemKind kind = ItemKind::Text;
@@ -44,9 +76,10 @@ struct Item {
     std::string font = "normal";
     Align align = Align::Left;
     std::string text;
-    bool expand = true;         // placeholders such as {page} are replaced; off once the program sets the text
-    double line_width_pt = 0;   // line and box outline; a box with 0 has no outline
-    std::optional<Color> fill;  // box only
+    bool expand = true;              // placeholders such as {page} are replaced; off once the program sets the text
+    double line_width_pt = 0;        // line and box outline; a box with 0 has no outline
+    std::optional<Color> fill;       // box only
+    std::optional<ChartData> chart;  // chart only; an empty frame until the program sets it
     int source_line = 0;
 };
 
@@ -73,6 +106,7 @@ struct Band {
     std::string name;
     std::string dataset;
     double heading_height = 0;
+    double columns_at = 0;  // top of the column headings within the heading area
     double row_height = kLineHeight;
     std::vector<Item> items;
     std::vector<Column> columns;
@@ -91,6 +125,9 @@ struct Page {
     Region header;   // top of every page
     Region summary;  // first page only, below the header
     Region footer;   // bottom of every page
+    // After the summary, in order, in graphic outputs only (the plain text
+    // leaves them out); each starts a new page when it does not fit.
+    std::vector<Region> charts;
     std::optional<Band> band;
     int source_line = 0;
 
@@ -99,6 +136,8 @@ struct Page {
     const Item* find_item(std::string_view item_name) const;
     // Sets the text of a named text item; printed as given, without placeholders.
     platform::Status set_item_text(std::string_view item_name, std::string text);
+    // Hands a chart item its data.
+    platform::Status set_chart(std::string_view item_name, ChartData data);
 };
 
 struct FieldDef {

@@ -43,6 +43,9 @@ RunResult run_report(const RunRequest& request, DocumentRenderer* pdf) {
     for (const auto& [name, text] : request.items)
         if (platform::Status st = page->set_item_text(name, text); !st)
             return failed(st, project_file);
+    for (const auto& [name, chart] : request.charts)
+        if (platform::Status st = page->set_chart(name, chart); !st)
+            return failed(st, project_file);
 
     const DatasetDef* def = project.find_dataset(kDatasetName);
     if (!def)
@@ -57,8 +60,8 @@ RunResult run_report(const RunRequest& request, DocumentRenderer* pdf) {
         if (platform::Status st = data.insert(row); !st)
             return failed(st, project_file);
 
-    platform::Parsed<Document> doc =
-        layout(project, *report, *page, &data, LayoutContext{request.date, request.sections});
+    platform::Parsed<Document> doc = layout(
+        project, *report, *page, &data, LayoutContext{request.date, request.kind == OutputKind::Pdf, request.sections});
     if (!doc)
         return failed(doc.error);
 

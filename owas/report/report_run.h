@@ -30,6 +30,7 @@ struct RunRequest {
     // Values of the observation rows, in the order of the working fields.
     std::vector<std::string> working_fields = {"espalda", "brazos", "piernas", "carga", "riesgo", "num"};
     std::vector<std::vector<std::string>> rows;
+    std::map<std::string, ChartData> charts;  // chart item name -> what it draws (PDF only)
     OutputKind kind = OutputKind::Pdf;
     std::string date;               // printed for {date}; see format_datetime
     std::vector<Section> sections;  // after the observations, each from a page of its own

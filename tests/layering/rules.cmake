@@ -4,7 +4,7 @@
 set(LAYER_FOLDERS
   platform nui geometry ui sensors recording mesh bodytrack runtimes
   tracker/scene tracker/core tracker views/core views
-  owas/core owas/report owas/ui owas/assess owas reba/core reba app)
+  owas/core owas/report owas/charts owas/ui owas/assess owas reba/core reba app)
 
 set(LOW platform nui geometry)
 set(ALLOW_platform "")
@@ -23,13 +23,14 @@ set(ALLOW_views/core ${LOW} sensors)
 set(ALLOW_views ${LOW} sensors ui views/core)
 set(ALLOW_owas/core ${LOW} sensors tracker/core)
 set(ALLOW_owas/report ${LOW})
+set(ALLOW_owas/charts ${LOW} sensors tracker/core owas/core owas/report)
 set(ALLOW_owas/ui ${LOW} owas/core)
-set(ALLOW_owas/assess ${LOW} sensors recording tracker/core owas/core owas/report reba/core)
-set(ALLOW_owas ${LOW} sensors ui tracker/core owas/core owas/report owas/ui)
+set(ALLOW_owas/assess ${LOW} sensors recording tracker/core owas/core owas/report owas/charts reba/core)
+set(ALLOW_owas ${LOW} sensors ui tracker/core owas/core owas/report owas/charts owas/ui)
 set(ALLOW_reba/core ${LOW} sensors tracker/core owas/core)
 set(ALLOW_reba ${LOW} sensors ui tracker/core owas/core owas/ui reba/core)
 set(ALLOW_app ${LOW} sensors ui mesh tracker/scene tracker/core tracker views/core views
-  owas/core owas/report owas/ui owas reba/core reba)
+  owas/core owas/report owas/charts owas/ui owas reba/core reba)
 
 # Known exceptions, file by file and library by library. The depth tracker
 # fits the simulator's parametric body in its scene; both should get a library of their own.

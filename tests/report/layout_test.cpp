@@ -216,3 +216,164 @@ TEST(ReportDate, FormatsDaysFrom1899AsLocalDateAndTime) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Charted {
+    report::Project project;
+    report::Dataset data;
+    report::Page* page;
+};
+
+Charted charts_project(std::size_t rows) {
+    auto p = report::load_project(fixture("charts.rav"));
+    EXPECT_TRUE(p) << p.error.text();
+    report::Dataset data(*p.value->find_dataset("Rows"));
+    EXPECT_TRUE(data.set_working_fields({"n"}));
+    data.open();
+    for (std::size_t n = 1; n <= rows; ++n)
+        EXPECT_TRUE(data.insert({std::to_string(n)}));
+    Charted c{std::move(*p.value), std::move(data), nullptr};
+    c.page = c.project.find_page("R.P");
+    return c;
+}
+
+report::Document charted_layout(Charted& c, bool graphics) {
+    auto doc = report::layout(c.project, *c.project.find_report("R"), *c.page, &c.data, {"", graphics});
+    EXPECT_TRUE(doc) << doc.error.text();
+    return doc ? *doc.value : report::Document{};
+}
+
+// Where a text of the document is: page (from 1) and top, or page 0.
+std::pair<std::size_t, double> where(const report::Document& doc, const std::string& text) {
+    for (std::size_t p = 0; p < doc.pages.size(); ++p)
+        for (const report::TextRun& t : doc.pages[p].texts)
+            if (t.text == text)
+                return {p + 1, t.y};
+    return {0, 0};
+}
+
+constexpr double kLn = report::kLineHeight;
+
+}  // namespace
+
+// Body: 2in - 2 margin lines - 2 header lines - 1 footer line = 9 lines.
+TEST(ReportCharts, RegionsFollowTheSummaryEachOnANewPageWhenItDoesNotFit) {
+    Charted c = charts_project(5);
+    const report::Document doc = charted_layout(c, true);
+    ASSERT_EQ(doc.pages.size(), 3u);
+    // The first region fits below the summary: a frame of its chart there.
+    ASSERT_EQ(doc.pages[0].boxes.size(), 1u);
+    EXPECT_NEAR(doc.pages[0].boxes[0].y, kLn * (1 + 2 + 3), 1e-9);
+    // The second goes to page 2, the band's title and two rows below it.
+    EXPECT_EQ(where(doc, "Second").first, 2u);
+    EXPECT_NEAR(where(doc, "Second").second, kLn * 3, 1e-9);
+    EXPECT_EQ(where(doc, "Rows").first, 2u);
+    EXPECT_NEAR(where(doc, "Rows").second, kLn * 8, 1e-9);
+    EXPECT_NEAR(where(doc, "No.").second, kLn * 9, 1e-9) << "the headings at columns-at";
+    EXPECT_EQ(where(doc, "2").first, 2u);
+    EXPECT_EQ(where(doc, "3").first, 3u);
+    EXPECT_EQ(where(doc, "Page 2 of 3").first, 2u);
+}
+
+TEST(ReportCharts, ThePlainTextLeavesTheChartsRegionsOut) {
+    Charted c = charts_project(4);
+    const report::Document doc = charted_layout(c, false);
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_EQ(where(doc, "Second").first, 0u);
+    EXPECT_TRUE(doc.pages[0].boxes.empty());
+    EXPECT_NEAR(where(doc, "Rows").second, kLn * 6, 1e-9) << "the band right below the summary";
+    EXPECT_EQ(where(doc, "4").first, 1u);
+    EXPECT_EQ(as_text(doc).find("Second"), std::string::npos);
+}
+
+TEST(ReportCharts, ScalesPaintTheirBandsAndPutTheMarkerAtTheValue) {
+    Charted c = charts_project(0);
+    report::ChartData d;
+    d.kind = report::ChartData::Kind::Scales;
+    d.y_max = 100;
+    const report::Color green{198, 255, 198}, red{255, 0, 0};
+    d.bars.push_back({"Bent", 25, "25%", {}, {{0, 30, green}, {30, 100, red}}});
+    d.bars.push_back({"Straight", 100, "100%", {}, {{0, 100, green}}});
+    ASSERT_TRUE(c.page->set_chart("First", d));
+    const report::Document doc = charted_layout(c, true);
+    const auto& boxes = doc.pages[0].boxes;
+    // Bent: two bands, the outline, the marker; Straight: one band, outline, marker.
+    ASSERT_EQ(boxes.size(), 7u);
+    const report::BoxRun &b1 = boxes[0], &b2 = boxes[1], &outline = boxes[2], &marker = boxes[3];
+    EXPECT_EQ(b1.fill, green);
+    EXPECT_EQ(b2.fill, red);
+    EXPECT_NEAR(b1.x, outline.x, 1e-9);
+    EXPECT_NEAR(b1.x + b1.w, outline.x + 0.3 * outline.w, 1e-9);
+    EXPECT_NEAR(b2.x + b2.w, outline.x + outline.w, 1e-9);
+    EXPECT_NEAR(marker.x + marker.w / 2, outline.x + 0.25 * outline.w, 1e-9);
+    // The second row lies below the first, its marker at the scale's end.
+    EXPECT_GT(boxes[4].y, b1.y + b1.h);
+    EXPECT_NEAR(boxes[6].x + boxes[6].w, boxes[5].x + boxes[5].w, 1e-9);
+    EXPECT_NE(where(doc, "25%").first, 0u);
+    EXPECT_NE(where(doc, "Straight").first, 0u);
+}
+
+TEST(ReportCharts, ALineChartMapsItsPointsIntoItsFrame) {
+    Charted c = charts_project(0);
+    report::ChartData d;
+    d.kind = report::ChartData::Kind::Line;
+    d.x_max = 10;
+    d.y_min = 1;
+    d.y_max = 4;
+    d.y_ticks = {{1, "1"}, {4, "4"}};
+    d.x_ticks = {{0, "0"}, {10, "10"}};
+    d.points = {{0, 1}, {5, 1}, {5, 4}, {10, 4}};
+    ASSERT_TRUE(c.page->set_chart("First", d));
+    const report::Document doc = charted_layout(c, true);
+    ASSERT_EQ(doc.pages[0].polylines.size(), 1u);
+    const auto& pts = doc.pages[0].polylines[0].points;
+    ASSERT_EQ(pts.size(), 4u);
+    const double top = kLn * 6, left = 0.2, w = 3.6, h = 5 * kLn;
+    for (const auto& [x, y] : pts) {
+        EXPECT_GE(x, left);
+        EXPECT_LE(x, left + w);
+        EXPECT_GE(y, top);
+        EXPECT_LE(y, top + h);
+    }
+    EXPECT_LT(pts[0].first, pts[1].first);
+    EXPECT_DOUBLE_EQ(pts[1].first, pts[2].first);
+    EXPECT_GT(pts[1].second, pts[2].second) << "4 is drawn above 1";
+    EXPECT_NEAR(pts[1].first, (pts[0].first + pts[3].first) / 2, 1e-9);
+    // The y ticks carry grid lines at the first and last point's heights.
+    std::vector<double> grid;
+    for (const report::LineRun& l : doc.pages[0].lines)
+        if (l.y1 == l.y2 && l.colour == report::Color{200, 204, 210})
+            grid.push_back(l.y1);
+    ASSERT_EQ(grid.size(), 2u);
+    EXPECT_DOUBLE_EQ(grid[0], pts[0].second);
+    EXPECT_DOUBLE_EQ(grid[1], pts[3].second);
+
+    std::ostringstream ndr;
+    report::write_document(doc, ndr);
+    EXPECT_NE(ndr.str().find("\npolyline 1.0000 #dc1e1e 4 "), std::string::npos);
+}
+
+TEST(ReportCharts, ColumnsStandFromTheBaseInProportionToTheirValues) {
+    Charted c = charts_project(0);
+    report::ChartData d;
+    d.kind = report::ChartData::Kind::Columns;
+    d.y_max = 100;
+    d.bars = {{"1", 20, "20%", {81, 210, 2}, {}}, {"2", 80, "80%", {255, 0, 0}, {}}};
+    ASSERT_TRUE(c.page->set_chart("First", d));
+    const report::Document doc = charted_layout(c, true);
+    const auto& boxes = doc.pages[0].boxes;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].fill, (report::Color{81, 210, 2}));
+    EXPECT_NEAR(boxes[0].y + boxes[0].h, boxes[1].y + boxes[1].h, 1e-9);
+    EXPECT_NEAR(boxes[1].h, 4 * boxes[0].h, 1e-9);
+    EXPECT_LT(boxes[0].x + boxes[0].w, boxes[1].x);
+}
+
+TEST(ReportCharts, SettingAChartThatIsNotThereFails) {
+    Charted c = charts_project(0);
+    const auto st = c.page->set_chart("Nope", {});
+    ASSERT_FALSE(st);
+    EXPECT_NE(st.error().text().find("no chart 'Nope'"), std::string::npos);
+    EXPECT_FALSE(c.page->set_chart("Rows", {})) << "a label is no chart";
+}

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
+#include "owas/charts/report_charts.h"
 #include "owas/core/report_items.h"
 #include "owas/report/report_run.h"
 #include "tests/owas/pose.h"
@@ -48,8 +50,9 @@ owas::ClassificationInput posture(const CodeRun& r, geometry::TVector3f& hip) {
     return in;
 }
 
-TEST(OwasTextReport, OfAFixtureRunMatchesTheGoldenFile) {
-    owas::ObservationCycle cycle(100);
+// The fixture run: 66 ticks of 250 ms, six of them filtered.
+std::unique_ptr<owas::ObservationCycle> fixture_run() {
+    auto cycle = std::make_unique<owas::ObservationCycle>(100);
     geometry::TVector3f hip{0.5f, 0.9f, 2.0f};
     int ticks = 0;
     for (const CodeRun& r : kRuns)
@@ -58,15 +61,21 @@ TEST(OwasTextReport, OfAFixtureRunMatchesTheGoldenFile) {
             t.skeleton_tracked = true;
             t.use_inferred = false;
             t.classification = posture(r, hip);
-            ASSERT_EQ(cycle.tick(t).kind, owas::TickKind::Stored) << "tick " << ticks;
+            EXPECT_EQ(cycle->tick(t).kind, owas::TickKind::Stored) << "tick " << ticks;
             ++ticks;
             // Six ticks with an inferred key joint advance the clock only:
             // 66 ticks of 250 ms are 16.5 s, printed as 16 (halves to even).
             if (ticks % 10 == 0) {
                 t.key_joints.inferred = true;
-                ASSERT_EQ(cycle.tick(t).kind, owas::TickKind::Filtered);
+                EXPECT_EQ(cycle->tick(t).kind, owas::TickKind::Filtered);
             }
         }
+    return cycle;
+}
+
+TEST(OwasTextReport, OfAFixtureRunMatchesTheGoldenFile) {
+    const auto run = fixture_run();
+    const owas::ObservationCycle& cycle = *run;
     ASSERT_EQ(cycle.tiempo_owas(), 16500);
 
     owas::ReportSettings settings;
@@ -89,6 +98,98 @@ TEST(OwasTextReport, OfAFixtureRunMatchesTheGoldenFile) {
     if (std::getenv("POSTURION_UPDATE_GOLDEN"))
         report_test::write_text(golden, text);
     EXPECT_EQ(text, report_test::read_text(golden));
+}
+
+TEST(OwasReportCharts, CategoryColumnsAreTheSharesInTheCategoryColours) {
+    const auto run = fixture_run();
+    const auto charts = owas::report_charts(*run);
+    const report::ChartData& c = charts.at("CategoryChart");
+    EXPECT_EQ(c.kind, report::ChartData::Kind::Columns);
+    ASSERT_EQ(c.bars.size(), 4u);
+    const std::array<int, 4> counts = {17, 7, 13, 23};
+    const std::array<const char*, 4> shares = {"28.33%", "11.67%", "21.67%", "38.33%"};
+    for (int k = 1; k <= 4; ++k) {
+        const report::ChartBar& b = c.bars[static_cast<std::size_t>(k - 1)];
+        EXPECT_NEAR(b.value, 100.0 * counts[static_cast<std::size_t>(k - 1)] / 60.0, 1e-9) << k;
+        EXPECT_EQ(b.value_text, shares[static_cast<std::size_t>(k - 1)]);
+        EXPECT_EQ(b.label, std::to_string(k) + " " + std::string(owas::category_text(k)));
+        const owas::Rgb colour = owas::category_colour(k);
+        EXPECT_EQ(b.colour, (report::Color{colour.r, colour.g, colour.b})) << k;
+    }
+    EXPECT_EQ(c.y_max, 100);
+}
+
+TEST(OwasReportCharts, ScalesHoldEachPositionsShareAndBands) {
+    const auto run = fixture_run();
+    const auto charts = owas::report_charts(*run);
+    const owas::PercentDisplay pd = run->percent_display();
+    std::size_t cual = 1;
+    for (const auto& [name, rows] : {std::pair{"TrunkPercent", 4u}, {"ArmsPercent", 3u}, {"LegsPercent", 6u}}) {
+        const report::ChartData& c = charts.at(name);
+        EXPECT_EQ(c.kind, report::ChartData::Kind::Scales);
+        ASSERT_EQ(c.bars.size(), rows) << name;
+        for (const report::ChartBar& b : c.bars) {
+            const owas::PercentRow& row = pd.rows[cual - 1];
+            EXPECT_EQ(b.label, owas::positions()[cual - 1].caption);
+            EXPECT_FLOAT_EQ(static_cast<float>(b.value), row.percent) << b.label;
+            EXPECT_EQ(b.value_text, row.label);
+            const owas::RowBands& bands = owas::row_bands(static_cast<int>(cual));
+            ASSERT_EQ(b.bands.size(), static_cast<std::size_t>(bands.count)) << b.label;
+            for (std::size_t k = 0; k < b.bands.size(); ++k) {
+                EXPECT_EQ(b.bands[k].from, bands.bands[k].from);
+                EXPECT_EQ(b.bands[k].to, bands.bands[k].to);
+                EXPECT_EQ(b.bands[k].colour.g, bands.bands[k].colour.g);
+            }
+            ++cual;
+        }
+    }
+    EXPECT_EQ(cual, 14u);
+}
+
+TEST(OwasReportCharts, TimeChartsStepThroughEveryObservationOfAShortRun) {
+    const auto run = fixture_run();
+    const auto charts = owas::report_charts(*run);
+    const auto times = run->chart_times();
+    for (const auto& [name, segment, top] : {std::tuple{"TrunkChart", owas::Segment::Trunk, 4},
+                                             {"ArmsChart", owas::Segment::Arms, 3},
+                                             {"LegsChart", owas::Segment::Legs, 7}}) {
+        const report::ChartData& c = charts.at(name);
+        EXPECT_EQ(c.y_min, 1);
+        EXPECT_EQ(c.y_max, top);
+        EXPECT_EQ(c.x_title, "seconds");
+        EXPECT_EQ(c.x_max, 18) << "16.5 s on whole ticks of 2 s";
+        ASSERT_EQ(c.points.size(), 2 * times.size() - 1);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const auto& p = c.points[2 * i];
+            EXPECT_DOUBLE_EQ(p.first, static_cast<double>(times[i]) / 1000.0);
+            EXPECT_EQ(p.second, run->series(segment).value(i));
+            if (i > 0) {
+                EXPECT_EQ(c.points[2 * i - 1].first, p.first) << "a step holds until the next observation";
+                EXPECT_EQ(c.points[2 * i - 1].second, c.points[2 * i - 2].second);
+            }
+        }
+    }
+}
+
+TEST(OwasReportCharts, LongRunsAreDecimatedToAStrokePerColumn) {
+    owas::ObservationCycle cycle(5000);
+    for (int k = 0; k < 5000; ++k) {
+        owas::TickInput t;
+        t.skeleton_tracked = true;
+        t.classification = input_for(posed({.flexion = k % 3 == 0 ? 30.0 : 0.0}));
+        ASSERT_EQ(cycle.tick(t).kind, owas::TickKind::Stored);
+    }
+    const report::ChartData c = owas::report_charts(cycle).at("TrunkChart");
+    // 1000 s: whole minutes, 2 apart.
+    EXPECT_EQ(c.x_title, "minutes");
+    EXPECT_EQ(c.x_max, 18);
+    EXPECT_LE(c.points.size(), 2u * owas::kReportChartColumns);
+    EXPECT_GE(c.points.size(), owas::kReportChartColumns);
+    for (const auto& [x, y] : c.points) {
+        EXPECT_GE(x, 0);
+        EXPECT_LE(x, c.x_max);
+        EXPECT_TRUE(y == 1 || y == 2) << y;
+    }
 }
 
 }  // namespace

@@ -102,7 +102,8 @@ TEST(ReportRun, PdfOutputGoesThroughTheGivenRendererToOwasPdf) {
     StubPdfRenderer pdf;
     const report::RunResult r = report::run_report(request_in(dir.path(), report::OutputKind::Pdf), &pdf);
     ASSERT_TRUE(r.status) << r.status.error().text();
-    EXPECT_EQ(read_text(dir.path() / "owas.pdf"), "%PDF stub 1");
+    // The shipped project's charts fill pages 1 and 2; the three rows go on page 3.
+    EXPECT_EQ(read_text(dir.path() / "owas.pdf"), "%PDF stub 3");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "owas.txt"));
 }
 
