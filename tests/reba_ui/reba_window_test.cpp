@@ -7,11 +7,8 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <dlfcn.h>
 
 #include <map>
 #include <memory>
@@ -95,18 +92,8 @@ constexpr reba::Segment kSegments[] = {reba::Segment::Trunk,         reba::Segme
 class RebaWindowTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    QString runtime_path_;
-
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("home")).toLocal8Bit());
-        qputenv("XDG_CONFIG_DIRS", dir_.filePath(QStringLiteral("system")).toLocal8Bit());
-        ui::DialogService::set_automatic_answer(true);
-        runtime_path_ =
-            qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(nui::kSimRuntimeFileName);
-    }
+    void initTestCase() { ui::DialogService::set_automatic_answer(true); }
 
     void an_evaluation_writes_the_cells_bars_and_charts_data() {
         QTest::addColumn<int>("variant");
@@ -355,12 +342,10 @@ private Q_SLOTS:
     }
 
     void the_hidden_button_shows_the_window_on_the_work_cycle() {
-        auto w = test_support::start_main_window(dir_.path(), runtime_path_, "[sensor]\nid = SIM-0001\n");
+        test_support::ManualTimeRig sim;
+        QVERIFY(sim.init());
+        auto w = sim.start("[sensor]\nid = SIM-0001\n");
         QVERIFY(w->started());
-        w->create_windows();
-        w->show();
-        sim::SimControl control(dlopen(runtime_path_.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL));
-        control.set_manual_time(true);
         Treba* reba = w->reba();
         QVERIFY(reba);
         QCOMPARE(reba->windowTitle(), QStringLiteral("REBA Postural Assessment - Device 1"));
@@ -381,7 +366,7 @@ private Q_SLOTS:
         all->click();
         QVERIFY(!w->acquisition().core().options.all_skeletons);
         for (int i = 0; i < 5; ++i) {
-            control.advance(200);
+            sim.control().advance(200);
             w->skeleton_tracker()->Timer1Timer();
             reba->Timer1Timer();
         }
