@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -131,12 +132,35 @@ void skip_all(benchmark::State& state) {
     for (auto _ : state) {}
 }
 
+// A rippled floor of about a million triangles, as a large scanned workplace.
+void add_environment(scene::Scene& scene) {
+    constexpr int kSide = 708;  // 2 x 707 x 707 triangles
+    std::vector<scene::Vec3> vertices, normals;
+    std::vector<std::uint32_t> indices;
+    vertices.reserve(kSide * kSide);
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j)
+            vertices.push_back({4.0f * float(i) / kSide - 2.0f, 0.02f * std::sin(0.3f * float(i + j)),
+                                4.0f * float(j) / kSide - 2.0f});
+    normals.assign(vertices.size(), {0, 1, 0});
+    indices.reserve(6u * (kSide - 1) * (kSide - 1));
+    for (int i = 0; i + 1 < kSide; ++i)
+        for (int j = 0; j + 1 < kSide; ++j) {
+            const auto a = std::uint32_t(i * kSide + j), b = a + 1, c = a + kSide, d = c + 1;
+            indices.insert(indices.end(), {a, b, d, a, d, c});
+        }
+    scene::Mesh& mesh = scene.add_mesh("environment");
+    mesh.set_geometry(std::move(vertices), std::move(normals), std::move(indices));
+}
+
 // One frame as the user gets it: the update request, the render into the widget's
 // framebuffer and its composition into the window.
-void BM_SceneRepaint800x600(benchmark::State& state) {
+void repaint(benchmark::State& state, bool environment) {
     if (!have_display(state))
         return skip_all(state);
     TrackerScene tracker;
+    if (environment)
+        add_environment(tracker.scene);
     BenchViewer viewer;
     if (!show_viewer(state, tracker, viewer))
         return skip_all(state);
@@ -150,7 +174,11 @@ void BM_SceneRepaint800x600(benchmark::State& state) {
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(viewer.frames_rendered() - first), benchmark::Counter::kIsRate);
 }
+
+void BM_SceneRepaint800x600(benchmark::State& state) { repaint(state, false); }
+void BM_SceneRepaintMillionTriangleEnvironment800x600(benchmark::State& state) { repaint(state, true); }
 BENCHMARK(BM_SceneRepaint800x600)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SceneRepaintMillionTriangleEnvironment800x600)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // The scene's own render pass, finished on the GPU (or the software rasteriser).
 void BM_SceneRenderPass800x600(benchmark::State& state) {

@@ -15,6 +15,11 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("usage: posturion-mesh check FILE\n"
+                    "Loads a PLY environment file as the tracker's import does and prints what it holds.\n");
+        return 0;
+    }
     if (argc != 3 || std::strcmp(argv[1], "check") != 0)
         return usage();
     const platform::Parsed<mesh::Mesh> loaded = mesh::load_ply(argv[2]);

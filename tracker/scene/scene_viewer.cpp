@@ -257,6 +257,7 @@ SceneViewer::SceneViewer(QWidget* parent) : QOpenGLWidget(parent) {
     cadencer_.setTimerType(Qt::PreciseTimer);
     cadencer_.setInterval(16);
     connect(&cadencer_, &QTimer::timeout, this, &SceneViewer::cadence);
+    connect(this, &QOpenGLWidget::frameSwapped, this, &SceneViewer::frame_swapped);
 }
 
 void SceneViewer::cadence() {
@@ -265,7 +266,23 @@ void SceneViewer::cadence() {
         return;
     if (const QWindow* w = window()->windowHandle(); w && !w->isExposed())
         return;
+    // A frame slower than the cadence (a large environment under a software
+    // renderer) leaves the user interface at least as long again to itself.
+    // A request whose frame never came (the view was hidden meanwhile) is
+    // given up after a second.
+    if (frame_requested_.isValid() && frame_requested_.elapsed() < 1000)
+        return;
+    if (frame_done_.isValid() && frame_done_.elapsed() < last_frame_ms_)
+        return;
+    frame_requested_.start();
     update();
+}
+
+void SceneViewer::frame_swapped() {
+    if (frame_requested_.isValid())
+        last_frame_ms_ = frame_requested_.elapsed();
+    frame_requested_.invalidate();
+    frame_done_.start();
 }
 
 void SceneViewer::request_repaint() {

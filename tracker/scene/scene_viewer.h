@@ -4,6 +4,7 @@
 
 #include "tracker/scene/scene_model.h"
 
+#include <QElapsedTimer>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLWidget>
 #include <QPoint>
@@ -69,6 +70,7 @@ private:
     struct Renderer;
 
     void cadence();
+    void frame_swapped();
 
     // All of these expect the context to be current.
     void release_gl();
@@ -93,6 +95,9 @@ private:
     Scene* scene_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     QTimer cadencer_;
+    QElapsedTimer frame_requested_;  // valid from a cadence request until its frame is swapped
+    QElapsedTimer frame_done_;
+    qint64 last_frame_ms_ = 0;
     std::uint64_t frames_rendered_ = 0;
     QString gl_error_;
     QMetaObject::Connection context_gone_;
