@@ -236,9 +236,16 @@ int main(int argc, char** argv) {
         const auto got_codes = codes_of(track_rec);
         std::size_t agree = 0;
         const std::size_t n = std::min(want_codes.size(), got_codes.size());
-        for (std::size_t k = 0; k < n; ++k)
-            agree += want_codes[k].espalda == got_codes[k].espalda && want_codes[k].brazos == got_codes[k].brazos &&
-                     want_codes[k].piernas == got_codes[k].piernas;
+        for (std::size_t k = 0; k < n; ++k) {
+            const bool same = want_codes[k].espalda == got_codes[k].espalda &&
+                              want_codes[k].brazos == got_codes[k].brazos &&
+                              want_codes[k].piernas == got_codes[k].piernas;
+            agree += same;
+            if (trace && !same)
+                std::printf("observation %zu: truth %d%d%d tracked %d%d%d\n", k + 1, want_codes[k].espalda,
+                            want_codes[k].brazos, want_codes[k].piernas, got_codes[k].espalda, got_codes[k].brazos,
+                            got_codes[k].piernas);
+        }
         std::printf("%-36s %7ld %7.1f%% %9.1f %8.1f %7.1f%% %9.2f\n", c.name.c_str(), frames,
                     seen > 0 ? 100.0 * static_cast<double>(tracked) / static_cast<double>(seen) : 0.0,
                     100 * mean(errors.all), 100 * p95(errors.all),

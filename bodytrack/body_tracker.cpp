@@ -63,19 +63,29 @@ std::vector<sim::Pose> standard_poses() {
     return poses;
 }
 
-// Starts near a pose: its trunk straightened, its arms lowered, both.
+// Starts near a pose that the fit cannot reach from a local minimum: the
+// whole body turned to where the shoulders face, the arms lowered, the legs
+// straightened, and plain standing there.
 std::vector<BodyModel> alternatives(const BodyModel& m) {
-    BodyModel straight = m;
-    straight.pose.trunk_torsion = straight.pose.trunk_lateral = 0;
+    BodyModel turned = m;
+    turned.pose.heading += m.pose.trunk_torsion;
+    turned.pose.trunk_torsion = turned.pose.trunk_lateral = 0;
     BodyModel lowered = m;
-    for (sim::LimbAngles* l : {&lowered.pose.left, &lowered.pose.right}) {
-        l->shoulder_flexion = 0;
-        l->shoulder_abduction = 8;
-        l->elbow = 10;
+    BodyModel straight = m;
+    for (int side = 0; side < 2; ++side) {
+        sim::LimbAngles& arm = side == 0 ? lowered.pose.left : lowered.pose.right;
+        arm.shoulder_flexion = 0;
+        arm.shoulder_abduction = 8;
+        arm.elbow = 10;
+        sim::LimbAngles& leg = side == 0 ? straight.pose.left : straight.pose.right;
+        leg.hip_flexion = leg.hip_abduction = leg.knee = leg.ankle = 0;
     }
-    BodyModel both = lowered;
-    both.pose.trunk_torsion = both.pose.trunk_lateral = 0;
-    return {straight, lowered, both};
+    BodyModel standing = m;
+    standing.pose = standard_poses().front();
+    standing.pose.x = m.pose.x;
+    standing.pose.z = m.pose.z;
+    standing.pose.heading = turned.pose.heading;
+    return {turned, lowered, straight, standing};
 }
 
 Vector4 to_vector4(Vec3 v) { return {v.x, v.y, v.z, 1.0f}; }
@@ -125,11 +135,10 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
         const BodyModel previous = person.model;
         best = fit_body(v, previous, &previous, 10);
         have = true;
-        // Now and then also from the previous pose with the trunk straightened
-        // and the arms lowered, which the fit cannot reach from a local minimum.
+        // Now and then also from poses near it that it may have missed.
         if (person.frames % kAlternativeEvery == 0) {
             for (const BodyModel& start : alternatives(previous)) {
-                const FitResult r = fit_body(v, start, &previous, 8);
+                const FitResult r = fit_body(v, start, &previous, 6);
                 if (r.cost < best.cost)
                     best = r;
             }
