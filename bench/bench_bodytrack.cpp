@@ -23,7 +23,8 @@ std::vector<std::vector<std::uint16_t>> work_cycle_frames(std::int64_t from_ms, 
     for (int k = 0; k < count; ++k) {
         const std::int64_t t = from_ms + 33 * k;
         model.skeleton_frame(t, view, world.people_at(static_cast<double>(t) / 1000.0), renderer, truth);
-        sim::render_sensor_depth(renderer, view, sim::Room{}, model.shapes(), 1, t, frames[static_cast<std::size_t>(k)]);
+        sim::render_sensor_depth(renderer, view, sim::Room{}, model.shapes(), 1, t,
+                                 frames[static_cast<std::size_t>(k)]);
     }
     return frames;
 }
