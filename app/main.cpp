@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "app/principal.h"
 #include "nui/runtime_binding.h"
+#include "ui/auto_answer.h"
 
 int main(int argc, char** argv) {
     // Help and version answer without a display, so before Qt sees the line.
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
     if (early.version) {
         std::printf("Posturion NUI %s\n", POSTURION_VERSION);
         return EXIT_SUCCESS;
+    }
+
+    const char* auto_answer = std::getenv("POSTURION_AUTO_ANSWER");
+    if (!ui::parse_auto_answer(auto_answer).valid) {
+        std::fprintf(stderr, "posturion: POSTURION_AUTO_ANSWER must be yes or no, not \"%.40s\"\n", auto_answer);
+        return 2;
     }
 
     // Qt would abort with a hint about reinstalling; say what is missing instead.

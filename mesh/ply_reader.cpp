@@ -171,9 +171,9 @@ public:
                 else if (words[1] == "binary_big_endian")
                     header.format = PlyFormat::BinaryBigEndian;
                 else
-                    return fail(line_number, "unknown format '" + std::string(words[1]) + "'");
+                    return fail(line_number, "unknown format " + platform::quoted(words[1]));
                 if (words[2] != "1.0" && words[2] != "1")
-                    return fail(line_number, "unsupported version '" + std::string(words[2]) + "'");
+                    return fail(line_number, "unsupported version " + platform::quoted(words[2]));
                 have_format = true;
                 continue;
             }
@@ -187,9 +187,9 @@ public:
                 const char* last = first + words[2].size();
                 const auto r = std::from_chars(first, last, e.count);
                 if (r.ec == std::errc::result_out_of_range)
-                    return fail(line_number, "element count '" + std::string(words[2]) + "' is too large");
+                    return fail(line_number, "element count " + platform::quoted(words[2]) + " is too large");
                 if (r.ec != std::errc() || r.ptr != last)
-                    return fail(line_number, "element count '" + std::string(words[2]) + "' is not a number");
+                    return fail(line_number, "element count " + platform::quoted(words[2]) + " is not a number");
                 header.elements.push_back(std::move(e));
                 continue;
             }
@@ -203,9 +203,9 @@ public:
                     const auto count_type = scalar_named(words[2]);
                     const auto item_type = scalar_named(words[3]);
                     if (!count_type)
-                        return fail(line_number, "unknown property type '" + std::string(words[2]) + "'");
+                        return fail(line_number, "unknown property type " + platform::quoted(words[2]));
                     if (!item_type)
-                        return fail(line_number, "unknown property type '" + std::string(words[3]) + "'");
+                        return fail(line_number, "unknown property type " + platform::quoted(words[3]));
                     if (!is_integer(*count_type))
                         return fail(line_number, "a list length must have an integer type");
                     p.is_list = true;
@@ -217,14 +217,14 @@ public:
                         return fail(line_number, "a property line is 'property <type> <name>'");
                     const auto type = scalar_named(words[1]);
                     if (!type)
-                        return fail(line_number, "unknown property type '" + std::string(words[1]) + "'");
+                        return fail(line_number, "unknown property type " + platform::quoted(words[1]));
                     p.type = *type;
                     p.name = std::string(words[2]);
                 }
                 header.elements.back().properties.push_back(std::move(p));
                 continue;
             }
-            return fail(line_number, "unknown header line '" + std::string(key) + "'");
+            return fail(line_number, "unknown header line " + platform::quoted(key));
         }
     }
 
@@ -234,7 +234,7 @@ private:
         bool have_vertex = false;
         for (Element& e : header.elements) {
             if (e.count > 0 && e.properties.empty())
-                return fail(e.line, "element '" + e.name + "' has no properties");
+                return fail(e.line, "element " + platform::quoted(e.name) + " has no properties");
             if (e.name == "vertex") {
                 if (have_vertex)
                     return fail(e.line, "a second vertex element");
@@ -259,7 +259,7 @@ private:
                     it = std::find_if(e.properties.begin(), e.properties.end(),
                                       [](const Property& p) { return p.is_list; });
                 if (it == e.properties.end())
-                    return fail(e.line, "element '" + e.name + "' has no vertex_indices list");
+                    return fail(e.line, "element " + platform::quoted(e.name) + " has no vertex_indices list");
                 if (!is_integer(it->type))
                     return fail(e.line, "vertex indices must have an integer type");
                 it->role = Role::Indices;
@@ -575,9 +575,9 @@ private:
             const auto r = std::from_chars(first, last, v);
             const auto [lo, hi] = integer_range(t);
             if (r.ec != std::errc() || r.ptr != last)
-                return "'" + std::string(word) + "' is not an integer";
+                return platform::quoted(word) + " is not an integer";
             if (v < lo || v > hi)
-                return "'" + std::string(word) + "' is out of the range of its type";
+                return platform::quoted(word) + " is out of the range of its type";
             out = static_cast<double>(v);
             return {};
         }
@@ -587,7 +587,7 @@ private:
             return {};
         }
         if (r.ec != std::errc() || r.ptr != last)
-            return "'" + std::string(word) + "' is not a number";
+            return platform::quoted(word) + " is not a number";
         return {};
     }
 

@@ -111,6 +111,26 @@ std::string size_text(std::uintmax_t bytes) {
 
 }  // namespace
 
+std::string quoted(std::string_view token) {
+    constexpr std::size_t kMax = 40;
+    std::string out = "'";
+    const std::size_t n = std::min(token.size(), kMax);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(token[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    if (token.size() > kMax)
+        out += "...";
+    return out + "'";
+}
+
 Status check_input_file(const std::string& path, std::string_view what, std::uintmax_t max_bytes) {
     const std::string w(what);
     std::error_code ec;

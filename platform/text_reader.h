@@ -50,6 +50,11 @@ std::optional<double> parse_leading_number(std::string_view s, std::size_t& used
 std::optional<std::int64_t> parse_digits(std::string_view s);
 std::optional<float> parse_decimal(std::string_view s);
 
+// A token of the input for a message: in single quotes, at most 40 bytes of it
+// (then "..."), with bytes that are not printable ASCII written as \xNN, so a
+// huge or binary token cannot flood or garble the message.
+std::string quoted(std::string_view token);
+
 // Whether path can be read as a WHAT of at most max_bytes: it must exist and be
 // a regular file (a folder, a device or a pipe is refused before anything is
 // read, so /dev/zero cannot exhaust memory) no larger than the format can

@@ -26,7 +26,7 @@ void append_float(std::string& out, float v) {
 std::string quoted(std::string_view s) {
     if (s.size() > 40)
         return "'" + std::string(s.substr(0, 40)) + "...'";
-    return "'" + std::string(s) + "'";
+    return platform::quoted(std::string(s));
 }
 
 class Reader {

@@ -1,5 +1,7 @@
 #include "ui/dialog_service.h"
 
+#include "ui/auto_answer.h"
+
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -25,16 +27,7 @@ State& state() {
     return s;
 }
 
-std::optional<bool> environment_answer() {
-    const char* value = std::getenv("POSTURION_AUTO_ANSWER");
-    if (!value)
-        return std::nullopt;
-    if (std::strcmp(value, "yes") == 0)
-        return true;
-    if (std::strcmp(value, "no") == 0)
-        return false;
-    return std::nullopt;
-}
+std::optional<bool> environment_answer() { return parse_auto_answer(std::getenv("POSTURION_AUTO_ANSWER")).answer; }
 
 void write_line(const QString& text) {
     QString line = text;

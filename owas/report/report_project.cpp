@@ -39,7 +39,8 @@ const Item* Page::find_item(std::string_view item_name) const { return find_in_p
 platform::Status Page::set_item_text(std::string_view item_name, std::string text) {
     Item* item = find_item(item_name);
     if (!item)
-        return platform::Status::fail("no text item '" + std::string(item_name) + "' on page '" + name + "'");
+        return platform::Status::fail("no text item " + platform::quoted(item_name) + " on page " +
+                                      platform::quoted(name));
     item->text = std::move(text);
     item->expand = false;
     return platform::Status::ok();
@@ -226,8 +227,8 @@ private:
     }
     template <class Def>
     static LineError defined_twice(const Token& name, std::string_view what, const Def& first) {
-        return LineError{name.column, std::string(what) + " '" + first.name + "' already defined at line " +
-                                          std::to_string(first.source_line)};
+        return LineError{name.column, std::string(what) + " " + platform::quoted(first.name) +
+                                          " already defined at line " + std::to_string(first.source_line)};
     }
     // "a page" and the like when the block is not open; null when it is.
     const char* missing_block(Within within) const;
@@ -275,10 +276,11 @@ Parser::Fail Parser::check_options(const Statement& st, std::initializer_list<st
     for (std::size_t i = 0; i < st.options.size(); ++i) {
         const Token& t = st.options[i];
         if (std::find(allowed.begin(), allowed.end(), t.key) == allowed.end())
-            return LineError{t.column, "unknown option '" + t.key + "' for '" + st.keyword.value + "'"};
+            return LineError{t.column, "unknown option " + platform::quoted(t.key) + " for " +
+                                           platform::quoted(st.keyword.value)};
         for (std::size_t j = 0; j < i; ++j)
             if (st.options[j].key == t.key)
-                return LineError{t.column, "option '" + t.key + "' given twice"};
+                return LineError{t.column, "option " + platform::quoted(t.key) + " given twice"};
     }
     return std::nullopt;
 }
@@ -295,7 +297,7 @@ Parser::Fail Parser::length(const Token& t, double& out) {
     std::size_t used = 0;
     const auto v = t.quoted ? std::nullopt : platform::parse_leading_number(t.value, used);
     if (!v)
-        return LineError{t.column, "'" + t.value + "' is not a length"};
+        return LineError{t.column, platform::quoted(t.value) + " is not a length"};
     const std::string_view unit = std::string_view(t.value).substr(used);
     double scale = 0;
     if (unit.empty() || unit == "in")
@@ -312,7 +314,7 @@ Parser::Fail Parser::length(const Token& t, double& out) {
         scale = kLineHeight;
     else
         return LineError{t.column + static_cast<int>(used),
-                         "unknown unit '" + std::string(unit) + "' (use in, mm, cm, pt, ch or ln)"};
+                         "unknown unit " + platform::quoted(unit) + " (use in, mm, cm, pt, ch or ln)"};
     if (*v < 0)
         return LineError{t.column, "a length cannot be negative"};
     out = *v * scale;
@@ -323,7 +325,7 @@ Parser::Fail Parser::positive_number(const Token& t, double& out) {
     std::size_t used = 0;
     const auto v = t.quoted ? std::nullopt : platform::parse_leading_number(t.value, used);
     if (!v || used != t.value.size() || *v < 0)
-        return LineError{t.column, "'" + t.value + "' is not a number of zero or more"};
+        return LineError{t.column, platform::quoted(t.value) + " is not a number of zero or more"};
     out = *v;
     return std::nullopt;
 }
@@ -486,10 +488,10 @@ Parser::Fail Parser::statement(const Statement& st) {
     const auto rule =
         std::find_if(std::begin(kRules), std::end(kRules), [&](const Rule& r) { return r.keyword == kw; });
     if (rule == std::end(kRules))
-        return LineError{st.keyword.column, "unknown keyword '" + kw + "'"};
+        return LineError{st.keyword.column, "unknown keyword " + platform::quoted(kw)};
     close(rule->closes);
     if (const char* block = missing_block(rule->within))
-        return LineError{st.keyword.column, "'" + kw + "' outside " + block};
+        return LineError{st.keyword.column, platform::quoted(kw) + " outside " + block};
     return (this->*rule->read)(st);
 }
 
@@ -564,10 +566,10 @@ Parser::Fail Parser::field(const Statement& st) {
         return e;
     for (const FieldDef& other : dataset_->fields)
         if (other.name == f.name)
-            return LineError{st.args[0].column, "field '" + f.name + "' defined twice"};
+            return LineError{st.args[0].column, "field " + platform::quoted(f.name) + " defined twice"};
     const Token* w = option(st, "width");
     if (!w)
-        return LineError{0, "field '" + f.name + "' needs width=N"};
+        return LineError{0, "field " + platform::quoted(f.name) + " needs width=N"};
     auto [ptr, ec] = std::from_chars(w->value.data(), w->value.data() + w->value.size(), f.width);
     if (ec != std::errc{} || ptr != w->value.data() + w->value.size() || f.width < 1)
         return LineError{w->column, "width must be a whole number of 1 or more"};
@@ -651,7 +653,7 @@ Parser::Fail Parser::band(const Statement& st) {
         return e;
     const Token* ds = option(st, "dataset");
     if (!ds)
-        return LineError{0, "band '" + b.name + "' needs dataset=NAME"};
+        return LineError{0, "band " + platform::quoted(b.name) + " needs dataset=NAME"};
     b.dataset = ds->value;
     if (const Token* h = option(st, "heading"))
         if (auto e = length(*h, b.heading_height))
@@ -674,7 +676,7 @@ Parser::Fail Parser::band(const Statement& st) {
 Parser::Fail Parser::validate_item(const Item& item) {
     if ((item.kind == ItemKind::Text || item.kind == ItemKind::Chart) && !project_.find_font(item.font)) {
         error_line_ = item.source_line;
-        return LineError{0, "unknown font '" + item.font + "'"};
+        return LineError{0, "unknown font " + platform::quoted(item.font)};
     }
     return std::nullopt;
 }
@@ -690,7 +692,8 @@ Parser::Fail Parser::validate_page(const Page& page) {
             auto [pos, fresh] = names.emplace(it.name, it.source_line);
             if (!fresh) {
                 error_line_ = it.source_line;
-                return LineError{0, "item '" + it.name + "' already defined at line " + std::to_string(pos->second)};
+                return LineError{0, "item " + platform::quoted(it.name) + " already defined at line " +
+                                        std::to_string(pos->second)};
             }
         }
         return std::nullopt;
@@ -704,7 +707,7 @@ Parser::Fail Parser::validate_page(const Page& page) {
     const double content = page.height - page.margins.top - page.margins.bottom;
     if (page.margins.left + page.margins.right >= page.width || content <= 0) {
         error_line_ = page.source_line;
-        return LineError{0, "the margins leave no room on page '" + page.name + "'"};
+        return LineError{0, "the margins leave no room on page " + platform::quoted(page.name)};
     }
     for (const Region& r : page.charts)
         if (page.header.height + page.footer.height + r.height > content + 1e-9) {
@@ -719,22 +722,22 @@ Parser::Fail Parser::validate_page(const Page& page) {
     const DatasetDef* ds = project_.find_dataset(b.dataset);
     if (!ds) {
         error_line_ = b.source_line;
-        return LineError{0, "unknown dataset '" + b.dataset + "'"};
+        return LineError{0, "unknown dataset " + platform::quoted(b.dataset)};
     }
     for (const Column& c : b.columns) {
         error_line_ = c.source_line;
         const bool known =
             std::any_of(ds->fields.begin(), ds->fields.end(), [&](const FieldDef& f) { return f.name == c.field; });
         if (!known)
-            return LineError{0, "dataset '" + ds->name + "' has no field '" + c.field + "'"};
+            return LineError{0, "dataset " + platform::quoted(ds->name) + " has no field " + platform::quoted(c.field)};
         for (const std::string& f : {c.font, c.heading_font})
             if (!project_.find_font(f))
-                return LineError{0, "unknown font '" + f + "'"};
+                return LineError{0, "unknown font " + platform::quoted(f)};
     }
     // Later pages hold the header, the footer, the band's heading and at least one row.
     if (page.header.height + page.footer.height + b.heading_height + b.row_height > content + 1e-9) {
         error_line_ = b.source_line;
-        return LineError{0, "band '" + b.name + "' has no room for a row below the header"};
+        return LineError{0, "band " + platform::quoted(b.name) + " has no room for a row below the header"};
     }
     error_line_ = 0;
     return std::nullopt;
@@ -772,7 +775,7 @@ platform::Parsed<Project> Parser::run() {
                                tokens[0].value + " " + tokens[1].value == kProjectMagic;
             if (!magic)
                 return fail(
-                    LineError{0, "not a report project: the first line must be '" + std::string(kProjectMagic) + "'"});
+                    LineError{0, "not a report project: the first line must be " + platform::quoted(kProjectMagic)});
             seen_magic = true;
             continue;
         }

@@ -47,7 +47,7 @@ std::vector<std::string_view> words(std::string_view s) {
     return out;
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) { return platform::quoted(std::string(s)); }
 
 enum class Section { None, Runtime, Sensor, Events };
 

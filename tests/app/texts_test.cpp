@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ui/auto_answer.h"
+
 #include "app/device_status.h"
 #include "app/kinect_studio.h"
 #include "app/options.h"
@@ -107,3 +109,20 @@ TEST(CallbackEstado, StoresTheUniqueDeviceNameOnly) {
 }
 
 }  // namespace
+
+TEST(AutoAnswer, TakesYesOrNoInAnyCaseAndRefusesEverythingElse) {
+    const struct {
+        const char* value;
+        bool valid;
+        std::optional<bool> answer;
+    } cases[] = {
+        {nullptr, true, std::nullopt}, {"yes", true, true},           {"YES", true, true},
+        {"No", true, false},           {"no", true, false},           {"maybe", false, std::nullopt},
+        {"", false, std::nullopt},     {"yes ", false, std::nullopt}, {"y", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const ui::AutoAnswer a = ui::parse_auto_answer(c.value);
+        EXPECT_EQ(a.valid, c.valid) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(a.answer, c.answer) << (c.value ? c.value : "(unset)");
+    }
+}

@@ -89,6 +89,21 @@ TEST(ReadTextFile, ReadsBytesAsTheyAreOrNamesWhatFailed) {
     EXPECT_EQ(missing.error.text(), path + ": cannot open the example");
 }
 
+TEST(Quoted, ShortensLongTokensAndEscapesBytesThatAreNotPrintable) {
+    const struct {
+        std::string token;
+        std::string message;
+    } cases[] = {
+        {"abc", "'abc'"},
+        {std::string(40, 'x'), "'" + std::string(40, 'x') + "'"},
+        {std::string(5 << 20, 'x'), "'" + std::string(40, 'x') + "...'"},
+        {std::string("a\0b\x1b\xff\\", 6), "'a\\x00b\\x1b\\xff\\x5c'"},
+        {"tab\there", "'tab\\x09here'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::quoted(c.token), c.message);
+}
+
 // Inputs that are not files of a sensible size are refused before a byte is
 // read: a device such as /dev/zero would otherwise be read until memory ends.
 TEST(ReadTextFile, RefusesFoldersDevicesAndFilesPastTheLimit) {

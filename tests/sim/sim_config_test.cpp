@@ -70,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "a status event needs the new STATUS after the sensor id"},
         BadConfig{"event_extra_word", "[sensor]\n[events]\nat 1 unplug SIM-0001 now\n", 3,
                   "unexpected 'now' after the event"},
+        BadConfig{"binary_value_escaped", "[sensor]\ntilt = 1\x01\x1b[2J\n", 2,
+                  "'tilt' must be a whole number from -27 to 27, not '1\\x01\\x1b[2J'"},
+        BadConfig{"long_value_cut", "[sensor]\nattached = yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\n", 2,
+                  "'attached' must be yes or no, not 'yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...'"},
         BadConfig{"event_without_at", "[events]\nplug A\n", 2,
                   "expected 'at SECONDS plug|unplug|status ID [STATUS]', got 'plug A'"}));
 

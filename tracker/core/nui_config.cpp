@@ -162,7 +162,7 @@ NuiLoad read_nui(std::string_view text, const NuiSettings& current, const std::s
         }
         if (!value) {
             const std::string what = spec.boolean ? "boolean" : "integer";
-            std::string message = "'" + std::string(t) + "' is not a valid " + what + " value";
+            std::string message = platform::quoted(t) + " is not a valid " + what + " value";
             if (!have)
                 message += " (the file ends before this line)";
             load.error = platform::FileError{file_name, i + 1, 0, message};

@@ -33,7 +33,7 @@ bool parse_float(std::string_view s, float& out) {
     return v.has_value();
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string quoted(std::string_view s) { return platform::quoted(std::string(s)); }
 
 class Parser {
 public:
