@@ -342,11 +342,21 @@ private Q_SLOTS:
 
         rig.click<QPushButton>("button_open_default");
         QCOMPARE(rig.child<QSpinBox>("spin_smoothing")->value(), 10);
+
+        // An empty line 24 keeps the mesh shown but forgets its name.
+        write_file(edited, nui_with({}));
+        ui::DialogService::queue_file_names({edited, saved});
+        rig.click<QPushButton>("button_open_configuration");
+        QCOMPARE(environment->triangle_count(), std::size_t{12});
+        QVERIFY(rig.tracker->mesh_file().isEmpty());
+        ui::DialogService::queue_answers({true});
+        rig.click<QPushButton>("button_save_as");
+        QCOMPARE(file_bytes(saved), file_bytes(QStringLiteral(POSTURION_SHIPPED_CONFIG)));
         // Cancelled dialogs change nothing.
         ui::DialogService::queue_file_names({QString()});
         rig.click<QPushButton>("button_import_environment");
         QCOMPARE(ui::DialogService::history().back().text, QStringLiteral("Select PLY format mesh"));
-        QCOMPARE(rig.tracker->mesh_file(), mesh);
+        QVERIFY(rig.tracker->mesh_file().isEmpty());
     }
 
     void a_point_cloud_is_shown_as_points_at_its_pose() {
