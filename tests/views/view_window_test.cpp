@@ -2,6 +2,8 @@
 // runtime, in manual time so that every frame is one the test asked for.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -11,6 +13,7 @@
 
 #include "app/principal.h"
 #include "nui/depth_transform.h"
+#include "owas/owas_window.h"
 #include "runtimes/sim/sim_control.h"
 #include "tests/support/sim_main_window.h"
 #include "tracker/scene/scene_model.h"
@@ -192,6 +195,36 @@ private Q_SLOTS:
         QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(10, image->height() - 2));
         QVERIFY(!depth->capturar);
         QVERIFY(depth->capture_mode());
+    }
+
+    void a_tilt_turns_the_simulated_view() {
+        const auto w = start(kStill);
+        Tform_depth* depth = w->form_depth();
+        depth->show();
+        next_frame();
+        const QImage level = depth->picture();
+        w->findChild<QSlider*>(QStringLiteral("TrackBar1"))->setValue(20);
+        w->tilt_timer_fired();
+        next_frame();
+        next_frame();
+        QVERIFY(depth->picture() != level);
+        QCOMPARE(control().tilt("SIM-0001"), LONG{20});
+    }
+
+    void the_owas_thumbnails_show_the_views_pictures() {
+        const auto w = start(kStill);
+        w->findChild<QPushButton*>(QStringLiteral("button_owas"))->click();
+        next_frame();
+        w->owas()->Timer1Timer();
+        for (const auto& [name, view] :
+             {std::pair{"rgb_thumbnail", static_cast<views::CameraView*>(w->form_rgb())},
+              std::pair{"depth_thumbnail", static_cast<views::CameraView*>(w->form_depth())}}) {
+            const QImage shown = label(w->owas(), name)->pixmap().toImage();
+            QVERIFY2(!view->picture().isNull(), name);
+            QCOMPARE(shown.size(), view->picture().size());
+            QCOMPARE(shown.pixel(320, 200), view->picture().pixel(320, 200));
+        }
+        w->owas()->close();
     }
 
     void both_views_pause_and_restore_with_the_other_timers() {
