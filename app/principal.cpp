@@ -29,6 +29,7 @@
 
 #include <cstdio>
 
+#include "app/device_grid.h"
 #include "app/device_status.h"
 #include "app/kinect_studio.h"
 #include "app/splash.h"
@@ -39,6 +40,7 @@
 #include "tracker/scene/scene_model.h"
 #include "tracker/skeleton_tracker.h"
 #include "ui/dialog_service.h"
+#include "ui/labels.h"
 #include "ui/theme.h"
 #include "views/form_depth.h"
 #include "views/form_rgb.h"
@@ -49,13 +51,7 @@ const QColor kBackground(92, 92, 92);
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QLabel* make_label(const QString& object_name, const QString& text, const QString& hint = {}) {
-    auto* label = new QLabel(text);
-    label->setObjectName(object_name);
-    if (!hint.isEmpty())
-        label->setToolTip(hint);
-    return label;
-}
+using ui::make_label;
 
 QPushButton* make_button(const QString& object_name, const QString& text, const QString& hint) {
     auto* button = new QPushButton(text);
@@ -92,16 +88,6 @@ protected:
                    QStringLiteral("Posturion NUI"));
     }
 };
-
-// Control names of the device grid, row 1 to row 4.
-constexpr std::array<const char*, sensors::kSlotCount> kIdLabels = {"Label3", "Label7", "Label9", "Label11"};
-constexpr std::array<const char*, sensors::kSlotCount> kDetectedLabels = {"Label4", "Label8", "Label10", "Label12"};
-constexpr std::array<const char*, sensors::kSlotCount> kMainRadios = {"RadioButton2", "RadioButton1", "RadioButton3",
-                                                                      "RadioButton4"};
-constexpr std::array<const char*, sensors::kSlotCount> kFriendlyEdits = {"Edit2", "Edit1", "Edit3", "Edit4"};
-constexpr std::array<const char*, sensors::kSlotCount> kNameEdits = {"Edit5", "Edit6", "Edit7", "Edit8"};
-constexpr std::array<const char*, sensors::kSlotCount> kStatusLabels = {"Label17", "Label18", "Label19", "Label20"};
-constexpr std::array<const char*, sensors::kSlotCount> kTiltBars = {"TrackBar1", "TrackBar2", "TrackBar3", "TrackBar4"};
 
 }  // namespace
 
@@ -262,10 +248,7 @@ void TPrincipal::main_device_chosen(int row) {
 
 void TPrincipal::choose_main(int row) {
     core_->choose_main_row(row);
-    if (QAbstractButton* radio = main_device_group_->button(row); radio && !radio->isChecked()) {
-        const QSignalBlocker block(main_device_group_);
-        radio->setChecked(true);
-    }
+    device_grid_->check_main_quietly(row);
     if (tracker_)
         option_row_.show_main_joint_set(row, acquisition_->core());
 }
@@ -522,62 +505,9 @@ QWidget* TPrincipal::build_devices_control() {
 
     // The grid and, over it, the two notice panels.
     auto* stack = new QGridLayout;
-    auto* grid_widget = new QWidget;
-    grid_widget->setObjectName(QStringLiteral("device_grid"));
-    auto* grid = new QGridLayout(grid_widget);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const QStringList headers = {QStringLiteral("Device Id"),   QStringLiteral("Detected"),
-                                 QStringLiteral("Main device"), QStringLiteral("Friendly Name"),
-                                 QStringLiteral("Name"),        QStringLiteral("Status"),
-                                 QStringLiteral("Angle")};
-    for (int c = 0; c < headers.size(); ++c) {
-        QLabel* header = make_label(QStringLiteral("header_%1").arg(c), headers[c]);
-        QFont font = header->font();
-        font.setBold(true);
-        header->setFont(font);
-        grid->addWidget(header, 0, c);
-    }
-
-    main_device_group_ = new QButtonGroup(this);
-    main_device_group_->setExclusive(true);
-    for (int k = 0; k < sensors::kSlotCount; ++k) {
-        RowWidgets& row = rows_[k];
-        row.device_id = make_label(QLatin1String(kIdLabels[k]), {}, QStringLiteral("Sensor Identifier"));
-        row.detected = make_label(QLatin1String(kDetectedLabels[k]), {});
-        auto* radio = new QRadioButton;
-        radio->setObjectName(QLatin1String(kMainRadios[k]));
-        main_device_group_->addButton(radio, k);
-        row.main_device = radio;
-        row.friendly_name = new QLineEdit;
-        row.friendly_name->setObjectName(QLatin1String(kFriendlyEdits[k]));
-        row.friendly_name->setToolTip(QStringLiteral("Friendly name of the device"));
-        row.friendly_name->setReadOnly(true);
-        row.name = new QLineEdit;
-        row.name->setObjectName(QLatin1String(kNameEdits[k]));
-        row.name->setToolTip(QStringLiteral("Assigned device name"));
-        row.name->setReadOnly(true);
-        row.name->setFrame(false);
-        row.name->setMinimumWidth(160);
-        row.status = make_label(QLatin1String(kStatusLabels[k]), {}, QStringLiteral("Device Status"));
-        row.tilt = new QSlider(Qt::Horizontal);
-        row.tilt->setObjectName(QLatin1String(kTiltBars[k]));
-        row.tilt->setToolTip(QStringLiteral("Device tilt angle"));
-        row.tilt->setRange(app::kTiltMin, app::kTiltMax);
-        row.tilt->setMinimumWidth(110);
-
-        grid->addWidget(row.device_id, k + 1, 0);
-        grid->addWidget(row.detected, k + 1, 1);
-        grid->addWidget(radio, k + 1, 2, Qt::AlignHCenter);
-        grid->addWidget(row.friendly_name, k + 1, 3);
-        grid->addWidget(row.name, k + 1, 4);
-        grid->addWidget(row.status, k + 1, 5);
-        grid->addWidget(row.tilt, k + 1, 6);
-    }
-    connect(main_device_group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked)
-            main_device_chosen(id);
-    });
-    stack->addWidget(grid_widget, 0, 0);
+    device_grid_ = new app::DeviceGrid;
+    connect(device_grid_, &app::DeviceGrid::main_device_chosen, this, &TPrincipal::main_device_chosen);
+    stack->addWidget(device_grid_, 0, 0);
 
     auto make_notice = [](const QString& object_name, const QString& text) {
         QLabel* notice = make_label(object_name, text);
@@ -728,24 +658,7 @@ void TPrincipal::build_menus() {
 void TPrincipal::apply_model() {
     const app::MainWindowModel fallback;
     const app::MainWindowModel& m = core_ ? core_->model() : fallback;
-    for (int k = 0; k < sensors::kSlotCount; ++k) {
-        const app::DeviceRow& model_row = m.rows[k];
-        RowWidgets& row = rows_[k];
-        row.device_id->setText(qs(model_row.device_id));
-        row.detected->setText(qs(model_row.detected));
-        row.main_device->setEnabled(model_row.main_enabled);
-        row.friendly_name->setText(qs(model_row.friendly_name));
-        row.friendly_name->setEnabled(model_row.friendly_enabled);
-        row.name->setText(qs(model_row.name));
-        row.status->setText(qs(model_row.status));
-        {
-            const QSignalBlocker block(row.tilt);
-            row.tilt->setValue(model_row.tilt);
-        }
-        row.tilt->setEnabled(model_row.tilt_enabled);
-    }
-    if (QAbstractButton* chosen = main_device_group_->button(m.main_row); chosen && !chosen->isChecked())
-        chosen->setChecked(true);
+    device_grid_->show_rows(m);
     connected_count_->setText(qs(m.connected_count));
 
     no_devices_panel_->setVisible(m.notice_visible);

@@ -36,6 +36,7 @@ class Tskeleton_tracker;
 
 namespace app {
 
+class DeviceGrid;
 class Splash;
 
 inline constexpr const char* kApplicationTitle = "Posturion - NUI";
@@ -129,16 +130,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct RowWidgets {
-        QLabel* device_id = nullptr;
-        QLabel* detected = nullptr;
-        QAbstractButton* main_device = nullptr;
-        QLineEdit* friendly_name = nullptr;
-        QLineEdit* name = nullptr;
-        QLabel* status = nullptr;
-        QSlider* tilt = nullptr;
-    };
-
     bool run_creation_steps(const QString& runtime_path);
     void build_ui();
     QWidget* build_devices_control();
@@ -172,8 +163,7 @@ private:
     std::unique_ptr<tracker::Acquisition> acquisition_;
     bool started_ = false;
 
-    std::array<RowWidgets, sensors::kSlotCount> rows_{};
-    QButtonGroup* main_device_group_ = nullptr;
+    app::DeviceGrid* device_grid_ = nullptr;
     QLabel* connected_count_ = nullptr;
     QLabel* no_devices_panel_ = nullptr;
     QLabel* restarting_panel_ = nullptr;

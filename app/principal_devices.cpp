@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include "app/device_grid.h"
 #include "app/device_status.h"
 #include "app/principal.h"
 #include "owas/owas_window.h"
@@ -47,8 +48,8 @@ void TPrincipal::build_timers() {
 
     tilt_timer_ = make_timer(this, "Timer_tilt", 100, true);
     connect(tilt_timer_, &QTimer::timeout, this, &TPrincipal::tilt_timer_fired);
-    for (const RowWidgets& row : rows_)
-        connect(row.tilt, &QSlider::valueChanged, tilt_timer_, qOverload<>(&QTimer::start));
+    for (int k = 0; k < sensors::kSlotCount; ++k)
+        connect(device_grid_->tilt(k), &QSlider::valueChanged, tilt_timer_, qOverload<>(&QTimer::start));
 }
 
 void TPrincipal::vigilante1Timer() {
@@ -118,8 +119,8 @@ void TPrincipal::tilt_timer_fired() {
     if (!core_)
         return;
     for (int k = 0; k < sensors::kSlotCount; ++k) {
-        if (rows_[k].tilt->isEnabled())
-            core_->send_tilt(k, rows_[k].tilt->value());
+        if (device_grid_->tilt(k)->isEnabled())
+            core_->send_tilt(k, device_grid_->tilt(k)->value());
     }
 }
 
