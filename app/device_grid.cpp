@@ -24,7 +24,6 @@ constexpr std::array<const char*, sensors::kSlotCount> kNameEdits = {"Edit5", "E
 constexpr std::array<const char*, sensors::kSlotCount> kStatusLabels = {"Label17", "Label18", "Label19", "Label20"};
 constexpr std::array<const char*, sensors::kSlotCount> kTiltBars = {"TrackBar1", "TrackBar2", "TrackBar3", "TrackBar4"};
 
-
 using ui::make_label;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
