@@ -116,18 +116,71 @@ TEST_F(Tracker, UnsignalledEventOrFailedReadChangesNothing) {
     sensor.next_frame.SkeletonData[0] = standing();
     choose_main(0);
     tracker_.options.all_skeletons = false;
-    tracker_.skeleton_tracked = true;
+    tracker_.tick(table_);
+    ASSERT_EQ(sensor.frames_read, 1);
+    ASSERT_TRUE(tracker_.skeleton_tracked);
 
+    clock_->advance_ms(100);
     platform::reset_event(table_.principal.FSkeletonEvent);
     tracker_.tick(table_);
-    EXPECT_EQ(sensor.frames_read, 0);
+    EXPECT_EQ(sensor.frames_read, 1);
 
     platform::set_event(table_.principal.FSkeletonEvent);
     sensor.frame_result = E_NUI_FRAME_NO_DATA;
     tracker_.tick(table_);
     EXPECT_TRUE(tracker_.skeleton_tracked);
+    EXPECT_EQ(tracker_.status.text, "Tracked");
+    EXPECT_EQ(tracker_.status.colour, StatusColour::Lime);
+}
+
+// A sensor pulled out mid-run delivers no more frames; its last skeleton must
+// not go on being assessed as a worker standing still.
+TEST_F(Tracker, ASensorSilentForMoreThanHalfASecondIsNotTracked) {
+    auto& sensor = attach(0);
+    sensor.next_frame.SkeletonData[0] = standing();
+    choose_main(0);
+    tracker_.options.all_skeletons = false;
+    tracker_.tick(table_);
+    ASSERT_TRUE(tracker_.skeleton_tracked);
+
+    platform::reset_event(table_.principal.FSkeletonEvent);
+    for (const auto& [advance, tracked] : {std::pair{300, true}, std::pair{200, true}, std::pair{1, false}}) {
+        clock_->advance_ms(advance);
+        tracker_.tick(table_);
+        EXPECT_EQ(tracker_.skeleton_tracked, tracked) << "after " << advance << " ms more";
+    }
     EXPECT_EQ(tracker_.status.text, "Not Tracked");
-    EXPECT_EQ(tracker_.status.colour, StatusColour::ButtonFace);
+    EXPECT_EQ(tracker_.status.colour, StatusColour::Red);
+
+    // Frames coming back track again at once.
+    platform::set_event(table_.principal.FSkeletonEvent);
+    tracker_.tick(table_);
+    EXPECT_TRUE(tracker_.skeleton_tracked);
+    EXPECT_EQ(tracker_.status.text, "Tracked");
+}
+
+TEST_F(Tracker, ASkeletonWithAJointThatIsNotANumberIsNotTrackedForThatFrame) {
+    auto& sensor = attach(0);
+    choose_main(0);
+    tracker_.options.all_skeletons = false;
+    tracker_.options.const_limb_length = false;
+    for (const float bad : {std::nanf(""), INFINITY, -INFINITY}) {
+        for (const int coordinate : {0, 1, 2}) {
+            sensor.next_frame.SkeletonData[0] = standing();
+            Vector4& knee = sensor.next_frame.SkeletonData[0].SkeletonPositions[NUI_SKELETON_POSITION_KNEE_LEFT];
+            (coordinate == 0 ? knee.x : coordinate == 1 ? knee.y : knee.z) = bad;
+            tracker_.tick(table_);
+            EXPECT_FALSE(tracker_.skeleton_tracked) << bad << " in coordinate " << coordinate;
+            EXPECT_EQ(tracker_.status.text, "Not Tracked");
+            for (const TVector3f& q : tracker_.joints(0).positions)
+                EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z));
+        }
+    }
+    // A later skeleton of the same frame that is whole is taken.
+    sensor.next_frame.SkeletonData[1] = standing(0.3f);
+    tracker_.tick(table_);
+    EXPECT_TRUE(tracker_.skeleton_tracked);
+    EXPECT_EQ(tracker_.skeleton_actual, 1);
 }
 
 TEST_F(Tracker, ClippingFlagsShowExactlyTheirWarnings) {

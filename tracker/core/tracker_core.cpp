@@ -89,18 +89,41 @@ void TrackerCore::lee_suavizado(const SmoothingEdits& edits) { parametros_suaviz
 void TrackerCore::tick(sensors::SensorTable& table) {
     if (!options.all_skeletons) {
         captura_esqueleto(table);
-        return;
+    } else {
+        const sensors::Tdispositivo saved = table.principal;
+        for (int k = 0; k < sensors::kSlotCount; ++k) {
+            const sensors::Tdispositivo& slot = table.dispositivos[static_cast<std::size_t>(k)];
+            if (!slot.device)
+                continue;
+            table.principal = slot;
+            captura_esqueleto(table);
+        }
+        table.principal = saved;
     }
-    const sensors::Tdispositivo saved = table.principal;
-    for (int k = 0; k < sensors::kSlotCount; ++k) {
-        const sensors::Tdispositivo& slot = table.dispositivos[static_cast<std::size_t>(k)];
-        if (!slot.device)
-            continue;
-        table.principal = slot;
-        captura_esqueleto(table);
-    }
-    table.principal = saved;
+    // A sensor that stopped delivering frames (pulled out, stalled) leaves its
+    // last skeleton behind; that skeleton is not a worker standing still.
+    if (skeleton_tracked && platform::datetime_diff_ms(platform::Clock::instance().now_datetime(), last_frame_time_) >
+                                kSkeletonFrameStaleMs)
+        lose_skeleton();
 }
+
+void TrackerCore::lose_skeleton() {
+    skeleton_tracked = false;
+    status.text = "Not Tracked";
+    status.colour = StatusColour::Red;
+    status.clipped_bottom = status.clipped_top = status.clipped_left = status.clipped_right = false;
+}
+
+namespace {
+
+bool all_joints_finite(const NUI_SKELETON_DATA& data) {
+    for (const Vector4& v : data.SkeletonPositions)
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            return false;
+    return true;
+}
+
+}  // namespace
 
 void TrackerCore::captura_esqueleto(sensors::SensorTable& table) {
     sensors::Tdispositivo& record = table.principal;
@@ -111,15 +134,17 @@ void TrackerCore::captura_esqueleto(sensors::SensorTable& table) {
         return;
     if (record.device->NuiSkeletonGetNextFrame(wait, &record.FSkeletonFrame) != S_OK)
         return;
+    last_frame_time_ = platform::Clock::instance().now_datetime();
 
     skeleton_tracked = false;
     for (int i = 0; i < NUI_SKELETON_COUNT && !skeleton_tracked; ++i) {
         const auto& data = record.FSkeletonFrame.SkeletonData[static_cast<std::size_t>(i)];
         const auto state = data.eTrackingState;
-        if (state == NUI_SKELETON_NOT_TRACKED || state == NUI_SKELETON_POSITION_ONLY) {
-            status.text = "Not Tracked";
-            status.colour = StatusColour::Red;
-            status.clipped_bottom = status.clipped_top = status.clipped_left = status.clipped_right = false;
+        // A runtime may deliver joints that are not numbers; such a skeleton
+        // cannot be drawn or assessed, so this frame it counts as not tracked.
+        if (state == NUI_SKELETON_NOT_TRACKED || state == NUI_SKELETON_POSITION_ONLY ||
+            (state == NUI_SKELETON_TRACKED && !all_joints_finite(data))) {
+            lose_skeleton();
             continue;
         }
         if (state != NUI_SKELETON_TRACKED)

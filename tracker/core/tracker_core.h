@@ -104,6 +104,9 @@ public:
     virtual void joints_loaded() = 0;
 };
 
+// A sensor whose last skeleton frame is older than this is not tracked.
+inline constexpr double kSkeletonFrameStaleMs = 500;
+
 class TrackerCore {
 public:
     TrackerCore();
@@ -145,7 +148,10 @@ public:
     NUI_TRANSFORM_SMOOTH_PARAMETERS parametros_suavizado{};
 
 private:
+    void lose_skeleton();
+
     TrackerHooks* hooks_ = nullptr;
+    double last_frame_time_ = 0;  // date-time of the last skeleton frame read
     std::array<JointSet, sensors::kSlotCount> joints_;
     std::array<SkeletonLine, sensors::kSlotCount> lines_;
     SkeletonLine scratch_;
