@@ -74,7 +74,7 @@ private Q_SLOTS:
         QProcess tool;
         tool.start(bin("posturion-sim"),
                    {QStringLiteral("fakenect"), QStringLiteral("--scenario"), QStringLiteral("standing"),
-                    QStringLiteral("--duration"), QStringLiteral("5"), QStringLiteral("--out"), dump});
+                    QStringLiteral("--duration"), QStringLiteral("6"), QStringLiteral("--out"), dump});
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 0);
         qputenv("POSTURION_FREENECT_LIBRARY", FAKENECT_LIBRARY);
