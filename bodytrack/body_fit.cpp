@@ -137,6 +137,7 @@ struct Problem {
     std::vector<float> weight;    // robust weight of each point
     std::vector<Part> parts;
     float data_scale = 1, free_scale = 1;
+    std::size_t data_count = 0;  // residuals before the priors
 
     Problem(const PersonView& v, const BodyModel* prev) : view(v), previous(prev) {
         data_scale = 1.0f / std::sqrt(static_cast<float>(std::max<std::size_t>(1, v.points.size())));
@@ -187,6 +188,7 @@ struct Problem {
                 r.push_back(free_scale * free_space(view, p.b, p.radius));
             }
         }
+        data_count = r.size();
         BodyModel& mm = const_cast<BodyModel&>(m);
         for (int k = 0; k < kParams; ++k) {
             const Param info = param_info(k);
@@ -392,6 +394,10 @@ FitResult fit_body(const PersonView& view, const BodyModel& start, const BodyMod
     }
     result.model.pose.heading = std::remainder(result.model.pose.heading, 360.0f);
     result.cost = static_cast<float>(cost);
+    double data = 0;
+    for (std::size_t i = 0; i < problem.data_count && i < r0.size(); ++i)
+        data += static_cast<double>(r0[i]) * r0[i];
+    result.data_cost = static_cast<float>(data);
     return result;
 }
 

@@ -53,6 +53,7 @@ void distance_to_label(const std::vector<std::uint8_t>& labels, std::uint8_t lab
 struct FitResult {
     BodyModel model;
     float cost = 0;        // weighted mean square residual
+    float data_cost = 0;   // the part of it the depth gives, without the priors
     float mean_error = 0;  // mean point-to-surface distance, metres, capped at 10 cm a point
     float outliers = 0;    // share of points further than 8 cm from the surface
 };

@@ -17,6 +17,7 @@ constexpr int kHeightFrames = 15;  // frames over which the standing height is m
 constexpr float kLostMeanError = 0.035f, kLostOutliers = 0.15f;
 constexpr int kRestartGap = 10;
 constexpr int kAlternativeEvery = 3;
+constexpr float kSimplerMargin = 1.02f;
 constexpr float kMatchDistance = 0.7f;
 // Facing-away test with hysteresis, as a sensor labels a person seen from behind.
 constexpr float kMirrorOn = 0.3f, kMirrorOff = -0.1f;
@@ -137,9 +138,11 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
         have = true;
         // Now and then also from poses near it that it may have missed.
         if (person.frames % kAlternativeEvery == 0) {
+            // They are simpler poses: where the depth cannot tell them apart
+            // from the fit's own, they win.
             for (const BodyModel& start : alternatives(previous)) {
                 const FitResult r = fit_body(v, start, &previous, 6);
-                if (r.cost < best.cost)
+                if (r.data_cost < best.data_cost * kSimplerMargin)
                     best = r;
             }
         }
