@@ -1,8 +1,11 @@
 #include "recording/recording.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "platform/text_reader.h"
@@ -23,54 +26,75 @@ void append_float(std::string& out, float v) {
         out += ".0";
 }
 
-std::string quoted(std::string_view s) {
+std::string in_quotes(std::string_view s) {
     if (s.size() > 40)
         return "'" + std::string(s.substr(0, 40)) + "...'";
     return platform::quoted(std::string(s));
 }
 
+// Reads a recording line by line and hands each frame on once it is complete:
+// a frame of a sensor completes when that sensor's next frame begins, or at
+// the end. It keeps one open frame per sensor, so memory stays flat.
 class Reader {
 public:
-    Reader(std::string_view text, std::string file) : text_(text), file_(std::move(file)) {}
+    using Sink = std::function<void(RecordedFrame&&, std::size_t ordinal)>;
 
-    platform::Parsed<Recording> run() {
-        platform::LineReader lines(text_);
-        bool header_seen = false;
-        std::string_view line;
-        while (lines.next(line)) {
-            line_ = lines.number();
-            if (line_ == 1) {
-                if (line != kRecordingMagic)
-                    return fail(0, "the first line must be " + quoted(kRecordingMagic) +
-                                       " (not a posturion skeleton recording, or another version)");
-                continue;
-            }
-            if (line.empty() || line.front() == '#')
-                continue;
-            split(line);
-            if (!header_seen) {
-                if (!check_header())
-                    return platform::Parsed<Recording>::fail(error_);
-                header_seen = true;
-                continue;
-            }
-            if (!parse_row())
-                return platform::Parsed<Recording>::fail(error_);
+    Reader(std::string file, Sink sink) : file_(std::move(file)), sink_(std::move(sink)) {}
+
+    // The next line, without its line end; false on the first fault.
+    bool line(std::string_view text) {
+        ++line_;
+        if (line_ == 1) {
+            if (text.starts_with("\xEF\xBB\xBF"))
+                text.remove_prefix(3);
+            if (text != kRecordingMagic)
+                return set_error(0, "the first line must be " + in_quotes(kRecordingMagic) +
+                                        " (not a posturion skeleton recording, or another version)");
+            return true;
         }
-        if (line_ == 0)
-            return fail(0, "the file is empty");
-        if (!header_seen) {
-            ++line_;
-            return fail(0, "the header line is missing");
+        if (text.empty() || text.front() == '#')
+            return true;
+        split(text);
+        if (!header_seen_) {
+            if (!check_header())
+                return false;
+            header_seen_ = true;
+            return true;
         }
-        return platform::Parsed<Recording>::ok(std::move(recording_));
+        return parse_row();
     }
+
+    // After the last line: the open frames in the order they began.
+    bool finish() {
+        if (line_ == 0)
+            return set_error(0, "the file is empty");
+        if (!header_seen_) {
+            ++line_;
+            return set_error(0, "the header line is missing");
+        }
+        std::vector<Open*> open;
+        for (Open& o : open_)
+            if (o.open)
+                open.push_back(&o);
+        std::sort(open.begin(), open.end(), [](const Open* a, const Open* b) { return a->ordinal < b->ordinal; });
+        for (Open* o : open) {
+            o->open = false;
+            sink_(std::move(o->frame), o->ordinal);
+        }
+        return true;
+    }
+
+    const platform::FileError& error() const { return error_; }
+    int line_number() const { return line_; }
 
 private:
-    platform::Parsed<Recording> fail(int column, std::string message) {
-        set_error(column, std::move(message));
-        return platform::Parsed<Recording>::fail(error_);
-    }
+    struct Open {
+        RecordedFrame frame;
+        std::size_t ordinal = 0;  // the frame's place in the file
+        bool open = false;
+        bool empty_row = false;  // the frame is a tracking_state 0 row
+    };
+
     bool set_error(int column, std::string message) {
         error_ = {file_, line_, column, std::move(message)};
         return false;
@@ -95,7 +119,7 @@ private:
         for (std::size_t i = 0; i < fields_.size() && i < names.size(); ++i)
             if (fields_[i] != names[i])
                 return set_error(static_cast<int>(i + 1), "header column " + std::to_string(i + 1) + " must be " +
-                                                              quoted(names[i]) + ", found " + quoted(fields_[i]));
+                                                              in_quotes(names[i]) + ", found " + in_quotes(fields_[i]));
         if (fields_.size() != names.size())
             return set_error(static_cast<int>(std::min(fields_.size(), names.size()) + 1),
                              "the header must have " + std::to_string(names.size()) + " columns, found " +
@@ -108,7 +132,7 @@ private:
         const std::string& name = recording_header()[static_cast<std::size_t>(column - 1)];
         const auto v = f.size() > 15 ? std::nullopt : platform::parse_digits(f);
         if (!v)
-            return set_error(column, name + " must be a whole number, found " + quoted(f));
+            return set_error(column, name + " must be a whole number, found " + in_quotes(f));
         out = *v;
         if (out < lo || out > hi)
             return set_error(column, name + " must be " + std::to_string(lo) + " to " + std::to_string(hi) +
@@ -125,7 +149,7 @@ private:
         if (!int_field(1, 1, 4, sensor) || !int_field(2, 0, 999999999999, time) || !int_field(3, 0, 5, slot) ||
             !int_field(4, 0, 2, state) || !int_field(5, 0, 15, quality))
             return false;
-        RecordedSkeleton sk;
+        RecordedSkeleton& sk = row_;
         sk.skeleton = static_cast<int>(slot);
         sk.tracking_state = static_cast<NUI_SKELETON_TRACKING_STATE>(state);
         sk.quality_flags = static_cast<DWORD>(quality);
@@ -137,7 +161,7 @@ private:
                 const auto v = platform::parse_decimal(f);
                 if (!v)
                     return set_error(base + a, recording_header()[static_cast<std::size_t>(base + a - 1)] +
-                                                   " must be a decimal number such as -0.25, found " + quoted(f));
+                                                   " must be a decimal number such as -0.25, found " + in_quotes(f));
                 xyz[a] = *v;
                 if (std::fabs(xyz[a]) > kMaxCoordinate)
                     return set_error(base + a, recording_header()[static_cast<std::size_t>(base + a - 1)] +
@@ -155,29 +179,27 @@ private:
 
         // Rows of one sensor with the same time form one frame.
         const int s = static_cast<int>(sensor);
-        auto last = last_frame_.find(s);
-        RecordedFrame* frame = nullptr;
-        if (last != last_frame_.end()) {
-            RecordedFrame& prev = recording_.frames[last->second];
-            if (time < prev.time_ms)
-                return set_error(2, "time_ms " + std::to_string(time) +
-                                        " is earlier than the previous frame of sensor " + std::to_string(s) + " (" +
-                                        std::to_string(prev.time_ms) + ")");
-            if (time == prev.time_ms)
-                frame = &prev;
-        }
-        if (frame == nullptr) {
-            recording_.frames.push_back({s, time, {}});
-            last_frame_[s] = recording_.frames.size() - 1;
-            frame = &recording_.frames.back();
-            empty_rows_[s] = false;
-        } else if (empty_rows_[s]) {
+        Open& o = open_[static_cast<std::size_t>(s - 1)];
+        if (o.open && time < o.frame.time_ms)
+            return set_error(2, "time_ms " + std::to_string(time) + " is earlier than the previous frame of sensor " +
+                                    std::to_string(s) + " (" + std::to_string(o.frame.time_ms) + ")");
+        if (!o.open || time > o.frame.time_ms) {
+            if (o.open)
+                sink_(std::move(o.frame), o.ordinal);
+            o.frame.sensor = s;
+            o.frame.time_ms = time;
+            o.frame.skeletons.clear();
+            o.ordinal = next_ordinal_++;
+            o.open = true;
+            o.empty_row = false;
+        } else if (o.empty_row) {
             return set_error(4, "this frame already has a row with tracking_state 0 (nobody tracked)");
         }
+        RecordedFrame* frame = &o.frame;
         if (state == NUI_SKELETON_NOT_TRACKED) {
             if (!frame->skeletons.empty())
                 return set_error(4, "a row with tracking_state 0 must be the only row of its frame");
-            empty_rows_[s] = true;
+            o.empty_row = true;
             return true;
         }
         int tracked = state == NUI_SKELETON_TRACKED ? 1 : 0;
@@ -193,14 +215,15 @@ private:
         return true;
     }
 
-    std::string_view text_;
     std::string file_;
+    Sink sink_;
     int line_ = 0;
+    bool header_seen_ = false;
     platform::FileError error_;
     std::vector<std::string_view> fields_;
-    Recording recording_;
-    std::map<int, std::size_t> last_frame_;  // by sensor
-    std::map<int, bool> empty_rows_;         // the sensor's last frame is a tracking_state 0 row
+    RecordedSkeleton row_;
+    std::array<Open, 4> open_{};  // by sensor - 1
+    std::size_t next_ordinal_ = 0;
 };
 
 }  // namespace
@@ -267,7 +290,83 @@ bool save_recording(const std::string& path, const Recording& recording, std::st
 }
 
 platform::Parsed<Recording> parse_recording(std::string_view text, const std::string& file_name) {
-    return Reader(text, file_name).run();
+    Recording recording;
+    // Frames complete out of file order when sensors interleave; each takes
+    // the place where it began.
+    Reader reader(file_name, [&](RecordedFrame&& frame, std::size_t ordinal) {
+        if (recording.frames.size() <= ordinal)
+            recording.frames.resize(ordinal + 1);
+        recording.frames[ordinal] = std::move(frame);
+    });
+    platform::LineReader lines(text);
+    std::string_view line;
+    while (lines.next(line))
+        if (!reader.line(line))
+            return platform::Parsed<Recording>::fail(reader.error());
+    if (!reader.finish())
+        return platform::Parsed<Recording>::fail(reader.error());
+    return platform::Parsed<Recording>::ok(std::move(recording));
+}
+
+platform::Status stream_recording(const std::string& path, const FrameHandler& on_frame, const Progress& progress) {
+    if (platform::Status st = platform::check_input_file(path, "recording", kMaxRecordingBytes); !st)
+        return st;
+    std::error_code ec;
+    const std::uintmax_t total = std::filesystem::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return platform::Status::fail(platform::FileError{path, 0, 0, "cannot open the recording"});
+    Reader reader(path, [&](RecordedFrame&& frame, std::size_t) { on_frame(frame); });
+    std::vector<char> chunk(kStreamChunk);
+    std::string carry;  // the start of a line that continues in the next chunk
+    std::uintmax_t done = 0;
+    while (in) {
+        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0)
+            break;
+        done += got;
+        std::string_view rest(chunk.data(), got);
+        auto too_long = [&] {
+            return platform::Status::fail(platform::FileError{
+                path, reader.line_number() + 1, 0,
+                "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes: not a recording"});
+        };
+        while (true) {
+            const std::size_t eol = rest.find('\n');
+            if (carry.size() + std::min(eol, rest.size()) > kMaxLineBytes)
+                return too_long();
+            if (eol == std::string_view::npos) {
+                carry.append(rest);
+                break;
+            }
+            std::string_view line = rest.substr(0, eol);
+            if (!carry.empty()) {
+                carry.append(line);
+                line = carry;
+            }
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (!reader.line(line))
+                return platform::Status::fail(reader.error());
+            carry.clear();
+            rest.remove_prefix(eol + 1);
+        }
+        if (progress)
+            progress(done, total);
+    }
+    if (in.bad())
+        return platform::Status::fail(platform::FileError{path, 0, 0, "cannot read the recording"});
+    if (!carry.empty()) {
+        std::string_view line = carry;
+        if (line.back() == '\r')
+            line.remove_suffix(1);
+        if (!reader.line(line))
+            return platform::Status::fail(reader.error());
+    }
+    if (!reader.finish())
+        return platform::Status::fail(reader.error());
+    return platform::Status::ok();
 }
 
 platform::Parsed<Recording> load_recording(const std::string& path) {

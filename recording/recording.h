@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,19 @@ platform::Parsed<Recording> parse_recording(std::string_view text, const std::st
 inline constexpr std::uintmax_t kMaxRecordingBytes = 4ull << 30;
 
 platform::Parsed<Recording> load_recording(const std::string& path);
+
+// Reads the recording at path in chunks and hands on_frame each frame once it
+// is complete (a sensor's frame completes when its next frame begins, or at the
+// end), so memory stays flat whatever the length. The first fault stops the
+// read and is returned: frames handed on before it belong to a recording that
+// is refused, and callers must treat what they made of them as lost.
+// progress, when given, hears the bytes read so far and the file's size.
+using FrameHandler = std::function<void(const RecordedFrame&)>;
+using Progress = std::function<void(std::uintmax_t done, std::uintmax_t total)>;
+platform::Status stream_recording(const std::string& path, const FrameHandler& on_frame, const Progress& progress = {});
+
+inline constexpr std::size_t kStreamChunk = 1 << 20;
+inline constexpr std::size_t kMaxLineBytes = 1 << 16;  // a row holds about 1 KB
 
 // Conversions between a recorded frame and the runtime's skeleton frame.
 RecordedFrame record_frame(int sensor, std::int64_t time_ms, const NUI_SKELETON_FRAME& frame);

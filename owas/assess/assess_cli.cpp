@@ -1,9 +1,13 @@
 #include "owas/assess/assess_cli.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -11,6 +15,7 @@
 #include "owas/assess/reba_output.h"
 #include "owas/charts/report_charts.h"
 #include "owas/core/categories.h"
+#include "owas/core/number_format.h"
 #include "owas/core/report_items.h"
 #include "owas/report/report_layout.h"
 #include "owas/report/report_project.h"
@@ -78,10 +83,24 @@ std::optional<std::string> read_list(const std::string& option, std::vector<Rang
 
 const std::set<std::string> kFlags = {"--no-inferred", "--no-limb-length", "--seated", "--not-centered", "--help", "-h",
                                       "--version"};
-const std::set<std::string> kValued = {
-    "--sensor",         "--frequency",       "--per",       "--load",          "--thresholds",   "--smoothing",
-    "--height",         "--codes",           "--report",    "--out",           "--method",       "--reba-scores",
-    "--reba-frequency", "--reba-thresholds", "--reba-load", "--reba-coupling", "--reba-activity"};
+const std::set<std::string> kValued = {"--sensor",
+                                       "--frequency",
+                                       "--per",
+                                       "--load",
+                                       "--thresholds",
+                                       "--smoothing",
+                                       "--height",
+                                       "--codes",
+                                       "--csv",
+                                       "--report",
+                                       "--out",
+                                       "--method",
+                                       "--reba-scores",
+                                       "--reba-frequency",
+                                       "--reba-thresholds",
+                                       "--reba-load",
+                                       "--reba-coupling",
+                                       "--reba-activity"};
 
 std::optional<std::string> apply(CommandLine& cl, const std::string& name, const std::string& value) {
     AssessSettings& s = cl.settings;
@@ -161,6 +180,12 @@ std::optional<std::string> apply(CommandLine& cl, const std::string& name, const
         cl.reba_scores = value;
         return std::nullopt;
     }
+    if (name == "--csv") {
+        if (value.empty())
+            return std::string("--csv needs a file name");
+        cl.measures = value;
+        return std::nullopt;
+    }
     if (name == "--codes") {
         if (value.empty())
             return std::string("--codes needs a file name");
@@ -230,6 +255,88 @@ private:
     fs::path path_;
 };
 
+// A file written as the run goes, under a temporary name beside its target:
+// commit() flushes it to disk and gives it the target's name; otherwise it is
+// removed, and an older file of that name is left as it was.
+class PendingFile {
+public:
+    explicit PendingFile(fs::path target) : target_(std::move(target)) {}
+    ~PendingFile() {
+        if (!temp_.empty()) {
+            out_.close();
+            std::error_code ec;
+            fs::remove(temp_, ec);
+        }
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    bool open() {
+        const fs::path dir = target_.parent_path().empty() ? fs::path(".") : target_.parent_path();
+        std::string tmpl = (dir / ("." + target_.filename().string() + ".XXXXXX")).string();
+        const int fd = ::mkstemp(tmpl.data());
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        temp_ = tmpl;
+        out_.open(temp_, std::ios::binary | std::ios::trunc);
+        return static_cast<bool>(out_);
+    }
+    std::ostream& out() { return out_; }
+
+    platform::Status commit() {
+        out_.flush();
+        out_.close();
+        if (!out_)
+            return platform::Status::fail(target_.string() + ": cannot write the file");
+        if (const int fd = ::open(temp_.c_str(), O_RDONLY); fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        std::error_code ec;
+        fs::rename(temp_, target_, ec);
+        if (ec)
+            return platform::Status::fail(target_.string() + ": cannot move the file into place: " + ec.message());
+        temp_.clear();
+        return platform::Status::ok();
+    }
+
+private:
+    fs::path target_;
+    fs::path temp_;
+    std::ofstream out_;
+};
+
+// "posturion-assess: reading NAME: 42%" on one line of a terminal, rewritten
+// as the percentage grows and cleared at the end; nothing when off.
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& err, bool on, std::string name) : err_(err), on_(on), name_(std::move(name)) {}
+    void show(std::uintmax_t done, std::uintmax_t total) {
+        if (!on_ || total == 0)
+            return;
+        const int percent = static_cast<int>(done * 100 / total);
+        if (percent == shown_)
+            return;
+        shown_ = percent;
+        const std::string line = std::string(kProgram) + ": reading " + name_ + ": " + std::to_string(percent) + "%";
+        width_ = std::max(width_, line.size());
+        err_ << '\r' << line << std::flush;
+    }
+    void clear() {
+        if (on_ && shown_ >= 0)
+            err_ << '\r' << std::string(width_, ' ') << '\r' << std::flush;
+        shown_ = -1;
+    }
+
+private:
+    std::ostream& err_;
+    bool on_;
+    std::string name_;
+    int shown_ = -1;
+    std::size_t width_ = 0;
+};
+
 }  // namespace
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
@@ -281,6 +388,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         return fail("--out goes with --report pdf|txt");
     if (!has_owas(cl.settings.method) && cl.codes)
         return fail("--codes needs --method owas or both");
+    if (!has_owas(cl.settings.method) && cl.measures)
+        return fail("--csv needs --method owas or both");
     if (!has_owas(cl.settings.method) && cl.report_kind)
         return fail("--report needs --method owas or both");
     if (!has_reba(cl.settings.method) && cl.reba_scores)
@@ -306,6 +415,7 @@ std::string usage_text() {
            "  --seated                   seated skeleton\n"
            "  --not-centered             do not centre the skeleton on the hip centre\n"
            "  --codes FILE.csv           write every observation's code and category\n"
+           "  --csv FILE.csv             write every observation's code with the measures behind it\n"
            "  --report pdf|txt --out DIR write the report (owas.pdf or owas.txt, and Report.ndr) into DIR\n"
            "  --method owas|reba|both    the assessments to run (owas)\n"
            "  --reba-frequency N         REBA evaluations per second (1..10; 5)\n"
@@ -323,15 +433,13 @@ std::string usage_text() {
 
 std::string frequency_text(const AssessSettings& s) { return owas::frequency_text(s.frequency, s.unit); }
 
-std::string summary_text(const Pipeline& pipeline, const std::string& recording_name,
-                         const recording::Recording& recording) {
+std::string summary_text(const Pipeline& pipeline, const std::string& recording_name) {
     const owas::ObservationCycle& cycle = pipeline.cycle();
     const AssessSettings& s = pipeline.settings();
-    const auto frames = frames_of(recording, s.sensor);
     std::ostringstream o;
-    o << "Recording:     " << recording_name << ", sensor " << s.sensor << ", " << frames.size() << " frames";
-    if (!frames.empty())
-        o << ", " << frames.front()->time_ms << " to " << frames.back()->time_ms << " ms";
+    o << "Recording:     " << recording_name << ", sensor " << s.sensor << ", " << pipeline.frames_seen() << " frames";
+    if (pipeline.frames_seen() > 0)
+        o << ", " << pipeline.first_ms() << " to " << pipeline.last_ms() << " ms";
     o << '\n';
     if (!has_owas(s.method)) {
         o << reba_summary_text(pipeline);
@@ -368,6 +476,37 @@ std::string summary_text(const Pipeline& pipeline, const std::string& recording_
     if (has_reba(s.method))
         o << reba_summary_text(pipeline);
     return o.str();
+}
+
+std::string measures_header() {
+    return "num,time_ms,trunk,arms,legs,load,category,trunk_flexion,lateral_bending,torsion,"
+           "left_shoulder_y_mm,left_elbow_y_mm,right_shoulder_y_mm,right_elbow_y_mm,left_knee_angle,"
+           "right_knee_angle,feet_height_difference_mm,hip_speed_cm_s\n";
+}
+
+std::string measures_row(std::size_t num, std::int64_t time_ms, int category, const owas::ClassificationResult& r) {
+    std::string row = std::to_string(num) + ',' + std::to_string(time_ms);
+    for (int v : {r.trunk, r.arms, r.legs, r.load, category})
+        row += ',' + std::to_string(v);
+    // Angles with two decimals; a measure that is not a number stays empty.
+    auto decimal = [&](double v) {
+        row += ',';
+        if (std::isfinite(v))
+            row += owas::format_decimal(v, 2, 2);
+    };
+    for (float a : {r.flexion.degrees, r.lateralisation.degrees, r.torsion.degrees})
+        decimal(a);
+    for (int h : r.arm_heights_mm)
+        row += ',' + std::to_string(h);
+    decimal(r.knee_left);
+    decimal(r.knee_right);
+    row += ',' + std::to_string(r.feet_gap_mm);
+    if (r.speed_cm_s)
+        decimal(*r.speed_cm_s);
+    else
+        row += ',';
+    row += '\n';
+    return row;
 }
 
 std::string codes_csv(const owas::ObservationCycle& cycle) {
@@ -459,6 +598,14 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
     if (cl.codes)
         if (auto e = check_csv("--codes", *cl.codes))
             return *e;
+    if (cl.measures) {
+        if (auto e = check_csv("--csv", *cl.measures))
+            return *e;
+        for (const std::optional<std::string>& other : {cl.codes, cl.reba_scores})
+            if (other && (*other == *cl.measures || fs::equivalent(*other, *cl.measures, ec)))
+                return usage_error("--csv names the same file as " +
+                                   std::string(other == cl.codes ? "--codes" : "--reba-scores"));
+    }
     if (cl.reba_scores) {
         if (auto e = check_csv("--reba-scores", *cl.reba_scores))
             return *e;
@@ -466,15 +613,37 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
             return usage_error("--reba-scores and --codes name the same file");
     }
 
-    const auto recording = recording::load_recording(cl.recording);
-    if (!recording)
-        return failure(recording.error.text());
-    if (frames_of(*recording.value, cl.settings.sensor).empty())
+    // The measures go to a file of their own beside the target as they are
+    // made, and take its name only once everything else is written.
+    std::optional<PendingFile> measures;
+    if (cl.measures) {
+        measures.emplace(*cl.measures);
+        if (!measures->open())
+            return failure(*cl.measures + ": cannot create a file in its folder");
+        measures->out() << measures_header();
+    }
+
+    // The recording is read, checked and assessed frame by frame; a fault
+    // anywhere refuses it whole and nothing is written.
+    Pipeline pipeline(cl.settings, owas::kHistoryCapacity, env.clock);
+    if (measures)
+        pipeline.on_observation = [&](const owas::TickOutcome& o) {
+            const owas::ObservationCycle& cycle = pipeline.cycle();
+            const std::size_t n = cycle.history().size();
+            measures->out() << measures_row(n, cycle.chart_times()[n - 1], cycle.history().codigo(n).riesgo,
+                                            o.classification);
+        };
+    ProgressLine progress(err, env.show_progress, fs::path(cl.recording).filename().string());
+    const platform::Status read = recording::stream_recording(
+        cl.recording, [&](const recording::RecordedFrame& f) { pipeline.feed(f); },
+        [&](std::uintmax_t done, std::uintmax_t total) { progress.show(done, total); });
+    progress.clear();
+    if (!read)
+        return failure(read.error().text());
+    pipeline.finish();
+    if (pipeline.frames_seen() == 0)
         return failure(cl.recording + ": the recording holds no frames of sensor " +
                        std::to_string(cl.settings.sensor));
-
-    Pipeline pipeline(cl.settings, owas::kHistoryCapacity, env.clock);
-    pipeline.run(*recording.value);
     if (pipeline.capacity_reached())
         err << kProgram << ": warning: " << owas::CapacityMessage{}.text
             << " The rest of the recording was not assessed.\n";
@@ -492,9 +661,9 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         request.app_dir = staging->path();
         request.items = report_items(pipeline);
         request.rows = report_rows(pipeline.cycle());
+        request.kind = *cl.report_kind;
         if (request.kind == report::OutputKind::Pdf)
             request.charts = owas::report_charts(pipeline.cycle());
-        request.kind = *cl.report_kind;
         if (env.print_datetime != 0)
             request.date = report::format_datetime(env.print_datetime);
         if (has_reba(cl.settings.method))
@@ -515,6 +684,9 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
     if (cl.reba_scores)
         if (const platform::Status st = write_csv(*cl.reba_scores, reba_scores_csv(pipeline)); !st)
             return failure(st.error().text());
+    if (measures)
+        if (const platform::Status st = measures->commit(); !st)
+            return failure(st.error().text());
     if (cl.report_kind) {
         const fs::path dir = cl.out_dir;
         for (const fs::path& name : {fs::path(report::kIntermediateFileName), staged.output.filename()}) {
@@ -524,7 +696,7 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         }
     }
 
-    out << summary_text(pipeline, cl.recording, *recording.value);
+    out << summary_text(pipeline, cl.recording);
     return kExitOk;
 }
 

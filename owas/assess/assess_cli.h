@@ -20,6 +20,7 @@ struct CommandLine {
     AssessSettings settings;
     std::string recording;
     std::optional<std::string> codes;               // --codes FILE.csv
+    std::optional<std::string> measures;            // --csv FILE: codes and the measures behind them
     std::optional<std::string> reba_scores;         // --reba-scores FILE.csv
     std::optional<report::OutputKind> report_kind;  // --report pdf|txt
     std::string out_dir;                            // --out DIR
@@ -41,8 +42,12 @@ std::string usage_text();
 std::string frequency_text(const AssessSettings& settings);
 
 // The summary printed on standard output after a run.
-std::string summary_text(const Pipeline& pipeline, const std::string& recording_name,
-                         const recording::Recording& recording);
+std::string summary_text(const Pipeline& pipeline, const std::string& recording_name);
+
+// The measures file (--csv): its header, and one observation's row, the code
+// with the measures behind it (empty where a measure is not a number).
+std::string measures_header();
+std::string measures_row(std::size_t num, std::int64_t time_ms, int category, const owas::ClassificationResult& r);
 
 // The codes file: num,time_ms,trunk,arms,legs,load,category, one row per
 // stored observation.
@@ -59,7 +64,8 @@ struct Environment {
     std::function<report::DocumentRenderer*()> pdf_renderer;
     // Advanced along the recording when set (the installed clock).
     platform::ManualClock* clock = nullptr;
-    double print_datetime = 0;  // the report's print date; 0: none
+    double print_datetime = 0;   // the report's print date; 0: none
+    bool show_progress = false;  // a progress line on err while reading (err is a terminal)
 };
 
 // Exit codes.

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     assess::Environment env;
     env.program_dir = program_dir(argv[0]);
     env.print_datetime = platform::Clock::instance().now_datetime();
+    env.show_progress = ::isatty(STDERR_FILENO) == 1;
     // The tracker's time stamps follow the recording.
     auto clock = std::make_shared<platform::ManualClock>(env.print_datetime);
     platform::Clock::set_instance(clock);

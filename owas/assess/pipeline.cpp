@@ -20,7 +20,9 @@ std::vector<const recording::RecordedFrame*> frames_of(const recording::Recordin
 Pipeline::Pipeline(const AssessSettings& settings, std::size_t capacity, platform::ManualClock* clock)
     : settings_(settings), interval_ms_(owas::observation_interval_ms(settings.frequency, settings.unit)),
       clock_(clock), skeleton_event_(platform::create_event()), sensor_(RecordedSensor::create(skeleton_event_)),
-      cycle_(capacity), reba_interval_ms_(reba::evaluation_interval_ms(settings.reba_frequency)) {
+      cycle_(capacity), reba_interval_ms_(reba::evaluation_interval_ms(settings.reba_frequency)),
+      owas_clock_(has_owas(settings.method) ? interval_ms_ : 0),
+      reba_clock_(has_reba(settings.method) ? reba_interval_ms_ : 0) {
     // Device 1 holds the recorded sensor and is the main sensor, as the OWAS
     // command of the main window leaves it.
     sensors::Tdispositivo& slot = table_.dispositivos[0];
@@ -69,6 +71,8 @@ owas::TickOutcome Pipeline::observe() {
     owas::TickOutcome out = cycle_.tick(owas::observation_input(acquisition_, observation_));
     if (out.kind == owas::TickKind::CapacityReached)
         capacity_reached_ = true;
+    if (out.kind == owas::TickKind::Stored && on_observation)
+        on_observation(out);
     return out;
 }
 
@@ -87,40 +91,50 @@ bool Pipeline::evaluate(std::int64_t time_ms) {
     return true;
 }
 
-namespace {
-
-// One kind of tick: the next one due and its interval; never due when off.
-struct TickClock {
-    std::int64_t interval = 0;
-    std::int64_t next = std::numeric_limits<std::int64_t>::max();
-    explicit TickClock(std::int64_t every) : interval(every) {
-        if (every > 0)
-            next = every;
-    }
-};
-
-}  // namespace
-
 void Pipeline::run(const recording::Recording& recording) {
-    const std::vector<const recording::RecordedFrame*> frames = frames_of(recording, settings_.sensor);
-    if (frames.empty())
+    for (const recording::RecordedFrame& f : recording.frames)
+        feed(f);
+    finish();
+}
+
+void Pipeline::feed(const recording::RecordedFrame& frame) {
+    if (frame.sensor != settings_.sensor || capacity_reached_)
         return;
-    const std::int64_t last = frames.back()->time_ms;
-    TickClock owas_clock(has_owas(settings_.method) ? interval_ms_ : 0);
-    TickClock reba_clock(has_reba(settings_.method) ? reba_interval_ms_ : 0);
-    std::size_t next = 0;
-    while (true) {
-        const std::int64_t t = std::min(owas_clock.next, reba_clock.next);
-        if (t > last)
+    if (frames_seen_ == 0)
+        first_ms_ = frame.time_ms;
+    ++frames_seen_;
+    last_ms_ = frame.time_ms;
+    // A frame is read by the first tick at or after its time: the ticks
+    // before it see the frames delivered so far.
+    if (frames_seen_ > 1) {
+        tick_until(pending_.time_ms);
+        if (!capacity_reached_)
+            deliver(pending_);
+    }
+    pending_ = frame;
+}
+
+void Pipeline::finish() {
+    if (frames_seen_ == 0 || capacity_reached_)
+        return;
+    tick_until(pending_.time_ms);
+    // The last frame only matters to a tick at its very time.
+    if (!capacity_reached_ && std::min(owas_clock_.next, reba_clock_.next) == pending_.time_ms) {
+        deliver(pending_);
+        tick_until(pending_.time_ms + 1);
+    }
+}
+
+void Pipeline::tick_until(std::int64_t until) {
+    while (!capacity_reached_) {
+        const std::int64_t t = std::min(owas_clock_.next, reba_clock_.next);
+        if (t >= until)
             return;
-        while (next < frames.size() && frames[next]->time_ms <= t)
-            deliver(*frames[next++]);
         if (!acquisition_.core().skeleton_tracked) {
             // Ticks without a tracked skeleton change nothing but the tick
             // counts: count them up to the next frame at once, so that a long
             // stretch of nobody (or a wild time stamp) costs nothing.
-            const std::int64_t until = std::min(next < frames.size() ? frames[next]->time_ms : last + 1, last + 1);
-            for (auto [clock, count] : {std::pair{&owas_clock, &ticks_}, std::pair{&reba_clock, &reba_ticks_}})
+            for (auto [clock, count] : {std::pair{&owas_clock_, &ticks_}, std::pair{&reba_clock_, &reba_ticks_}})
                 if (clock->next < until) {
                     const std::int64_t idle = (until - clock->next + clock->interval - 1) / clock->interval;
                     *count += idle;
@@ -128,15 +142,15 @@ void Pipeline::run(const recording::Recording& recording) {
                 }
             continue;
         }
-        if (owas_clock.next == t) {
+        if (owas_clock_.next == t) {
             observe();
             if (capacity_reached_)
                 return;
-            owas_clock.next += owas_clock.interval;
+            owas_clock_.next += owas_clock_.interval;
         }
-        if (reba_clock.next == t) {
+        if (reba_clock_.next == t) {
             evaluate(t);
-            reba_clock.next += reba_clock.interval;
+            reba_clock_.next += reba_clock_.interval;
         }
     }
 }

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -57,6 +59,16 @@ struct RebaEvaluation {
 // The frames of one sensor, in recording order.
 std::vector<const recording::RecordedFrame*> frames_of(const recording::Recording& recording, int sensor);
 
+// The next tick of a periodic evaluation; an interval of 0 never ticks.
+struct TickClock {
+    std::int64_t interval = 0;
+    std::int64_t next = std::numeric_limits<std::int64_t>::max();
+    explicit TickClock(std::int64_t every) : interval(every) {
+        if (every > 0)
+            next = every;
+    }
+};
+
 class Pipeline {
 public:
     // clock, when given, is advanced to each frame's recording time before the
@@ -73,11 +85,17 @@ public:
     // frame's time, after every frame at or before it went through one tracker
     // tick. Stops early when the OWAS history is full.
     void run(const recording::Recording& recording);
+    // The same run frame by frame, as a recording is read: every frame in
+    // file order (other sensors' frames are skipped), then finish().
+    void feed(const recording::RecordedFrame& frame);
+    void finish();
 
     // One frame through one tracker acquisition tick.
     void deliver(const recording::RecordedFrame& frame);
     // One OWAS observation tick on the tracker's current state.
     owas::TickOutcome observe();
+    // Told of every stored observation as it is made, with its outcome.
+    std::function<void(const owas::TickOutcome&)> on_observation;
     // One REBA evaluation tick at recording time time_ms; false when no
     // skeleton is tracked (nothing happens then).
     bool evaluate(std::int64_t time_ms);
@@ -92,10 +110,16 @@ public:
     const sensors::SensorTable& sensor_table() const { return table_; }
 
     std::int64_t frames_delivered() const { return frames_delivered_; }
+    // Frames of the chosen sensor read, and the first and last one's time.
+    std::int64_t frames_seen() const { return frames_seen_; }
+    std::int64_t first_ms() const { return first_ms_; }
+    std::int64_t last_ms() const { return last_ms_; }
     std::int64_t ticks() const { return ticks_; }
     bool capacity_reached() const { return capacity_reached_; }
 
 private:
+    void tick_until(std::int64_t until);  // every tick before `until` ms
+
     AssessSettings settings_;
     int interval_ms_;
     platform::ManualClock* clock_;
@@ -111,6 +135,10 @@ private:
     std::vector<RebaEvaluation> reba_;
     std::int64_t tiempo_reba_ = 0;
     std::int64_t reba_ticks_ = 0;
+    TickClock owas_clock_;
+    TickClock reba_clock_;
+    std::int64_t frames_seen_ = 0, first_ms_ = 0, last_ms_ = 0;
+    recording::RecordedFrame pending_;  // read, not yet delivered
     std::int64_t frames_delivered_ = 0;
     std::int64_t ticks_ = 0;
     bool capacity_reached_ = false;

@@ -146,6 +146,8 @@ ClassificationResult Classifier::resultado(const ClassificationInput& in) {
     // 5. Unilateral support; 64-bit so extreme cell values cannot overflow.
     const std::int64_t feet_gap = std::llabs(std::int64_t{*foot_right} - *foot_left);
     r.unilateral = feet_gap > 10 * std::int64_t{t.feet_cm};
+    r.arm_heights_mm = {*shoulder_left, *elbow_left, *shoulder_right, *elbow_right};
+    r.feet_gap_mm = feet_gap;
 
     // 6. Knees: 180 is a straight leg.
     r.knee_left = 180.0f - geometry::flexion_rodilla(j, geometry::Side::Left);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,10 @@ struct ClassificationResult {
     int arms = 0;
     std::string_view left_arm_text, right_arm_text, arms_picture;
 
+    // The table's heights read back, whole millimetres: left shoulder, left
+    // elbow, right shoulder, right elbow; and |right foot - left foot|.
+    std::array<int, 4> arm_heights_mm{};
+    std::int64_t feet_gap_mm = 0;
     bool unilateral = false;
     float knee_left = 0, knee_right = 0;  // 180 is a straight leg
     bool knee_left_straight = false, knee_right_straight = false;

@@ -86,6 +86,20 @@ using test_support::write_text;
 using ScratchDir = test_support::TempDir;
 
 // Every file and folder below dir, relative to it, sorted.
+// The lines of a text, without their line ends.
+inline std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t eol = text.find('\n', start);
+        out.push_back(text.substr(start, eol == std::string::npos ? std::string::npos : eol - start));
+        if (eol == std::string::npos)
+            break;
+        start = eol + 1;
+    }
+    return out;
+}
+
 inline std::vector<std::string> listing(const fs::path& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(dir))

@@ -148,6 +148,49 @@ INSTANTIATE_TEST_SUITE_P(
                   "1,500,1,1,2,1,1\n2,1000,1,1,4,1,2\n"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// The measures file repeats each row of the codes file and adds the measures
+// behind the code: straight legs read about 180 degrees, bent ones (60 degrees
+// of flexion, smoothed) about 120.
+TEST_F(AssessProgram, TheMeasuresFileHoldsEveryObservationsCodeAndMeasures) {
+    const Outcome r = run({"--codes", dir_ / "codes.csv", "--csv", dir_ / "measures.csv", rec_});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    const std::vector<std::string> codes = assess_test::lines(read_text(dir_ / "codes.csv"));
+    const std::vector<std::string> rows = assess_test::lines(read_text(dir_ / "measures.csv"));
+    ASSERT_EQ(rows.size(), codes.size());
+    EXPECT_EQ(rows[0], measures_header().substr(0, measures_header().size() - 1));
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i].starts_with(codes[i] + ",")) << rows[i];
+        std::vector<std::string> cells;
+        std::stringstream line(rows[i]);
+        for (std::string cell; std::getline(line, cell, ',');)
+            cells.push_back(cell);
+        cells.resize(18);
+        for (std::size_t k = 7; k < 17; ++k)
+            EXPECT_FALSE(cells[k].empty()) << "column " << k + 1 << " of " << rows[i];
+        const double left_knee = std::stod(cells[14]), right_knee = std::stod(cells[15]);
+        const bool bent = codes[i].find(",1,1,4,") != std::string::npos;
+        // The knees the legs digit was read from: bent below the 150 degree threshold.
+        for (double knee : {left_knee, right_knee}) {
+            EXPECT_EQ(knee < 150, bent) << rows[i];
+            EXPECT_NEAR(knee, bent ? 120 : 180, 10) << rows[i];
+        }
+        EXPECT_LT(std::stod(cells[7]), 20) << "an upright trunk";
+        EXPECT_GT(std::stoi(cells[10]), std::stoi(cells[11])) << "the left shoulder above its elbow";
+    }
+    EXPECT_EQ(assess_test::listing(dir_.path()), (std::vector<std::string>{"codes.csv", "measures.csv", "rec.csv"}));
+}
+
+TEST_F(AssessProgram, ShowsAProgressLineOnlyWhenAskedTo) {
+    EXPECT_EQ(run({rec_}).err, "");
+    env_.show_progress = true;
+    const Outcome r = run({rec_});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.err.find("\rposturion-assess: reading rec.csv: 100%"), std::string::npos) << r.err;
+    // The line is wiped at the end: nothing but blanks after the last carriage return.
+    const std::string tail = r.err.substr(r.err.find_last_of('\r', r.err.size() - 2));
+    EXPECT_EQ(tail.find_first_not_of(" \r"), std::string::npos);
+}
+
 TEST_F(AssessProgram, WritesTheTextReportWithTheRunsFigures) {
     const std::string out_dir = dir_ / "out";
     std::filesystem::create_directory(out_dir);
@@ -173,12 +216,17 @@ class BadInput : public AssessProgram, public ::testing::WithParamInterface<Erro
 
 TEST_P(BadInput, IsRefusedWithAMessageAndWritesNothing) {
     assess_test::write_text(dir_ / "bad.csv", read_text(rec_).replace(read_text(rec_).find("0.5,"), 4, "0.5x,"));
+    // A fault in the last row, after every frame before it was assessed.
+    const std::string good = read_text(rec_);
+    assess_test::write_text(dir_ / "late.csv", good.substr(0, good.size() - 2) + "x\n");
     std::filesystem::create_directory(dir_ / "out");
     const std::vector<std::string> before = assess_test::listing(dir_.path());
+    const std::vector<std::string> out_before = assess_test::listing(dir_ / "out");
     std::vector<std::string> args;
     for (std::string a : GetParam().args) {
         for (const auto& [key, value] : {std::pair<std::string, std::string>{"{rec}", rec_},
                                          {"{bad}", dir_ / "bad.csv"},
+                                         {"{late}", dir_ / "late.csv"},
                                          {"{dir}", dir_.path().string()}})
             if (const auto at = a.find(key); at != std::string::npos)
                 a.replace(at, key.size(), value);
@@ -189,9 +237,11 @@ TEST_P(BadInput, IsRefusedWithAMessageAndWritesNothing) {
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(assess_test::listing(dir_.path()), before);
+    EXPECT_EQ(assess_test::listing(dir_ / "out"), out_before);
 }
 
-const std::vector<std::string> kOutputs = {"--codes", "{dir}/codes.csv", "--report", "txt", "--out", "{dir}/out"};
+const std::vector<std::string> kOutputs = {"--codes", "{dir}/codes.csv", "--csv",    "{dir}/measures.csv", "--report",
+                                           "txt",     "--out",           "{dir}/out"};
 
 std::vector<std::string> with_outputs(std::vector<std::string> args) {
     args.insert(args.begin(), kOutputs.begin(), kOutputs.end());
@@ -256,6 +306,16 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"CodesOverTheRecording", {"--codes", "{rec}", "{rec}"}, kExitUsage, "would overwrite the recording"},
         ErrorCase{"MissingRecording", with_outputs({"{dir}/none.csv"}), kExitFailure, "none.csv"},
         ErrorCase{"MalformedRecording", with_outputs({"{bad}"}), kExitFailure, "bad.csv:3:"},
+        ErrorCase{"MalformedLastRow", with_outputs({"{late}"}), kExitFailure, "late.csv:13:"},
+        ErrorCase{"MeasuresNamedAsTheCodes",
+                  {"--codes", "{dir}/codes.csv", "--csv", "{dir}/codes.csv", "{rec}"},
+                  kExitUsage,
+                  "--csv names the same file as --codes"},
+        ErrorCase{"MeasuresOverTheRecording", {"--csv", "{rec}", "{rec}"}, kExitUsage, "would overwrite the recording"},
+        ErrorCase{"MeasuresWithoutOwas",
+                  {"--method", "reba", "--csv", "{dir}/measures.csv", "{rec}"},
+                  kExitUsage,
+                  "--csv needs --method owas or both"},
         ErrorCase{"SensorNotInRecording", with_outputs({"--sensor", "2", "{rec}"}), kExitFailure,
                   "holds no frames of sensor 2"},
         ErrorCase{"UnknownMethod", with_outputs({"--method", "rula", "{rec}"}), kExitUsage,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 
@@ -108,6 +110,16 @@ struct BadRecording {
 
 class RecordingReaderRefuses : public ::testing::TestWithParam<BadRecording> {};
 
+// The file at path holds text; removed at the end of the test.
+struct TextFile {
+    std::string path;
+    explicit TextFile(const std::string& text)
+        : path(::testing::TempDir() + "rec-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".csv") {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    ~TextFile() { std::remove(path.c_str()); }
+};
+
 TEST_P(RecordingReaderRefuses, NamingLineAndColumn) {
     const BadRecording& c = GetParam();
     const auto r = parse_recording(c.text, "rec.csv");
@@ -115,6 +127,14 @@ TEST_P(RecordingReaderRefuses, NamingLineAndColumn) {
     EXPECT_EQ(r.error.line, c.line);
     EXPECT_EQ(r.error.column, c.column);
     EXPECT_NE(r.error.message.find(c.message_part), std::string::npos) << r.error.message;
+
+    // Read as a stream, the file is refused with the same fault.
+    const TextFile f(c.text);
+    const platform::Status st = stream_recording(f.path, [](const RecordedFrame&) {});
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().line, c.line);
+    EXPECT_EQ(st.error().column, c.column);
+    EXPECT_EQ(st.error().message, r.error.message);
 }
 
 std::string replace_field(std::string r, int column, const std::string& value) {
@@ -157,6 +177,68 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"EmptyRowWithOthers", file({row("1,0,0,2,0"), row("1,0,1,0,0", 0)}), 4, 4, "only row"},
         BadRecording{"RowAfterEmptyRow", file({row("1,0,0,0,0", 0), row("1,0,1,2,0")}), 4, 4, "already has"}),
     [](const ::testing::TestParamInfo<BadRecording>& param) { return param.param.name; });
+
+// Two sensors' frames interleaved, more than one read chunk long: the stream
+// hands on each sensor's frames in order, the same as the whole-file reader.
+TEST(RecordingStream, HandsOnTheFramesOfTheWholeFileReader) {
+    Recording rec = recorded_work_cycle(150.0);
+    const std::size_t n = rec.frames.size();
+    for (std::size_t i = 0; i < n; i += 3) {
+        RecordedFrame other = rec.frames[i];
+        other.sensor = 2;
+        rec.frames.push_back(other);
+    }
+    // Sensor 2's frames between sensor 1's, in time order.
+    std::stable_sort(rec.frames.begin(), rec.frames.end(),
+                     [](const RecordedFrame& a, const RecordedFrame& b) { return a.time_ms < b.time_ms; });
+    const std::string text = write_recording(rec);
+    ASSERT_GT(text.size(), kStreamChunk + 1000);
+    const TextFile f(text);
+
+    std::vector<RecordedFrame> streamed;
+    std::uintmax_t last_done = 0, calls = 0;
+    const platform::Status st = stream_recording(
+        f.path, [&](const RecordedFrame& frame) { streamed.push_back(frame); },
+        [&](std::uintmax_t done, std::uintmax_t total) {
+            EXPECT_GT(done, last_done);
+            EXPECT_EQ(total, text.size());
+            last_done = done;
+            ++calls;
+        });
+    ASSERT_TRUE(st) << st.error().text();
+    EXPECT_EQ(last_done, text.size());
+    EXPECT_GE(calls, 2u);
+    const auto whole = parse_recording(text);
+    ASSERT_TRUE(whole);
+    for (int sensor : {1, 2}) {
+        std::vector<RecordedFrame> a, b;
+        for (const RecordedFrame& fr : streamed)
+            if (fr.sensor == sensor)
+                a.push_back(fr);
+        for (const RecordedFrame& fr : whole.value->frames)
+            if (fr.sensor == sensor)
+                b.push_back(fr);
+        EXPECT_EQ(a, b) << "sensor " << sensor;
+        EXPECT_FALSE(a.empty());
+    }
+    EXPECT_EQ(streamed.size(), whole.value->frames.size());
+}
+
+TEST(RecordingStream, RefusesALineTooLongForARow) {
+    const TextFile f(file({std::string(kMaxLineBytes + 10, '1')}));
+    const platform::Status st = stream_recording(f.path, [](const RecordedFrame&) {});
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().line, 3);
+    EXPECT_NE(st.error().message.find("longer than"), std::string::npos);
+}
+
+TEST(RecordingStream, AMissingFileOrAFolderIsRefusedWithItsName) {
+    for (const std::string& path : {std::string("/nonexistent/rec.csv"), ::testing::TempDir()}) {
+        const platform::Status st = stream_recording(path, [](const RecordedFrame&) {});
+        ASSERT_FALSE(st) << path;
+        EXPECT_NE(st.error().text().find(path), std::string::npos) << st.error().text();
+    }
+}
 
 TEST(Recording, CommentsAndWindowsLineEndsAreAccepted) {
     std::string text = file({row("1,0,0,2,0")});
