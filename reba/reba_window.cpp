@@ -558,6 +558,9 @@ void Treba::showEvent(QShowEvent* event) {
     QMdiSubWindow::showEvent(event);
     if (event->spontaneous())
         return;
+    // A close hides the content widget along with the window; show it again.
+    if (widget())
+        widget()->show();
     // Switching On from here is a switch change: the clock restarts.
     switch_->setChecked(true);
     timer_->start();

@@ -20,6 +20,7 @@
 
 #include "app/principal.h"
 #include "owas/owas_window.h"
+#include "reba/reba_window.h"
 #include "tests/support/sim_main_window.h"
 #include "tracker/scene/scene_viewer.h"
 #include "tracker/skeleton_tracker.h"
@@ -140,6 +141,13 @@ private Q_SLOTS:
             route.reopen(*w);
             check_showing_and_drawing(*w, route.window(*w), route.name);
         }
+        // The REBA window's button is never visible, but the window opens whole through it too.
+        w->reba()->show();
+        w->reba()->close();
+        child<QPushButton>(*w, "button_reba")->click();
+        QVERIFY(w->reba()->isVisible());
+        QVERIFY(w->reba()->widget()->isVisible());
+
         // The OWAS window sits inside the screen's free area, below the depth view.
         const QRect area = w->owas()->screen()->availableGeometry();
         QVERIFY2(area.contains(w->owas()->frameGeometry()), "OWAS window outside the screen");
