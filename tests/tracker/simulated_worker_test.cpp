@@ -1,4 +1,4 @@
-// What fusion is worth on the simulated worker: Device 1 in front, Device 2 at
+// The tracker on the simulated worker. What fusion is worth: Device 1 in front, Device 2 at
 // either side or at 45 degrees, both skeletons centred, over the work cycle. For
 // the joints Device 1 infers, joints_mix must lie nearer the truth than
 // Device 1's own positions.
@@ -121,3 +121,81 @@ TEST(FusionOnTheSimulatedWorker, BringsTheJointsDeviceOneInfersNearerTheTruth) {
 }
 
 }  // namespace
+
+// The virtual sensor placed on the worker's right hand with "Colocar" and then
+// armed lights exactly while the hand, as the simulation holds it, is inside
+// (without noise, so that only the rule itself decides).
+TEST(VirtualSensorOnTheSimulatedWorker, LightsExactlyWhileTheRightHandIsInsideThePlacedBox) {
+    auto scenario = sim::builtin_scenario("work-cycle");
+    ASSERT_TRUE(scenario.has_value());
+    const sim::WorldSim world(std::move(*scenario));
+    sim::SensorView front;
+    front.skeleton_enabled = true;
+    sim::NoiseSettings exact;
+    exact.tracked_m = exact.inferred_m = 0.0f;
+    sim::SensorModel model(exact);
+    sim::SensorRenderer renderer;
+    sensors::SensorTable table;
+    table.dispositivos[0].nombre = "SIM-0001";
+    sensors::Tdispositivo record;
+    record.nombre = "SIM-0001";
+    tracker::TrackerCore core;
+    core.options.all_skeletons = false;
+    core.options.const_limb_length = false;
+    tracker::VirtualSensor& sensor = core.virtual_sensor;
+    sensor.select(0);
+    for (int axis = 6; axis < 9; ++axis)
+        sensor.set_number(axis, 25);
+
+    int inside = 0, outside = 0;
+    sim::Vec3 placed{};
+    const auto cycle_ms = static_cast<std::int64_t>(world.cycle_seconds() * 1000.0);
+    for (std::int64_t t = 0; t < cycle_ms; t += 100) {
+        const auto people = world.people_at(static_cast<double>(t) / 1000.0);
+        model.skeleton_frame(t, front, people, renderer, record.FSkeletonFrame);
+        const int s = tracked(record.FSkeletonFrame);
+        if (s < 0)
+            continue;
+        // Placed during the first upright posture, armed from the next frame on.
+        sensor.set_colocar(t == 2000);
+        core.skeleton_actual = s;
+        core.carga_joints(s, record, core.joints(0));
+        core.muestra_coordenadas(s, record, table);
+        if (t < 2000)
+            continue;
+
+        // The person the tracker took: the first tracked skeleton, found by its hip.
+        const sim::Camera camera = sim::camera_for(front);
+        const Vector4 taken = record.FSkeletonFrame.SkeletonData[s].SkeletonPositions[0];
+        const sim::PersonState* person = &people[0];
+        for (const sim::PersonState& p : people) {
+            const sim::Vec3 hp = sim::world_to_skeleton(camera, p.joints[0]);
+            if (std::hypot(hp.x - taken.x, hp.z - taken.z) < 0.01f)
+                person = &p;
+        }
+        const sim::Vec3 hip = sim::world_to_skeleton(camera, person->joints[0]);
+        const float floor = std::min(sim::world_to_skeleton(camera, person->joints[14]).y,
+                                     sim::world_to_skeleton(camera, person->joints[18]).y);
+        // Seen from behind the sensor calls the left hand right: take the hand it reports.
+        const Vector4 reported = record.FSkeletonFrame.SkeletonData[s].SkeletonPositions[11];
+        sim::Vec3 hand = sim::world_to_skeleton(camera, person->joints[11]);
+        if (const sim::Vec3 left = sim::world_to_skeleton(camera, person->joints[7]);
+            std::hypot(left.x - reported.x, left.z - reported.z) < std::hypot(hand.x - reported.x, hand.z - reported.z))
+            hand = left;
+        const sim::Vec3 h{hand.x - hip.x, hand.y - floor, hand.z - hip.z};
+        if (t == 2000) {
+            placed = h;
+            continue;
+        }
+        const sim::Vec3 c = placed;
+        const bool expected =
+            std::abs(h.x - c.x) < 0.125f && std::abs(h.y - c.y) < 0.125f && std::abs(h.z - c.z) < 0.125f;
+        EXPECT_EQ(sensor.indicator_visible, expected) << "at " << t << " ms";
+        (expected ? inside : outside) += 1;
+    }
+    EXPECT_NEAR(sensor.box_centre.x, placed.x, 0.001);
+    EXPECT_NEAR(sensor.box_centre.y, placed.y, 0.001);
+    EXPECT_NEAR(sensor.box_centre.z, placed.z, 0.001);
+    EXPECT_GT(inside, 10);
+    EXPECT_GT(outside, 10);
+}
