@@ -1,0 +1,39 @@
+# posturion-sim fakenect: a short dump in fakenect's layout, and the refusals.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${TOOL} fakenect --scenario standing --duration 0.1 --out ${OUT}/dump
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "fakenect failed (${rc}): ${err}")
+endif()
+file(STRINGS ${OUT}/dump/INDEX.txt index)
+if(NOT index STREQUAL "d-1.000000-1.pgm;r-1.000000-1.ppm;d-1.033333-2.pgm;r-1.033333-2.ppm;d-1.066667-3.pgm;r-1.066667-3.ppm")
+  message(FATAL_ERROR "unexpected index: ${index}")
+endif()
+file(SIZE ${OUT}/dump/d-1.033333-2.pgm depth_size)
+file(SIZE ${OUT}/dump/r-1.033333-2.ppm color_size)
+if(NOT depth_size EQUAL 614417 OR NOT color_size EQUAL 921615)
+  message(FATAL_ERROR "unexpected frame sizes ${depth_size} and ${color_size}")
+endif()
+
+file(WRITE ${OUT}/blocker "x")
+# arguments (| separated) @ exit status @ what standard error must say
+set(cases
+  "fakenect|--duration|1|--out|${OUT}/x@2@fakenect needs --scenario, --duration and --out"
+  "fakenect|--scenario|standing|--duration|0|--out|${OUT}/x@2@--duration must be a number of seconds above 0 up to 600"
+  "fakenect|--scenario|standing|--duration|601|--out|${OUT}/x@2@--duration must be a number"
+  "fakenect|--scenario|standing|--duration|1|--out|${OUT}/x|extra@2@unexpected argument extra"
+  "fakenect|--scenario|no-such-scenario|--duration|1|--out|${OUT}/x@1@no-such-scenario"
+  "fakenect|--scenario|standing|--duration|0.1|--out|${OUT}/blocker/dump@1@blocker/dump: cannot create the folder")
+foreach(case IN LISTS cases)
+  string(REPLACE "@" ";" fields "${case}")
+  list(GET fields 0 args)
+  list(GET fields 1 expected_rc)
+  list(GET fields 2 expected_err)
+  string(REPLACE "|" ";" args "${args}")
+  execute_process(COMMAND ${TOOL} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(FIND "${err}" "${expected_err}" at)
+  if(NOT rc EQUAL expected_rc OR at EQUAL -1)
+    message(FATAL_ERROR "${args}: exit ${rc}, want ${expected_rc}; stderr: ${err}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${OUT})
