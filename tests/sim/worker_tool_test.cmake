@@ -72,3 +72,23 @@ execute_process(COMMAND ${TOOL} track --fps 10 --out ${OUT}/none.csv ${OUT}/smal
 if(NOT rc EQUAL 1 OR NOT err MATCHES "small.pgm:2:1: the depth image is 4 x 4")
   message(FATAL_ERROR "a 4 x 4 frame was taken (${rc}): ${err}")
 endif()
+# With skeletons = depth the recording holds what our tracker finds in the
+# simulated depth: the standing worker, tracked in every frame.
+file(WRITE ${OUT}/cfg/depth.sim "[runtime]\nskeletons = depth\n[sensor]\n")
+execute_process(COMMAND ${TOOL} record --sim ${OUT}/cfg/depth.sim --scenario standing --duration 1
+                        --out ${OUT}/depth.csv
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "record in depth mode failed (${rc}): ${err}")
+endif()
+execute_process(COMMAND ${TOOL} check ${OUT}/depth.csv RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "sensor 1: 30 frames, 0.967 s, 100.0% with a tracked skeleton")
+  message(FATAL_ERROR "the depth-mode recording does not check (${rc}): ${out}${err}")
+endif()
+file(READ ${OUT}/depth.csv depth_text)
+file(READ ${OUT}/rec.csv truth_text)
+string(SUBSTRING "${truth_text}" 0 2000 truth_head)
+string(FIND "${depth_text}" "${truth_head}" same)
+if(NOT same EQUAL -1)
+  message(FATAL_ERROR "the depth-mode recording repeats the simulated skeletons")
+endif()
