@@ -202,6 +202,54 @@ private Q_SLOTS:
         QCOMPARE(control().tilt("SIDE"), LONG{-7});
     }
 
+    // A sensor pulled out mid-run leaves its last skeleton behind, which is not
+    // a worker standing still: while the sensor is away nothing is observed;
+    // plugged back, the detection reopens its streams and observation resumes.
+    void an_unplugged_sensor_is_not_observed_until_it_is_back() {
+        const auto w = start("[runtime]\nfps = 10\n[sensor]\n[events]\nat 4 unplug SIM-0001\nat 12 plug SIM-0001\n");
+        w->skeleton_tracker()->show();
+        // As after the start step: the main sensor alone, so the coordinates table fills.
+        w->acquisition().core().options.all_skeletons = false;
+        const auto* status = w->skeleton_tracker()->findChild<QLabel*>(QStringLiteral("label_status"));
+        QVERIFY(status);
+        // A frame, then an observation before the frame can grow old.
+        const auto observe_live = [&] {
+            QCOMPARE(control().advance(100), S_OK);
+            QTRY_VERIFY_WITH_TIMEOUT(w->acquisition().core().skeleton_tracked, 2000);
+            w->owas()->Timer1Timer();
+        };
+        const auto observations = [&] { return w->owas()->cycle().num_observaciones(); };
+
+        QCOMPARE(control().advance(3000), S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Tracked"), 4000);
+        const auto at_start = observations();
+        for (int i = 0; i < 3; ++i)
+            observe_live();
+        QVERIFY2(observations() >= at_start + 3,
+                 qPrintable(w->owas()->findChild<QLabel*>(QStringLiteral("observing_status"))->text()));
+
+        QCOMPARE(control().advance(1000), S_OK);  // unplugged at 4 s
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Not Tracked"), 4000);
+        const auto away = observations();
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(control().advance(100), S_OK);
+            QTest::qWait(20);
+            w->owas()->Timer1Timer();
+        }
+        QCOMPARE(observations(), away);
+        QTRY_COMPARE_WITH_TIMEOUT(times_shown(kRemoved), 1, 4000);
+        QCOMPARE(text(*w, "Label4"), QStringLiteral("No"));
+
+        QCOMPARE(control().advance(8000), S_OK);  // plugged back at 12 s
+        QTRY_COMPARE_WITH_TIMEOUT(text(*w, "Label4"), QStringLiteral("Yes"), 4000);
+        QCOMPARE(times_shown(kNewDevice), 1);
+        w->findChild<QPushButton*>(QStringLiteral("button_skeleton_tracker"))->click();
+        for (int i = 0; i < 3; ++i)
+            observe_live();
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Tracked"), 4000);
+        QVERIFY(observations() >= away + 3);
+    }
+
     void closing_the_main_window_shuts_every_sensor_down() {
         const auto w = start(kTwo);
         w->owas()->observation_timer()->start();
