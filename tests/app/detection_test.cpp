@@ -301,4 +301,47 @@ TEST_F(Detection, MissingKinectStudioDisablesItsButtonAndMenuEntry) {
     EXPECT_EQ(core->ruta_kinect_studio(), "/opt/ks/KinectStudio");
 }
 
+TEST_F(Detection, ShutdownStopsAtTheFirstFailureOnlyWhenAsked) {
+    struct Case {
+        bool stop_at_failure;
+        bool first_fails;
+        bool ok;
+        int second_shutdowns;
+    };
+    const Case cases[] = {{true, false, true, 1}, {true, true, false, 0}, {false, true, false, 1}};
+    for (const Case& c : cases) {
+        TearDown();
+        owned.clear();
+        attach({S_OK, S_OK});
+        sensor(0).disable_result = c.first_fails ? E_FAIL : S_OK;
+        detect();
+        EXPECT_EQ(core->shutdown_sensors(c.stop_at_failure), c.ok);
+        EXPECT_EQ(sensor(0).tracking_disables, 1);
+        EXPECT_EQ(sensor(1).shutdowns, c.second_shutdowns);
+        if (c.ok) {
+            for (const sensors::Tdispositivo& slot : core->table().dispositivos) {
+                EXPECT_EQ(slot.FSkeletonEvent, platform::kInvalidHandle);
+                EXPECT_EQ(slot.FDepthEvents, platform::kInvalidHandle);
+                EXPECT_EQ(slot.FCamVideoEvent, platform::kInvalidHandle);
+            }
+        }
+    }
+}
+
+TEST_F(Detection, SensorCountComparesWithTheKnownCount) {
+    attach({S_OK});
+    detect();
+    int count = -1;
+    EXPECT_EQ(core->compare_sensor_count(count), 0);
+    EXPECT_EQ(count, 1);
+    attach({S_OK});
+    EXPECT_EQ(core->compare_sensor_count(count), 1);
+    EXPECT_EQ(count, 2);
+    fake_state().sensors.clear();
+    EXPECT_EQ(core->compare_sensor_count(count), -1);
+    fake_state().count_result = E_FAIL;
+    EXPECT_EQ(core->compare_sensor_count(count), 0) << "an unavailable count changes nothing";
+    EXPECT_EQ(core->table().sensores_conocidos, 1);
+}
+
 }  // namespace

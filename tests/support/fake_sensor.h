@@ -64,6 +64,11 @@ public:
         return S_OK;
     }
     HRESULT NuiStatus() override { return status; }
+    HRESULT NuiSkeletonTrackingDisable() override {
+        ++tracking_disables;
+        return disable_result;
+    }
+    void NuiShutdown() override { ++shutdowns; }
 
     // The script.
     HRESULT status;
@@ -72,8 +77,11 @@ public:
     LONG angle = 0;
     NUI_SKELETON_FRAME next_frame{};
     HRESULT frame_result = S_OK;
+    HRESULT disable_result = S_OK;
 
     // What was asked.
+    int tracking_disables = 0;
+    int shutdowns = 0;
     std::vector<DWORD> initialize_flags;
     std::vector<StreamOpen> opens;
     std::vector<std::pair<HANDLE, DWORD>> frame_flags;
