@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -70,26 +72,64 @@ std::optional<std::int64_t> parse_digits(std::string_view s) {
     return v;
 }
 
+namespace {
+
+// m / 10^k as the nearest float, when the double quotient says it for sure:
+// m and 10^k are exact doubles and the division rounds once; rounding that
+// double to float gives the nearest float unless it sits exactly halfway
+// between two floats, which is left to the full conversion.
+std::optional<float> short_decimal(std::uint64_t m, int k, bool negative) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (m >= (std::uint64_t{1} << 53) || k > 22)
+        return std::nullopt;
+    const double d = static_cast<double>(m) / kPow10[k];
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    if (d != 0 && (bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28))
+        return std::nullopt;
+    const auto f = static_cast<float>(d);
+    if (!std::isfinite(f) || (f == 0 && m != 0) || (f != 0 && !std::isnormal(f)))
+        return std::nullopt;
+    return negative ? -f : f;
+}
+
+}  // namespace
+
 std::optional<float> parse_decimal(std::string_view s) {
     std::size_t i = 0;
-    // Moves past the digits at i; false when there are none.
-    auto digits = [&] {
+    std::uint64_t m = 0;
+    int significant = 0, fraction = 0;
+    // Moves past the digits at i, gathering them into m; false when there are none.
+    auto digits = [&](bool after_point) {
         const std::size_t start = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            if (significant < 19) {
+                m = m * 10 + static_cast<std::uint64_t>(s[i] - '0');
+                significant += m != 0;
+                fraction += after_point;
+            } else {
+                significant = 99;  // too long for the short path
+            }
             ++i;
+        }
         return i > start;
     };
-    if (i < s.size() && s[i] == '-')
+    const bool negative = i < s.size() && s[i] == '-';
+    if (negative)
         ++i;
-    if (!digits())
+    if (!digits(false))
         return std::nullopt;
     if (i < s.size() && s[i] == '.') {
         ++i;
-        if (!digits())
+        if (!digits(true))
             return std::nullopt;
     }
     if (i != s.size())
         return std::nullopt;
+    if (significant <= 15)
+        if (const auto f = short_decimal(m, fraction, negative))
+            return f;
     float v = 0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
     if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v))

@@ -418,26 +418,34 @@ void replay_frame(const RecordedFrame& recorded, NUI_SKELETON_FRAME& frame) {
     }
 }
 
-std::vector<SensorSummary> summarize(const Recording& recording) {
-    std::map<int, SensorSummary> by_sensor;
-    for (const RecordedFrame& f : recording.frames) {
-        SensorSummary& s = by_sensor[f.sensor];
-        if (s.frames == 0) {
-            s.sensor = f.sensor;
-            s.first_ms = f.time_ms;
-        }
-        ++s.frames;
-        s.last_ms = f.time_ms;
-        for (const RecordedSkeleton& sk : f.skeletons)
-            if (sk.tracking_state == NUI_SKELETON_TRACKED) {
-                ++s.frames_tracked;
-                break;
-            }
+void SummaryBuilder::add(const RecordedFrame& f) {
+    SensorSummary& s = by_sensor_[static_cast<std::size_t>(std::clamp(f.sensor, 1, 4) - 1)];
+    if (s.frames == 0) {
+        s.sensor = f.sensor;
+        s.first_ms = f.time_ms;
     }
+    ++s.frames;
+    s.last_ms = f.time_ms;
+    for (const RecordedSkeleton& sk : f.skeletons)
+        if (sk.tracking_state == NUI_SKELETON_TRACKED) {
+            ++s.frames_tracked;
+            break;
+        }
+}
+
+std::vector<SensorSummary> SummaryBuilder::result() const {
     std::vector<SensorSummary> out;
-    for (const auto& [sensor, s] : by_sensor)
-        out.push_back(s);
+    for (const SensorSummary& s : by_sensor_)
+        if (s.frames > 0)
+            out.push_back(s);
     return out;
+}
+
+std::vector<SensorSummary> summarize(const Recording& recording) {
+    SummaryBuilder b;
+    for (const RecordedFrame& f : recording.frames)
+        b.add(f);
+    return b.result();
 }
 
 }  // namespace recording

@@ -87,4 +87,14 @@ struct SensorSummary {
 };
 std::vector<SensorSummary> summarize(const Recording& recording);
 
+// The same summary built frame by frame, as a recording is streamed.
+class SummaryBuilder {
+public:
+    void add(const RecordedFrame& frame);
+    std::vector<SensorSummary> result() const;  // by sensor number
+
+private:
+    std::array<SensorSummary, 4> by_sensor_{};
+};
+
 }  // namespace recording

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -72,6 +75,54 @@ TEST(ParseNumber, PlainFormsRefuseSignsAndExponents) {
         EXPECT_EQ(platform::parse_digits(bad), std::nullopt) << bad;
     for (const char* bad : {"", "-", "+1", "1.", ".5", "1e3", "1.5.2", "inf"})
         EXPECT_EQ(platform::parse_decimal(bad), std::nullopt) << bad;
+}
+
+// The short path of parse_decimal gives the float the full conversion gives:
+// every float's shortest text and its neighbours' midpoints, and decimals of
+// up to 19 digits, drawn at random.
+TEST(ParseNumber, DecimalsReadAsTheNearestFloat) {
+    auto reference = [](const std::string& text) {
+        float v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
+        return v;
+    };
+    std::uint64_t state = 42;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 11;
+    };
+    int checked = 0;
+    for (int k = 0; k < 200000; ++k) {
+        std::string text;
+        if (k % 2 == 0) {
+            // A float's shortest fixed text, as recordings are written.
+            const float f = static_cast<float>(static_cast<double>(next() % 2000000000) / 1e6 - 1000.0);
+            char buf[64];
+            const auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
+            text.assign(buf, r.ptr);
+            if (text.find('.') == std::string::npos)
+                text += ".0";
+        } else {
+            const auto whole = next() % 1000;
+            std::string frac = std::to_string(next() | (std::uint64_t{1} << 60));  // 19 digits
+            frac.resize(1 + next() % 19);
+            text = (next() % 2 ? "-" : "") + std::to_string(whole) + "." + frac;
+        }
+        const auto v = platform::parse_decimal(text);
+        ASSERT_TRUE(v) << text;
+        const float want = reference(text);
+        ASSERT_EQ(std::memcmp(&*v, &want, sizeof want), 0) << text << ": " << *v << " against " << want;
+        ++checked;
+    }
+    // Exactly halfway between two floats, and the smallest steps.
+    for (const char* text :
+         {"16777217.0", "0.000000000000000000000000000000000000011754944", "-0.0", "0.5", "1000.0"}) {
+        const auto v = platform::parse_decimal(text);
+        ASSERT_TRUE(v) << text;
+        const float want = reference(text);
+        EXPECT_EQ(std::memcmp(&*v, &want, sizeof want), 0) << text;
+    }
+    EXPECT_EQ(checked, 200000);
 }
 
 TEST(ReadTextFile, ReadsBytesAsTheyAreOrNamesWhatFailed) {

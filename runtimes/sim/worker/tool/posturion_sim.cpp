@@ -403,10 +403,13 @@ int run_track(const Options& o) {
 int run_check(const Options& o) {
     if (o.positional.size() != 1 || !o.values.empty())
         return usage_error("check takes one recording file");
-    const auto recording = recording::load_recording(o.positional.front());
-    if (!recording)
-        return failure(recording.error.text());
-    const auto summary = recording::summarize(*recording.value);
+    // Streamed: memory stays flat whatever the recording's length.
+    recording::SummaryBuilder builder;
+    if (const platform::Status st = recording::stream_recording(
+            o.positional.front(), [&](const recording::RecordedFrame& f) { builder.add(f); });
+        !st)
+        return failure(st.error().text());
+    const auto summary = builder.result();
     if (summary.empty())
         std::printf("%s: valid, no frames\n", o.positional.front().c_str());
     for (const recording::SensorSummary& s : summary) {
