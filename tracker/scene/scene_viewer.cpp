@@ -540,6 +540,9 @@ void SceneViewer::paintGL() {
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The view stays opaque: blended objects must not leave an alpha below 1,
+    // which the window would show the widget's background through.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_BLEND);
@@ -556,6 +559,7 @@ void SceneViewer::paintGL() {
     draw_translucent_pass(s);
     draw_point_pass(s);
     glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBindVertexArray(0);
     ++frames_rendered_;
 }
