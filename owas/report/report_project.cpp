@@ -317,6 +317,8 @@ Parser::Fail Parser::length(const Token& t, double& out) {
                          "unknown unit " + platform::quoted(unit) + " (use in, mm, cm, pt, ch or ln)"};
     if (*v < 0)
         return LineError{t.column, "a length cannot be negative"};
+    if (*v * scale > kMaxLength)
+        return LineError{t.column, platform::quoted(t.value) + " is longer than a printer prints (at most 100in)"};
     out = *v * scale;
     return std::nullopt;
 }
@@ -326,6 +328,8 @@ Parser::Fail Parser::positive_number(const Token& t, double& out) {
     const auto v = t.quoted ? std::nullopt : platform::parse_leading_number(t.value, used);
     if (!v || used != t.value.size() || *v < 0)
         return LineError{t.column, platform::quoted(t.value) + " is not a number of zero or more"};
+    if (*v > kMaxPoints)
+        return LineError{t.column, platform::quoted(t.value) + " is more than a printer prints (at most 1000)"};
     out = *v;
     return std::nullopt;
 }
@@ -571,8 +575,8 @@ Parser::Fail Parser::field(const Statement& st) {
     if (!w)
         return LineError{0, "field " + platform::quoted(f.name) + " needs width=N"};
     auto [ptr, ec] = std::from_chars(w->value.data(), w->value.data() + w->value.size(), f.width);
-    if (ec != std::errc{} || ptr != w->value.data() + w->value.size() || f.width < 1)
-        return LineError{w->column, "width must be a whole number of 1 or more"};
+    if (ec != std::errc{} || ptr != w->value.data() + w->value.size() || f.width < 1 || f.width > kMaxFieldWidth)
+        return LineError{w->column, "width must be a whole number from 1 to 10000"};
     dataset_->fields.push_back(std::move(f));
     return std::nullopt;
 }
@@ -664,8 +668,8 @@ Parser::Fail Parser::band(const Statement& st) {
     if (const Token* r = option(st, "row")) {
         if (auto e = length(*r, b.row_height))
             return e;
-        if (b.row_height <= 0)
-            return LineError{r->column, "a band row must have a height"};
+        if (b.row_height < kMinRowHeight)
+            return LineError{r->column, "a band row must be at least 1pt high"};
     }
     page_->band = std::move(b);
     band_ = &*page_->band;

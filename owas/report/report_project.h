@@ -16,6 +16,11 @@ namespace report {
 // Lengths are inches from the top-left corner of the area they belong to.
 inline constexpr double kCharWidth = 0.1;         // one column of the text grid (10 per inch)
 inline constexpr double kLineHeight = 1.0 / 7.0;  // one line of the text grid (7 per inch)
+// Bounds on what a printer can print, so that no project makes a page too big to render.
+inline constexpr double kMaxLength = 100.0;        // inches, any length
+inline constexpr double kMinRowHeight = 1 / 72.0;  // inches, a band row
+inline constexpr double kMaxPoints = 1000.0;       // a font size or line width in points
+inline constexpr int kMaxFieldWidth = 10000;       // characters
 
 enum class Align { Left, Center, Right };
 

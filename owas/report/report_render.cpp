@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -60,7 +62,9 @@ void encode_utf8(char32_t cp, std::string& out) {
 
 // The grid cell an edge at this many inches falls in; the small bias keeps
 // lengths given in ch and ln on their exact cells.
-int cell(double inches, int per_inch) { return static_cast<int>(std::floor(inches * per_inch + 1e-6)); }
+int cell(double inches, int per_inch) {
+    return static_cast<int>(std::clamp(std::floor(inches * per_inch + 1e-6), -1e6, 1e6));  // never overflows int
+}
 
 class Grid {
 public:
@@ -179,7 +183,13 @@ platform::Status write_file_atomically(const std::filesystem::path& target,
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out)
             return discard("cannot open the temporary file");
-        platform::Status st = write(out);
+        platform::Status st = platform::Status::ok();
+        // A renderer that runs out of memory must not leave the temporary file behind.
+        try {
+            st = write(out);
+        } catch (const std::exception& e) {
+            st = platform::Status::fail(std::string("cannot produce the file: ") + e.what());
+        }
         if (!st)
             return discard(st.error().message);
         out.flush();

@@ -4,6 +4,8 @@
 #include "owas/report/report_layout.h"
 #include "owas/report/report_project.h"
 
+#include <exception>
+
 namespace report {
 
 namespace {
@@ -21,9 +23,7 @@ RunResult failed(const platform::Status& st, const std::string& file) {
     return failed(std::move(e));
 }
 
-}  // namespace
-
-RunResult run_report(const RunRequest& request, DocumentRenderer* pdf) {
+RunResult run_unguarded(const RunRequest& request, DocumentRenderer* pdf) {
     const std::string project_file = request.project.string();
     platform::Parsed<Project> loaded = load_project(request.project);
     if (!loaded)
@@ -86,6 +86,18 @@ RunResult run_report(const RunRequest& request, DocumentRenderer* pdf) {
     r.output = output;
     r.pages = doc.value->pages.size();
     return r;
+}
+
+}  // namespace
+
+// No exception leaves a report run: a report that cannot be produced is a message.
+RunResult run_report(const RunRequest& request, DocumentRenderer* pdf) {
+    try {
+        return run_unguarded(request, pdf);
+    } catch (const std::exception& e) {
+        return failed(platform::FileError{request.project.string(), 0, 0,
+                                          std::string("the report cannot be produced: ") + e.what()});
+    }
 }
 
 }  // namespace report

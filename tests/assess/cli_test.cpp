@@ -356,14 +356,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(AssessProgram, RefusesAReportProjectThatDoesNotParseBeforeWritingAnything) {
-    ScratchDir program;
-    assess_test::write_text(program / "owas.rav", "not a report project\n");
-    env_.program_dir = program.path();
-    std::filesystem::create_directory(dir_ / "out");
-    const Outcome r = run({"--codes", dir_ / "codes.csv", "--report", "txt", "--out", dir_ / "out", rec_});
-    EXPECT_EQ(r.code, kExitFailure);
-    EXPECT_NE(r.err.find("owas.rav"), std::string::npos) << r.err;
-    EXPECT_EQ(assess_test::listing(dir_.path()), (std::vector<std::string>{"out", "rec.csv"}));
+    const std::string page = "posturion-report 1\nreport Report1\npage Report1.Page1\n";
+    const struct {
+        std::string project;
+        std::string message;
+    } cases[] = {
+        {"not a report project\n", "owas.rav:1:"},
+        {page + "size 29990 297\n", "owas.rav:4:6: '29990' is longer than a printer prints"},
+        {page + "size 100000 10000\n", "owas.rav:4:6: '100000' is longer than a printer prints"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir program;
+        assess_test::write_text(program / "owas.rav", c.project);
+        env_.program_dir = program.path();
+        std::filesystem::create_directory(dir_ / "out");
+        const Outcome r = run({"--codes", dir_ / "codes.csv", "--report", "txt", "--out", dir_ / "out", rec_});
+        EXPECT_EQ(r.code, kExitFailure) << c.project;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(assess_test::listing(dir_.path()), (std::vector<std::string>{"out", "rec.csv"}));
+        EXPECT_TRUE(std::filesystem::is_empty(dir_ / "out")) << "a staging folder is left";
+    }
 }
 
 TEST_F(AssessProgram, RefusesPdfWhenNoRendererIsAvailable) {

@@ -2,6 +2,7 @@
 // and coordinates table the tests fill directly.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -137,6 +138,8 @@ private Q_SLOTS:
     void a_text_report_carries_the_window_figures_and_rows();
     void above_10000_observations_no_leaves_every_timer_as_it_was();
     void a_missing_project_reports_failure_and_opens_nothing();
+    void a_report_that_cannot_be_produced_is_a_message_and_keeps_the_observations_data();
+    void a_report_that_cannot_be_produced_is_a_message_and_keeps_the_observations();
     void pdf_and_txt_stay_exclusive();
 };
 
@@ -517,6 +520,43 @@ void OwasWindowTest::a_missing_project_reports_failure_and_opens_nothing() {
     QVERIFY(rig.opened.empty());
     QCOMPARE(calls, (std::vector<std::string>{"recuerda_estado", "pon_estado"}));
     QVERIFY(rig.owas.observation_timer()->isActive());
+}
+
+void OwasWindowTest::a_report_that_cannot_be_produced_is_a_message_and_keeps_the_observations_data() {
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<bool>("text");
+    const QString page = "posturion-report 1\nreport Report1\npage Report1.Page1\n";
+    QTest::newRow("page too wide, text") << page + "size 29990 297\n" << true;
+    QTest::newRow("page too big, pdf") << page + "size 100000 10000\n" << false;
+    QTest::newRow("band row too thin") << page + "band B dataset=D row=1e-300in\n" << true;
+}
+
+void OwasWindowTest::a_report_that_cannot_be_produced_is_a_message_and_keeps_the_observations() {
+    QFETCH(QString, project);
+    QFETCH(bool, text);
+    QTemporaryDir dir;
+    {
+        QFile f(dir.filePath("owas.rav"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(project.toUtf8());
+    }
+    Rig rig;
+    rig.owas.set_application_folder(dir.path());
+    rig.pose(owas_test::posed({.flexion = 45}));
+    rig.owas.Timer1Timer();
+    rig.owas.Timer1Timer();
+    const std::int64_t observed = rig.owas.cycle().num_observaciones();
+    QVERIFY(observed > 0);
+    if (text)
+        rig.click("CheckBox7");
+    rig.click("Button5");
+    QCOMPARE(ui::DialogService::history().size(), std::size_t{1});
+    QCOMPARE(ui::DialogService::history().back().text,
+             QString("Impossible to open the report. Is Adobe pdf reader installed? There is another report open?"));
+    QVERIFY(rig.opened.empty());
+    QCOMPARE(rig.owas.cycle().num_observaciones(), observed);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"owas.rav"});
 }
 
 void OwasWindowTest::pdf_and_txt_stay_exclusive() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -147,14 +148,26 @@ TEST(ReportRun, ARowOfTheWrongLengthFails) {
     EXPECT_FALSE(report::run_report(req, nullptr).status);
 }
 
-TEST(ReportRun, AFailingRendererLeavesThePreviousPdfAndNoTemporaryFile) {
-    TempDir dir;
-    write_text(dir.path() / "owas.pdf", "previous good pdf");
-    FailingRenderer pdf;
-    const report::RunResult r = report::run_report(request_in(dir.path(), report::OutputKind::Pdf), &pdf);
-    ASSERT_FALSE(r.status);
-    EXPECT_EQ(read_text(dir.path() / "owas.pdf"), "previous good pdf");
-    EXPECT_EQ(file_count(dir.path()), 2u);  // owas.pdf and Report.ndr
+// Fails the way a renderer does when a page does not fit in memory.
+class ThrowingRenderer final : public report::DocumentRenderer {
+public:
+    platform::Status render(const report::Document&, std::ostream& out) override {
+        out << "%PDF-1.4 partial";
+        throw std::bad_alloc();
+    }
+};
+
+TEST(ReportRun, AFailingOrThrowingRendererLeavesThePreviousPdfAndNoTemporaryFile) {
+    FailingRenderer failing;
+    ThrowingRenderer throwing;
+    for (report::DocumentRenderer* pdf : std::initializer_list<report::DocumentRenderer*>{&failing, &throwing}) {
+        TempDir dir;
+        write_text(dir.path() / "owas.pdf", "previous good pdf");
+        const report::RunResult r = report::run_report(request_in(dir.path(), report::OutputKind::Pdf), pdf);
+        ASSERT_FALSE(r.status);
+        EXPECT_EQ(read_text(dir.path() / "owas.pdf"), "previous good pdf");
+        EXPECT_EQ(file_count(dir.path()), 2u);  // owas.pdf and Report.ndr
+    }
 }
 
 TEST(ReportRun, APdfRunWithoutARendererFails) {
