@@ -21,7 +21,7 @@ constexpr std::array<int, 32> kNodeOrder{3, 2, 4, 5, 6,  7,  6,  5,  4,  2,  8, 
                                          8, 2, 1, 0, 12, 13, 14, 15, 14, 13, 12, 0, 16, 17, 18, 19};
 
 // A standing figure, roughly: joint j placed on a column that sways with the frame number.
-scene::Vec3 joint_position(int skeleton, int joint, int frame) {
+geometry::TVector3f joint_position(int skeleton, int joint, int frame) {
     const float sway = 0.05f * std::sin(0.1f * static_cast<float>(frame + 7 * skeleton));
     const float side = (joint % 2 == 0 ? -1.0f : 1.0f) * 0.02f * static_cast<float>(joint % 5);
     return {0.3f * static_cast<float>(skeleton) - 0.45f + side + sway, 1.8f - 0.09f * static_cast<float>(joint),
@@ -32,7 +32,7 @@ struct TrackerScene : scene::SceneHooks {
     scene::Scene scene;
     std::array<scene::PointList*, 4> joints{};
     std::array<scene::NodeLines*, 4> lines{};
-    std::array<scene::Vec3, 32> nodes{};
+    std::array<geometry::TVector3f, 32> nodes{};
     int frame = 0;
 
     TrackerScene() {
@@ -44,7 +44,7 @@ struct TrackerScene : scene::SceneHooks {
         floor.set_antialiased(true);
         floor.set_axes_length(1);
         scene.add_axes("origin");
-        const scene::Vec3 directions[] = {{1, 0, 0}, {0, 0, 1}, {0.1f, 0.2f, 1}, {1, 0.1f, 0.1f}};
+        const geometry::TVector3f directions[] = {{1, 0, 0}, {0, 0, 1}, {0.1f, 0.2f, 1}, {1, 0.1f, 0.1f}};
         const char* planes[] = {"sagital", "frontal", "troncofrontal", "troncosagital"};
         for (int i = 0; i < 4; ++i) {
             scene::Grid& plane = scene.add_grid(planes[i]);
@@ -135,7 +135,7 @@ void skip_all(benchmark::State& state) {
 // A rippled floor of about a million triangles, as a large scanned workplace.
 void add_environment(scene::Scene& scene) {
     constexpr int kSide = 708;  // 2 x 707 x 707 triangles
-    std::vector<scene::Vec3> vertices, normals;
+    std::vector<geometry::TVector3f> vertices, normals;
     std::vector<std::uint32_t> indices;
     vertices.reserve(kSide * kSide);
     for (int i = 0; i < kSide; ++i)

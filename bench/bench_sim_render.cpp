@@ -8,16 +8,16 @@
 
 namespace {
 
+using geometry::TVector3f;
 using sim::BodyPart;
 using sim::Capsule;
-using sim::Vec3;
 
 // A standing worker about 2.2 m in front of the sensor, facing it, arms a little
 // forward: 15 capsules and a head.
 sim::BodyShape standing_worker(float sway) {
     const float z = -2.2f;
     const float x = 0.02f * std::sin(sway);
-    auto cap = [](Vec3 a, Vec3 b, float r, BodyPart p) { return Capsule{a, b, r, 1, p}; };
+    auto cap = [](TVector3f a, TVector3f b, float r, BodyPart p) { return Capsule{a, b, r, 1, p}; };
     sim::BodyShape b;
     b.capsules = {
         cap({x, 0.95f, z}, {x, 1.15f, z}, 0.14f, BodyPart::Pelvis),

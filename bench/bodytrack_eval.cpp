@@ -89,7 +89,7 @@ std::vector<owas::ObservationCodes> codes_of(const recording::Recording& rec) {
     return codes;
 }
 
-sim::Vec3 at(const Vector4& v) { return {v.x, v.y, v.z}; }
+geometry::TVector3f at(const Vector4& v) { return {v.x, v.y, v.z}; }
 
 float mean_joint_error_of(const NUI_SKELETON_DATA& a, const NUI_SKELETON_DATA& b) {
     float sum = 0;
@@ -97,7 +97,7 @@ float mean_joint_error_of(const NUI_SKELETON_DATA& a, const NUI_SKELETON_DATA& b
     for (std::size_t j = 0; j < a.SkeletonPositions.size(); ++j)
         if (a.eSkeletonPositionTrackingState[j] != NUI_SKELETON_POSITION_NOT_TRACKED &&
             b.eSkeletonPositionTrackingState[j] != NUI_SKELETON_POSITION_NOT_TRACKED) {
-            sum += sim::distance(at(a.SkeletonPositions[j]), at(b.SkeletonPositions[j]));
+            sum += geometry::distancef(at(a.SkeletonPositions[j]), at(b.SkeletonPositions[j]));
             ++n;
         }
     return n > 0 ? sum / static_cast<float>(n) : 0.0f;
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
             float best_d = 0.5f;
             for (const NUI_SKELETON_DATA& d : got.SkeletonData)
                 if (d.eTrackingState == NUI_SKELETON_TRACKED) {
-                    const float dist = sim::distance(at(d.Position), at(want->Position));
+                    const float dist = geometry::distancef(at(d.Position), at(want->Position));
                     if (dist < best_d) {
                         best_d = dist;
                         best = &d;
@@ -191,10 +191,10 @@ int main(int argc, char** argv) {
                 continue;
             ++tracked;
             const sim::PersonState& worker = people.front();
-            const sim::Vec3 pelvis = sim::world_to_skeleton(camera, worker.joints[0]);
+            const geometry::TVector3f pelvis = sim::world_to_skeleton(camera, worker.joints[0]);
             const float h = worker.pose.heading * sim::kDegToRad;
-            const sim::Vec3 fwd =
-                sim::world_to_skeleton(camera, camera.position + sim::Vec3{std::sin(h), 0, std::cos(h)});
+            const geometry::TVector3f fwd =
+                sim::world_to_skeleton(camera, camera.position + geometry::TVector3f{std::sin(h), 0, std::cos(h)});
             const bool frontal = fwd.z < -0.85f && pelvis.z >= 2.0f && pelvis.z <= 3.5f && c.view.tilt_deg == 0;
             if (trace && t_ms % 500 < 33) {
                 const auto slot = static_cast<int>(best - got.SkeletonData.data());
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
                 if (want->eSkeletonPositionTrackingState[ju] == NUI_SKELETON_POSITION_NOT_TRACKED ||
                     best->eSkeletonPositionTrackingState[ju] == NUI_SKELETON_POSITION_NOT_TRACKED)
                     continue;
-                const float e = sim::distance(at(best->SkeletonPositions[ju]), at(want->SkeletonPositions[ju]));
+                const float e = geometry::distancef(at(best->SkeletonPositions[ju]), at(want->SkeletonPositions[ju]));
                 errors.add(j, e);
                 if (frontal)
                     front_errors.add(j, e);

@@ -83,7 +83,7 @@ float& param(BodyModel& m, int k) {
 
 // Capsules of the model in room coordinates; a sphere has b == a.
 struct Part {
-    Vec3 a, b;
+    TVector3f a, b;
     float radius;
 };
 
@@ -96,11 +96,11 @@ void model_parts(const BodyModel& m, const sim::Joints& joints, std::vector<Part
         out.push_back({s.centre, s.centre, s.radius});
 }
 
-float surface_distance(const Part& part, const Vec3& p) {
-    const Vec3 ab = part.b - part.a, ap = p - part.a;
-    const float len2 = sim::dot(ab, ab);
-    const float t = len2 > 1e-12f ? std::clamp(sim::dot(ap, ab) / len2, 0.0f, 1.0f) : 0.0f;
-    return sim::length(ap - ab * t) - part.radius;
+float surface_distance(const Part& part, const TVector3f& p) {
+    const TVector3f ab = part.b - part.a, ap = p - part.a;
+    const float len2 = geometry::dotf(ab, ab);
+    const float t = len2 > 1e-12f ? std::clamp(geometry::dotf(ap, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return geometry::lengthf(ap - ab * t) - part.radius;
 }
 
 float bilinear(const std::vector<float>& img, float col, float row) {
@@ -114,8 +114,8 @@ float bilinear(const std::vector<float>& img, float col, float row) {
 // Penalty for a model point (axis point with its radius) where the depth says
 // there is no body: outside the person's silhouette, or floating in front of
 // the surface the sensor sees there.
-float free_space(const PersonView& v, const Vec3& room_point, float radius) {
-    const Vec3 s = v.room.to_skeleton(room_point);
+float free_space(const PersonView& v, const TVector3f& room_point, float radius) {
+    const TVector3f s = v.room.to_skeleton(room_point);
     float col = 0, row = 0;
     if (!WorkImage::project(s, col, row) || col < 0 || row < 0 || col > kW - 1 || row > kH - 1)
         return 0.0f;  // outside the view nothing is known
@@ -252,23 +252,25 @@ RoomFrame RoomFrame::from_floor(const FloorPlane& floor) {
     RoomFrame f;
     f.ey = floor.normal;
     // The sensor's view direction laid on the floor, reversed: room z points back at the sensor.
-    Vec3 view = Vec3{0, 0, 1} - f.ey * f.ey.z;
-    const float len = sim::length(view);
-    view = len > 1e-6f ? view * (1.0f / len) : Vec3{0, 0, 1};
+    TVector3f view = TVector3f{0, 0, 1} - f.ey * f.ey.z;
+    const float len = geometry::lengthf(view);
+    view = len > 1e-6f ? view * (1.0f / len) : TVector3f{0, 0, 1};
     f.ez = view * -1.0f;
-    f.ex = sim::cross(f.ey, f.ez);
+    f.ex = geometry::crossf(f.ey, f.ez);
     f.d = floor.d;
     return f;
 }
 
-Vec3 RoomFrame::to_room(const Vec3& s) const { return {sim::dot(ex, s), sim::dot(ey, s) + d, sim::dot(ez, s)}; }
+TVector3f RoomFrame::to_room(const TVector3f& s) const {
+    return {geometry::dotf(ex, s), geometry::dotf(ey, s) + d, geometry::dotf(ez, s)};
+}
 
-Vec3 RoomFrame::to_skeleton(const Vec3& r) const { return ex * r.x + ey * (r.y - d) + ez * r.z; }
+TVector3f RoomFrame::to_skeleton(const TVector3f& r) const { return ex * r.x + ey * (r.y - d) + ez * r.z; }
 
 sim::Joints model_joints(const BodyModel& model) {
     sim::Joints j = sim::pose_joints(sim::dimensions_for_height(model.height), model.pose);
     if (model.dy != 0)
-        for (Vec3& p : j)
+        for (TVector3f& p : j)
             p.y += model.dy;
     return j;
 }

@@ -16,12 +16,12 @@ namespace bodytrack {
 // A frame standing on the floor: y up from the floor, x and z along it, the
 // sensor above the origin looking roughly along -z.
 struct RoomFrame {
-    Vec3 ex{-1, 0, 0}, ey{0, 1, 0}, ez{0, 0, -1};  // room axes in skeleton space
-    float d = 0.8f;                                // sensor height
+    TVector3f ex{-1, 0, 0}, ey{0, 1, 0}, ez{0, 0, -1};  // room axes in skeleton space
+    float d = 0.8f;                                     // sensor height
 
     static RoomFrame from_floor(const FloorPlane& floor);
-    Vec3 to_room(const Vec3& s) const;
-    Vec3 to_skeleton(const Vec3& r) const;
+    TVector3f to_room(const TVector3f& s) const;
+    TVector3f to_skeleton(const TVector3f& r) const;
 };
 
 struct BodyModel {
@@ -41,8 +41,8 @@ struct PersonView {
     const WorkImage* image = nullptr;
     const std::vector<std::uint8_t>* labels = nullptr;
     std::uint8_t label = 0;
-    std::vector<float> distance;  // pixels to the nearest pixel of this person
-    std::vector<Vec3> points;     // room coordinates, a sample of the person's pixels
+    std::vector<float> distance;    // pixels to the nearest pixel of this person
+    std::vector<TVector3f> points;  // room coordinates, a sample of the person's pixels
     RoomFrame room;
     bool floor_known = true;
 };

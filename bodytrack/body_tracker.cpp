@@ -89,7 +89,7 @@ std::vector<BodyModel> alternatives(const BodyModel& m) {
     return {turned, lowered, straight, standing};
 }
 
-Vector4 to_vector4(Vec3 v) { return {v.x, v.y, v.z, 1.0f}; }
+Vector4 to_vector4(TVector3f v) { return {v.x, v.y, v.z, 1.0f}; }
 
 }  // namespace
 
@@ -154,7 +154,7 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
     // Standard poses placed on the silhouette's centre, a torso's depth behind
     // its surface, facing the sensor or turned to either side.
     person.since_restart = 0;
-    const Vec3 c = person.centroid;
+    const TVector3f c = person.centroid;
     const float range = std::sqrt(c.x * c.x + c.z * c.z);
     const float back = 0.12f * person.model.height / 1.75f;
     const float x = range > 1e-3f ? c.x + c.x / range * back : c.x;
@@ -186,7 +186,7 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
 void BodyTracker::fill_skeleton(const Person& person, const Blob& blob, NUI_SKELETON_DATA& data) {
     const RoomFrame room = RoomFrame::from_floor(floor_);
     const sim::Joints joints = model_joints(person.model);
-    std::array<Vec3, sim::kJointCount> skel{};
+    std::array<TVector3f, sim::kJointCount> skel{};
     for (std::size_t j = 0; j < skel.size(); ++j)
         skel[j] = room.to_skeleton(joints[j]);
     const float near_m = (flags_ & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) ? 0.4f : 0.8f;
@@ -293,7 +293,7 @@ void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
         const FloorPlane f =
             fit_floor(image_, labels_.size() == image_.z.size() ? labels_ : std::vector<std::uint8_t>{});
         if (f.fitted) {
-            if (floor_.fitted && (std::abs(f.d - floor_.d) > 0.05f || sim::dot(f.normal, floor_.normal) < 0.995f))
+            if (floor_.fitted && (std::abs(f.d - floor_.d) > 0.05f || geometry::dotf(f.normal, floor_.normal) < 0.995f))
                 background_.reset();
             floor_ = f;
         } else if (!floor_.fitted) {
@@ -323,7 +323,7 @@ void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
     std::vector<Person> next;
     std::vector<bool> taken(people_.size(), false);
     for (std::size_t b = 0; b < blobs.size(); ++b) {
-        const Vec3 c = room.to_room(blobs[b].centroid);
+        const TVector3f c = room.to_room(blobs[b].centroid);
         int match = -1;
         float best = kMatchDistance;
         for (std::size_t p = 0; p < people_.size(); ++p) {
@@ -380,7 +380,7 @@ void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
         }
         fit_person(p, blob, p.label);
         const float h = p.model.pose.heading * sim::kDegToRad;
-        const Vec3 forward = room.to_skeleton(Vec3{std::sin(h), room.d, std::cos(h)});
+        const TVector3f forward = room.to_skeleton(TVector3f{std::sin(h), room.d, std::cos(h)});
         if (!p.mirrored && forward.z > kMirrorOn)
             p.mirrored = true;
         else if (p.mirrored && forward.z < kMirrorOff)

@@ -29,7 +29,7 @@ private:
     struct Person {
         int slot = -1;
         DWORD tracking_id = 0;
-        Vec3 centroid;  // room coordinates of the visible points
+        TVector3f centroid;  // room coordinates of the visible points
         BodyModel model;
         bool fitted = false;
         int frames = 0;

@@ -24,9 +24,9 @@ std::uint32_t next_random(std::uint32_t& state) {
 }
 
 // Least-squares plane y = a x + b z + c through points, as a floor.
-bool refine_plane(const std::vector<Vec3>& pts, FloorPlane& plane) {
+bool refine_plane(const std::vector<TVector3f>& pts, FloorPlane& plane) {
     double s[3][3] = {}, t[3] = {};
-    for (const Vec3& p : pts) {
+    for (const TVector3f& p : pts) {
         const double r[3] = {p.x, p.z, 1.0};
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j)
@@ -58,9 +58,9 @@ bool refine_plane(const std::vector<Vec3>& pts, FloorPlane& plane) {
 
 // Extent of one component.
 struct Stats {
-    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    TVector3f lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
     float area = 0, top = -1e9f, bottom = 1e9f;
-    Vec3 sum;
+    TVector3f sum;
     int col0 = kW, col1 = -1, row0 = kH, row1 = -1;
 };
 
@@ -94,13 +94,13 @@ void merge_into(Blob& keep, const Blob& other) {
 
 float WorkImage::pixel_angle() { return 2.0f * sim::kDepthPixelAngle; }
 
-Vec3 WorkImage::point(int col, int row) const {
+TVector3f WorkImage::point(int col, int row) const {
     const float zz = at(col, row);
     const float k = pixel_angle();
     return {(static_cast<float>(col) - kW / 2.0f) * k * zz, (kH / 2.0f - static_cast<float>(row)) * k * zz, zz};
 }
 
-bool WorkImage::project(const Vec3& p, float& col, float& row) {
+bool WorkImage::project(const TVector3f& p, float& col, float& row) {
     if (!(p.z > 0.05f))
         return false;
     const float k = pixel_angle();
@@ -133,7 +133,7 @@ float depth_step(float z) { return kInverseDepthStep * z * z; }
 
 FloorPlane fit_floor(const WorkImage& image, const std::vector<std::uint8_t>& mask) {
     // Candidates from the lower part of the image, where the floor is seen.
-    std::vector<Vec3> pts;
+    std::vector<TVector3f> pts;
     pts.reserve(4000);
     for (int row = kH / 3; row < kH; row += 3)
         for (int col = 1; col < kW; col += 3) {
@@ -149,11 +149,11 @@ FloorPlane fit_floor(const WorkImage& image, const std::vector<std::uint8_t>& ma
     std::size_t best_inliers = 0;
     const auto n = static_cast<std::uint32_t>(pts.size());
     for (int iter = 0; iter < 120; ++iter) {
-        const Vec3& a = pts[next_random(seed) % n];
-        const Vec3& b = pts[next_random(seed) % n];
-        const Vec3& c = pts[next_random(seed) % n];
-        Vec3 normal = sim::cross(b - a, c - a);
-        const float len = sim::length(normal);
+        const TVector3f& a = pts[next_random(seed) % n];
+        const TVector3f& b = pts[next_random(seed) % n];
+        const TVector3f& c = pts[next_random(seed) % n];
+        TVector3f normal = geometry::crossf(b - a, c - a);
+        const float len = geometry::lengthf(normal);
         if (len < 1e-6f)
             continue;
         normal = normal * (1.0f / len);
@@ -161,12 +161,12 @@ FloorPlane fit_floor(const WorkImage& image, const std::vector<std::uint8_t>& ma
             normal = normal * -1.0f;
         if (normal.y < 0.82f)  // more than ~35 degrees from level
             continue;
-        const float d = -sim::dot(normal, a);
+        const float d = -geometry::dotf(normal, a);
         if (d < 0.1f || d > 3.0f)  // the sensor stands above the floor
             continue;
         std::size_t inliers = 0;
-        for (const Vec3& p : pts)
-            inliers += std::abs(sim::dot(normal, p) + d) < 0.02f + 0.5f * depth_step(p.z);
+        for (const TVector3f& p : pts)
+            inliers += std::abs(geometry::dotf(normal, p) + d) < 0.02f + 0.5f * depth_step(p.z);
         if (inliers > best_inliers) {
             best_inliers = inliers;
             best.normal = normal;
@@ -175,10 +175,10 @@ FloorPlane fit_floor(const WorkImage& image, const std::vector<std::uint8_t>& ma
     }
     if (best_inliers < std::max<std::size_t>(150, pts.size() / 6))
         return best;
-    std::vector<Vec3> in;
+    std::vector<TVector3f> in;
     in.reserve(best_inliers);
-    for (const Vec3& p : pts)
-        if (std::abs(sim::dot(best.normal, p) + best.d) < 0.02f + 0.5f * depth_step(p.z))
+    for (const TVector3f& p : pts)
+        if (std::abs(geometry::dotf(best.normal, p) + best.d) < 0.02f + 0.5f * depth_step(p.z))
             in.push_back(p);
     FloorPlane refined = best;
     if (refine_plane(in, refined) && refined.normal.y > 0.8f)
@@ -289,7 +289,7 @@ std::vector<Blob> find_people(const WorkImage& image, const FloorPlane& floor, c
         Stats& s = stats[c];
         for (int p : comps[c]) {
             const int col = p % kW, row = p / kW;
-            const Vec3 pt = image.point(col, row);
+            const TVector3f pt = image.point(col, row);
             s.lo = {std::min(s.lo.x, pt.x), std::min(s.lo.y, pt.y), std::min(s.lo.z, pt.z)};
             s.hi = {std::max(s.hi.x, pt.x), std::max(s.hi.y, pt.y), std::max(s.hi.z, pt.z)};
             s.area += (pt.z * k) * (pt.z * k);
@@ -324,9 +324,9 @@ std::vector<Blob> find_people(const WorkImage& image, const FloorPlane& floor, c
     // two (an arm across the body, a bent trunk over the legs).
     for (std::size_t a = 0; a < blobs.size(); ++a)
         for (std::size_t b = a + 1; b < blobs.size();) {
-            const Vec3 d = blobs[a].centroid - blobs[b].centroid;
-            const Vec3 across = d - floor.normal * sim::dot(floor.normal, d);
-            if (sim::length(across) > 0.45f) {
+            const TVector3f d = blobs[a].centroid - blobs[b].centroid;
+            const TVector3f across = d - floor.normal * geometry::dotf(floor.normal, d);
+            if (geometry::lengthf(across) > 0.45f) {
                 ++b;
                 continue;
             }
@@ -349,7 +349,7 @@ std::vector<Blob> find_people(const WorkImage& image, const FloorPlane& floor, c
         if (person_of[c] >= 0 || comps[c].size() < 4)
             continue;
         const Stats& s = stats[c];
-        const Vec3 mid = (s.lo + s.hi) * 0.5f;
+        const TVector3f mid = (s.lo + s.hi) * 0.5f;
         for (std::size_t b = 0; b < blobs.size(); ++b) {
             const Stats& ps = stats[blob_comp[b]];
             constexpr float g = 0.3f;

@@ -11,7 +11,7 @@
 
 namespace bodytrack {
 
-using sim::Vec3;
+using geometry::TVector3f;
 
 // Depth at 320 x 240 with the sensor's field of view; z in metres, 0 where
 // there is no reading. Pixel (col, row) looks along ((col - 160) * k, (120 -
@@ -24,9 +24,9 @@ struct WorkImage {
         return z[static_cast<std::size_t>(row) * kWidth + static_cast<std::size_t>(col)];
     }
     static float pixel_angle();
-    Vec3 point(int col, int row) const;
+    TVector3f point(int col, int row) const;
     // Fractional pixel of a skeleton-space point; false behind the sensor.
-    static bool project(const Vec3& p, float& col, float& row);
+    static bool project(const TVector3f& p, float& col, float& row);
 };
 
 // Takes every other pixel of a 640 x 480 frame, every pixel of a 320 x 240
@@ -39,10 +39,10 @@ float depth_step(float z);
 
 // The floor: height above it of a skeleton-space point p is dot(normal, p) + d.
 struct FloorPlane {
-    Vec3 normal{0, 1, 0};
+    TVector3f normal{0, 1, 0};
     float d = 0.8f;
     bool fitted = false;  // false: a guess (no floor in view)
-    float height_of(const Vec3& p) const { return normal.x * p.x + normal.y * p.y + normal.z * p.z + d; }
+    float height_of(const TVector3f& p) const { return normal.x * p.x + normal.y * p.y + normal.z * p.z + d; }
 };
 
 // Robust fit over the pixels where mask is 0 (mask may be empty); the floor
@@ -67,7 +67,7 @@ private:
 // A connected region of foreground that has a person's size.
 struct Blob {
     std::vector<int> pixels;  // indices into the work image
-    Vec3 centroid;            // skeleton space
+    TVector3f centroid;       // skeleton space
     float top = 0;            // highest point above the floor, metres
     float bottom = 0;         // lowest point above the floor
     int col0 = 0, col1 = 0, row0 = 0, row1 = 0;

@@ -8,10 +8,12 @@ namespace geometry {
 
 struct TVector3f {
     float x = 0, y = 0, z = 0;
+    friend bool operator==(const TVector3f&, const TVector3f&) = default;
 };
 
 inline TVector3f operator-(TVector3f a, TVector3f b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline TVector3f operator+(TVector3f a, TVector3f b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline TVector3f operator*(TVector3f a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 
 // Products are formed in double and delivered in single precision.
 inline double dot(TVector3f a, TVector3f b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
@@ -25,6 +27,20 @@ inline double length(TVector3f a) { return std::sqrt(dot(a, a)); }
 inline TVector3f unit(TVector3f a) {
     const double len = length(a);
     return len > 0 ? scale(a, 1.0 / len) : TVector3f{};
+}
+
+// Single-precision forms, for the scene and the simulator, where every step
+// stays in float.
+inline float dotf(TVector3f a, TVector3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline TVector3f crossf(TVector3f a, TVector3f b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float lengthf(TVector3f a) { return std::sqrt(dotf(a, a)); }
+inline float distancef(TVector3f a, TVector3f b) { return lengthf(a - b); }
+// The zero vector stays zero.
+inline TVector3f normalizedf(TVector3f a) {
+    const float len = lengthf(a);
+    return len > 0 ? a * (1.0f / len) : TVector3f{};
 }
 
 inline constexpr TVector3f kVertical{0.0f, 1.0f, 0.0f};

@@ -373,9 +373,9 @@ void Tskeleton_tracker::push_sensor() {
     if (hand_indicator_->isHidden() == vs.indicator_visible)
         hand_indicator_->setVisible(vs.indicator_visible);
     const scene::Box& box = scene_.sensor_box();
-    const scene::Vec3 centre{vs.box_centre.x, vs.box_centre.y, vs.box_centre.z};
+    const geometry::TVector3f centre{vs.box_centre.x, vs.box_centre.y, vs.box_centre.z};
     const tracker::TVector3f size = vs.box_size();
-    if (!(box.position() == centre) || !(box.size() == scene::Vec3{size.x, size.y, size.z}) ||
+    if (!(box.position() == centre) || !(box.size() == geometry::TVector3f{size.x, size.y, size.z}) ||
         box.visible() != vs.box_visible) {
         scene_.set_sensor_box(vs);
         viewer_->request_repaint();

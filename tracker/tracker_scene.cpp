@@ -13,8 +13,6 @@ namespace {
 constexpr scene::Color kEnvironmentFront{0.439f, 0.576f, 0.859f, 1.0f};
 constexpr scene::Color kEnvironmentBack{0.373f, 0.624f, 0.624f, 1.0f};
 
-scene::Vec3 vec(const TVector3f& v) { return {v.x, v.y, v.z}; }
-
 scene::Grid& plane_grid(scene::Scene& s, const char* name) {
     scene::Grid& grid = s.add_grid(name);
     grid.set_lines(-1.0f, 1.0f, 0.5f);
@@ -26,7 +24,7 @@ scene::Grid& plane_grid(scene::Scene& s, const char* name) {
 void copy_points(const JointSet& set, scene::PointList& points) {
     points.set_visible(set.visible);
     for (std::size_t j = 0; j < set.positions.size(); ++j) {
-        const scene::Vec3 p = vec(set.positions[j]);
+        const geometry::TVector3f p = set.positions[j];
         if (!(points.positions()[j] == p))
             points.set_position(j, p);
     }
@@ -127,24 +125,24 @@ void TrackerScene::copy_skeletons(const TrackerCore& tracker) {
         const SkeletonLine& line = tracker.line(k);
         const auto count = static_cast<std::size_t>(line.node_count);
         for (std::size_t n = 0; n < count; ++n)
-            scratch_[n] = vec(line.nodes[n]);
+            scratch_[n] = line.nodes[n];
         scene::NodeLines& lines = *lines_[static_cast<std::size_t>(k)];
         lines.set_line_width(lines_width);
-        const std::span<const scene::Vec3> nodes(scratch_.data(), count);
+        const std::span<const geometry::TVector3f> nodes(scratch_.data(), count);
         if (!std::ranges::equal(nodes, lines.nodes()))
             lines.set_nodes(nodes);
     }
     copy_points(tracker.joints_mix, *joints_mix_);
 }
 
-void TrackerScene::set_camera_target(scene::Vec3 target) { scene_.camera().target = target; }
+void TrackerScene::set_camera_target(geometry::TVector3f target) { scene_.camera().target = target; }
 
 void TrackerScene::set_floor_visible(bool visible) { floor_->set_visible(visible); }
 
 void TrackerScene::place_planes(const geometry::BodyPlanes& planes) {
     auto place = [](scene::Grid& grid, const geometry::GridPlacement& at) {
-        grid.set_position(vec(at.position));
-        grid.set_direction(vec(at.direction));
+        grid.set_position(at.position);
+        grid.set_direction(at.direction);
     };
     place(*sagital_, planes.grids.sagital);
     place(*frontal_, planes.grids.frontal);
@@ -164,15 +162,12 @@ void TrackerScene::set_environment(mesh::Mesh environment) {
         mesh::centre_on_barycentre(environment);
         cloud_.clear();
         cloud_.reserve(environment.vertices.size());
-        for (const TVector3f& v : environment.vertices)
-            cloud_.push_back(vec(v));
+        cloud_.insert(cloud_.end(), environment.vertices.begin(), environment.vertices.end());
         environment_->clear();
         place_environment_points();
     } else {
-        const std::vector<TVector3f> normals = mesh::vertex_normals(environment, false);
-        std::vector<scene::Vec3> vertices(environment.vertices.size()), scene_normals(normals.size());
-        std::transform(environment.vertices.begin(), environment.vertices.end(), vertices.begin(), vec);
-        std::transform(normals.begin(), normals.end(), scene_normals.begin(), vec);
+        std::vector<TVector3f> scene_normals = mesh::vertex_normals(environment, false);
+        std::vector<TVector3f> vertices = environment.vertices;
         std::vector<std::uint32_t> indices;
         indices.reserve(environment.triangles.size() * 3);
         for (const auto& t : environment.triangles)
@@ -206,7 +201,7 @@ void TrackerScene::place_environment_points() {
     const double k = std::numbers::pi / 180.0;
     const double roll = environment_->roll_degrees() * k, pitch = environment_->pitch_degrees() * k,
                  turn = environment_->turn_degrees() * k;
-    const scene::Vec3 at = environment_->position();
+    const geometry::TVector3f at = environment_->position();
     environment_points_->resize(cloud_.size());
     for (std::size_t i = 0; i < cloud_.size(); ++i) {
         double x = cloud_[i].x, y = cloud_[i].y, z = cloud_[i].z;
@@ -224,8 +219,8 @@ void TrackerScene::place_environment_points() {
 }
 
 void TrackerScene::set_sensor_box(const VirtualSensor& sensor) {
-    sensor_box_->set_position(vec(sensor.box_centre));
-    sensor_box_->set_size(vec(sensor.box_size()));
+    sensor_box_->set_position(sensor.box_centre);
+    sensor_box_->set_size(sensor.box_size());
     sensor_box_->set_visible(sensor.box_visible);
 }
 

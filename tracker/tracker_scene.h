@@ -13,8 +13,8 @@
 
 namespace tracker {
 
-inline constexpr scene::Vec3 kDefaultCameraPosition{-1.2f, 1.0f, -1.2f};
-inline constexpr scene::Vec3 kDefaultCameraTarget{0.0f, 0.7f, 0.0f};
+inline constexpr geometry::TVector3f kDefaultCameraPosition{-1.2f, 1.0f, -1.2f};
+inline constexpr geometry::TVector3f kDefaultCameraTarget{0.0f, 0.7f, 0.0f};
 
 // Line colour of each sensor slot's skeleton.
 inline constexpr std::array<scene::Color, sensors::kSlotCount> kLineColours = {{
@@ -39,7 +39,7 @@ public:
     // allocated.
     void copy_skeletons(const TrackerCore& tracker);
 
-    void set_camera_target(scene::Vec3 target);
+    void set_camera_target(geometry::TVector3f target);
     void set_floor_visible(bool visible);
 
     void place_planes(const geometry::BodyPlanes& planes);
@@ -72,10 +72,10 @@ private:
     std::array<scene::PointList*, sensors::kSlotCount> joints_{};
     scene::PointList* joints_mix_ = nullptr;
     std::array<scene::NodeLines*, sensors::kSlotCount> lines_{};
-    std::array<scene::Vec3, 32> scratch_{};
+    std::array<geometry::TVector3f, 32> scratch_{};
     scene::Mesh* environment_ = nullptr;
     scene::PointList* environment_points_ = nullptr;
-    std::vector<scene::Vec3> cloud_;  // the point cloud, centred, before its pose
+    std::vector<geometry::TVector3f> cloud_;  // the point cloud, centred, before its pose
     scene::Box* sensor_box_ = nullptr;
 };
 

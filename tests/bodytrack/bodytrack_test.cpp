@@ -16,7 +16,7 @@ namespace {
 using bodytrack::BodyTracker;
 using bodytrack::DepthFrame;
 
-sim::Vec3 at(const Vector4& v) { return {v.x, v.y, v.z}; }
+geometry::TVector3f at(const Vector4& v) { return {v.x, v.y, v.z}; }
 
 sim::Scenario parsed(const std::string& text) { return *sim::parse_scenario(text).value; }
 sim::Scenario builtin(const std::string& name) { return *sim::builtin_scenario(name); }
@@ -57,7 +57,7 @@ float mean_joint_error(const NUI_SKELETON_DATA& a, const NUI_SKELETON_DATA& b) {
         if (a.eSkeletonPositionTrackingState[j] == NUI_SKELETON_POSITION_NOT_TRACKED ||
             b.eSkeletonPositionTrackingState[j] == NUI_SKELETON_POSITION_NOT_TRACKED)
             continue;
-        sum += sim::distance(at(a.SkeletonPositions[j]), at(b.SkeletonPositions[j]));
+        sum += geometry::distancef(at(a.SkeletonPositions[j]), at(b.SkeletonPositions[j]));
         ++n;
     }
     return n > 0 ? sum / static_cast<float>(n) : 1e9f;

@@ -52,7 +52,7 @@ TEST(SceneDirty, GeometryChangesMoveTheRevisionAndRenderStateDoesNot) {
         std::function<void()> change;
         bool geometry;
     };
-    const std::array<Vec3, 2> two{{{0, 0, 0}, {1, 1, 1}}};
+    const std::array<TVector3f, 2> two{{{0, 0, 0}, {1, 1, 1}}};
     points.add_point({0, 0, 0});
     const Case cases[] = {
         {"point added", points,
@@ -112,7 +112,7 @@ TEST(SceneCamera, OrbitKeepsTheDistanceToTheTarget) {
         const float before = camera.distance();
         camera.orbit(move.yaw, move.pitch);
         EXPECT_NEAR(camera.distance(), before, 1e-5f) << move.yaw << ", " << move.pitch;
-        EXPECT_EQ(camera.target, (Vec3{0, 0.7f, 0}));
+        EXPECT_EQ(camera.target, (TVector3f{0, 0.7f, 0}));
     }
 }
 
@@ -128,7 +128,7 @@ TEST(SceneCamera, OrbitYawTurnsAboutTheVerticalThroughTheTarget) {
 TEST(SceneCamera, OrbitStopsShortOfStraightAbove) {
     Camera camera = tracker_camera();
     camera.orbit(0, 500);
-    const Vec3 offset = camera.position - camera.target;
+    const TVector3f offset = camera.position - camera.target;
     EXPECT_GT(offset.y, 0);
     EXPECT_LT(offset.y, camera.distance()) << "the camera must not reach the pole";
     EXPECT_GT(std::hypot(offset.x, offset.z), 0.01f);
@@ -136,27 +136,27 @@ TEST(SceneCamera, OrbitStopsShortOfStraightAbove) {
 
 TEST(SceneCamera, ZoomNeverReachesOrPassesTheTarget) {
     Camera camera = tracker_camera();
-    const Vec3 side = camera.position - camera.target;
+    const TVector3f side = camera.position - camera.target;
     for (int i = 0; i < 200; ++i)
         camera.zoom(0.5f);
     EXPECT_GE(camera.distance(), Camera::kMinDistance * 0.999f);
-    EXPECT_GT(dot(camera.position - camera.target, side), 0) << "still on the same side of the target";
+    EXPECT_GT(dotf(camera.position - camera.target, side), 0) << "still on the same side of the target";
 }
 
 TEST(SceneCamera, ZoomScalesTheDistanceAlongTheLineOfSight) {
     Camera camera = tracker_camera();
     const float before = camera.distance();
-    const Vec3 direction = normalized(camera.position - camera.target);
+    const TVector3f direction = normalizedf(camera.position - camera.target);
     camera.zoom(0.5f);
     EXPECT_NEAR(camera.distance(), 0.5f * before, 1e-5f);
-    const Vec3 after = normalized(camera.position - camera.target);
-    EXPECT_NEAR(dot(after, direction), 1.0f, 1e-6f);
+    const TVector3f after = normalizedf(camera.position - camera.target);
+    EXPECT_NEAR(dotf(after, direction), 1.0f, 1e-6f);
 }
 
 TEST(SceneCamera, ZoomIgnoresFactorsThatAreNotPositive) {
     for (float factor : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN()}) {
         Camera camera = tracker_camera();
-        const Vec3 before = camera.position;
+        const TVector3f before = camera.position;
         camera.zoom(factor);
         EXPECT_EQ(camera.position, before) << factor;
     }
@@ -181,8 +181,8 @@ TEST(SceneCamera, FieldOfViewFollowsTheFocalLengthAndTheViewportHeight) {
 
 TEST(SceneNodeLines, NodeCountFollowsTheLastPolyline) {
     NodeLines line("line1");
-    std::array<Vec3, 32> standing{};
-    std::array<Vec3, 14> seated{};
+    std::array<TVector3f, 32> standing{};
+    std::array<TVector3f, 14> seated{};
     line.set_nodes(standing);
     EXPECT_EQ(line.nodes().size(), 32u);
     line.set_nodes(seated);
@@ -193,10 +193,10 @@ TEST(SceneNodeLines, NodeCountFollowsTheLastPolyline) {
 
 TEST(SceneNodeLines, RefillingKeepsTheStorage) {
     NodeLines line("line1");
-    std::array<Vec3, 32> standing{};
-    std::array<Vec3, 14> seated{};
+    std::array<TVector3f, 32> standing{};
+    std::array<TVector3f, 14> seated{};
     line.set_nodes(standing);
-    const Vec3* storage = line.nodes().data();
+    const TVector3f* storage = line.nodes().data();
     line.set_nodes(seated);
     line.set_nodes(standing);
     EXPECT_EQ(line.nodes().data(), storage);
@@ -205,7 +205,7 @@ TEST(SceneNodeLines, RefillingKeepsTheStorage) {
 TEST(ScenePointList, RefillingKeepsTheStorageAndColours) {
     PointList joints("joints1");
     joints.resize(20);
-    const Vec3* positions = joints.positions().data();
+    const TVector3f* positions = joints.positions().data();
     const Color* colors = joints.point_colors().data();
     for (std::size_t j = 0; j < 20; ++j) {
         joints.set_position(j, {static_cast<float>(j), 0, 0});
@@ -214,7 +214,7 @@ TEST(ScenePointList, RefillingKeepsTheStorageAndColours) {
     joints.resize(20);
     EXPECT_EQ(joints.positions().data(), positions);
     EXPECT_EQ(joints.point_colors().data(), colors);
-    EXPECT_EQ(joints.positions()[19], (Vec3{19, 0, 0}));
+    EXPECT_EQ(joints.positions()[19], (TVector3f{19, 0, 0}));
 }
 
 TEST(ScenePointList, NewPointsTakeThePlainColourAndMatchPositions) {
@@ -262,19 +262,19 @@ TEST(SceneMesh, CentringMovesTheBarycentreToTheOriginAndInversionFlipsNormals) {
     ASSERT_TRUE(mesh.set_geometry({{1, 1, 1}, {3, 1, 1}, {1, 4, 1}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}, {0, 1, 2}));
     mesh.center_on_barycentre();
     mesh.invert_normals();
-    Vec3 sum{};
-    for (const Vec3& v : mesh.vertices())
+    TVector3f sum{};
+    for (const TVector3f& v : mesh.vertices())
         sum = sum + v;
-    EXPECT_NEAR(length(sum), 0.0f, 1e-5f);
-    EXPECT_EQ(mesh.vertices()[1] - mesh.vertices()[0], (Vec3{2, 0, 0})) << "shape unchanged";
-    EXPECT_EQ(mesh.normals()[2], (Vec3{0, 0, -1}));
+    EXPECT_NEAR(lengthf(sum), 0.0f, 1e-5f);
+    EXPECT_EQ(mesh.vertices()[1] - mesh.vertices()[0], (TVector3f{2, 0, 0})) << "shape unchanged";
+    EXPECT_EQ(mesh.normals()[2], (TVector3f{0, 0, -1}));
 }
 
 TEST(SceneRender, BeforeRenderCallbackReceivesTheScene) {
     Scene scene;
     NodeLines& line = scene.add_node_lines("line1");
     struct FillLine : SceneHooks {
-        std::array<Vec3, 14> nodes{};
+        std::array<TVector3f, 14> nodes{};
         void before_render(Scene& s) override { s.find<NodeLines>("line1")->set_nodes(nodes); }
     } hooks;
     scene.set_hooks(&hooks);

@@ -12,7 +12,7 @@ using namespace scene;
 
 namespace {
 
-constexpr Vec3 kTarget{0, 0.7f, 0};
+constexpr TVector3f kTarget{0, 0.7f, 0};
 
 // The tracker's view of a worker at the origin: camera, floor, one joint point, one line.
 struct TestScene {
@@ -33,7 +33,7 @@ struct TestScene {
         point->set_color({1, 0, 0, 1});
         point->set_point_size(30);
         line = &scene.add_node_lines("line1");
-        const std::array<Vec3, 3> nodes{{{0.3f, 1.2f, -0.3f}, {0.3f, 1.4f, -0.3f}, {0.6f, 1.4f, -0.3f}}};
+        const std::array<TVector3f, 3> nodes{{{0.3f, 1.2f, -0.3f}, {0.3f, 1.4f, -0.3f}, {0.6f, 1.4f, -0.3f}}};
         line->set_nodes(nodes);
         line->set_color({0, 1, 0, 1});
         line->set_line_width(5);
@@ -161,15 +161,15 @@ private Q_SLOTS:
         QFETCH(Qt::MouseButton, button);
         Camera& camera = fixture_->scene.camera();
         const float distance = camera.distance();
-        const Vec3 before = camera.position;
+        const TVector3f before = camera.position;
         send_mouse(viewer_.get(), QEvent::MouseButtonPress, button, {100, 100});
         send_mouse(viewer_.get(), QEvent::MouseMove, button, {160, 120});
         send_mouse(viewer_.get(), QEvent::MouseButtonRelease, button, {160, 120});
-        QVERIFY(length(camera.position - before) > 0.1f);
+        QVERIFY(lengthf(camera.position - before) > 0.1f);
         QCOMPARE(camera.target, kTarget);
         QVERIFY(std::abs(camera.distance() - distance) < 1e-4f);
         // After the release, moving the mouse leaves the camera alone.
-        const Vec3 released = camera.position;
+        const TVector3f released = camera.position;
         send_mouse(viewer_.get(), QEvent::MouseMove, Qt::NoButton, {10, 10});
         QCOMPARE(camera.position, released);
     }

@@ -13,7 +13,7 @@ constexpr int kBones[][2] = {{0, 1},   {1, 2},  {2, 3},   {2, 4},   {4, 5},   {5
 std::vector<float> bone_lengths(const Joints& j) {
     std::vector<float> out;
     for (const auto& b : kBones)
-        out.push_back(distance(j[static_cast<std::size_t>(b[0])], j[static_cast<std::size_t>(b[1])]));
+        out.push_back(distancef(j[static_cast<std::size_t>(b[0])], j[static_cast<std::size_t>(b[1])]));
     return out;
 }
 

@@ -10,13 +10,13 @@
 
 namespace {
 
+using geometry::TVector3f;
 using sim::BodyPart;
 using sim::BodyShape;
 using sim::Camera;
 using sim::Capsule;
 using sim::Room;
 using sim::Sphere;
-using sim::Vec3;
 
 constexpr int kW = 640;
 constexpr int kH = 480;
@@ -48,7 +48,7 @@ DepthImage depth(const Camera& cam, const std::vector<BodyShape>& bodies, Room r
 }
 
 // The depth pixel a world point falls on.
-bool pixel_of(const Camera& cam, const Vec3& world, int& col, int& row) {
+bool pixel_of(const Camera& cam, const TVector3f& world, int& col, int& row) {
     float c = 0, r = 0;
     if (!sim::project_to_depth_pixel(sim::world_to_skeleton(cam, world), c, r))
         return false;
@@ -63,12 +63,13 @@ float metres(std::uint16_t packed) { return static_cast<float>(packed >> 3) / 10
 // centre towards the camera, horizontally for a point on an upright side.
 struct SurfacePoint {
     const char* what;
-    Vec3 centre;
+    TVector3f centre;
     float radius;
     bool upright_side;
 
-    Vec3 facing(const Camera& cam) const {
-        Vec3 d{cam.position.x - centre.x, upright_side ? 0.0f : cam.position.y - centre.y, cam.position.z - centre.z};
+    TVector3f facing(const Camera& cam) const {
+        TVector3f d{cam.position.x - centre.x, upright_side ? 0.0f : cam.position.y - centre.y,
+                    cam.position.z - centre.z};
         const float k = radius / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         return {centre.x + d.x * k, centre.y + d.y * k, centre.z + d.z * k};
     }
@@ -81,7 +82,7 @@ class RenderDepthSurface : public ::testing::TestWithParam<SurfacePoint> {};
 TEST_P(RenderDepthSurface, PointLandsOnBodyPixelsWithItsDepthAndPlayerOne) {
     for (const Camera cam : {Camera{}, Camera{{0.3f, 1.1f, 0.2f}, 8.0f, -6.0f}}) {
         const DepthImage img = depth(cam, {person(0, -2.2f, 1)});
-        const Vec3 point = GetParam().facing(cam);
+        const TVector3f point = GetParam().facing(cam);
         int col = 0, row = 0;
         ASSERT_TRUE(pixel_of(cam, point, col, row));
         const std::uint16_t v = img.at(col, row);
@@ -222,10 +223,10 @@ TEST(RenderDepth, PitchBeyondTheRowLeavesTheBytesBetweenRowsUntouched) {
 
 TEST(CameraModel, WorldToSkeletonAndBackAreInverse) {
     const Camera cams[] = {{}, {{1.0f, 0.6f, -0.5f}, 35.0f, 12.0f}, {{-2.0f, 1.5f, 3.0f}, -120.0f, -27.0f}};
-    const Vec3 points[] = {{0, 0, 0}, {0.3f, 1.7f, -2.2f}, {-4.0f, 0.1f, 5.0f}};
+    const TVector3f points[] = {{0, 0, 0}, {0.3f, 1.7f, -2.2f}, {-4.0f, 0.1f, 5.0f}};
     for (const Camera& cam : cams)
-        for (const Vec3& p : points) {
-            const Vec3 back = sim::skeleton_to_world(cam, sim::world_to_skeleton(cam, p));
+        for (const TVector3f& p : points) {
+            const TVector3f back = sim::skeleton_to_world(cam, sim::world_to_skeleton(cam, p));
             EXPECT_NEAR(back.x, p.x, 1e-5f);
             EXPECT_NEAR(back.y, p.y, 1e-5f);
             EXPECT_NEAR(back.z, p.z, 1e-5f);
@@ -234,13 +235,13 @@ TEST(CameraModel, WorldToSkeletonAndBackAreInverse) {
 
 TEST(CameraModel, HeadingZeroLooksAlongWorldMinusZWithTheWorkersRightAtLargerX) {
     const Camera cam{{0.0f, 0.8f, 0.0f}, 0.0f, 0.0f};
-    const Vec3 ahead = sim::world_to_skeleton(cam, {0.0f, 0.8f, -2.0f});
+    const TVector3f ahead = sim::world_to_skeleton(cam, {0.0f, 0.8f, -2.0f});
     EXPECT_NEAR(ahead.x, 0.0f, 1e-6f);
     EXPECT_NEAR(ahead.y, 0.0f, 1e-6f);
     EXPECT_NEAR(ahead.z, 2.0f, 1e-6f);
     // A worker at z = -2 facing +z has his right hand at world -x.
-    const Vec3 right = sim::world_to_skeleton(cam, {-0.3f, 0.8f, -2.0f});
-    const Vec3 left = sim::world_to_skeleton(cam, {0.3f, 0.8f, -2.0f});
+    const TVector3f right = sim::world_to_skeleton(cam, {-0.3f, 0.8f, -2.0f});
+    const TVector3f left = sim::world_to_skeleton(cam, {0.3f, 0.8f, -2.0f});
     EXPECT_GT(right.x, left.x);
     float col_right = 0, col_left = 0, row = 0;
     ASSERT_TRUE(sim::project_to_depth_pixel(right, col_right, row));
@@ -250,9 +251,9 @@ TEST(CameraModel, HeadingZeroLooksAlongWorldMinusZWithTheWorkersRightAtLargerX) 
 }
 
 TEST(CameraModel, PositiveHeadingTurnsLeftAndPositiveTiltLooksUp) {
-    const Vec3 turned = sim::world_to_skeleton(Camera{{0, 0.8f, 0}, 90.0f, 0.0f}, {-2.0f, 0.8f, 0.0f});
+    const TVector3f turned = sim::world_to_skeleton(Camera{{0, 0.8f, 0}, 90.0f, 0.0f}, {-2.0f, 0.8f, 0.0f});
     EXPECT_NEAR(turned.z, 2.0f, 1e-5f) << "heading 90 looks along world -x";
-    const Vec3 level = sim::world_to_skeleton(Camera{{0, 0.8f, 0}, 0.0f, 20.0f}, {0.0f, 0.8f, -2.0f});
+    const TVector3f level = sim::world_to_skeleton(Camera{{0, 0.8f, 0}, 0.0f, 20.0f}, {0.0f, 0.8f, -2.0f});
     EXPECT_LT(level.y, 0.0f) << "looking up, a point level ahead is below the centre";
     EXPECT_NEAR(level.z, 2.0f * std::cos(20.0f * kDegToRad), 1e-5f);
 }
@@ -302,13 +303,13 @@ TEST(RenderBodyDepth, JointsBehindTheBodySurfaceAreHiddenAndOpenPixelsAreInfinit
     constexpr int kBw = 160, kBh = 120;
     r.render_body_depth(cam, {person(0, -2.2f, 1)}, kBw, kBh, z);
     ASSERT_EQ(z.size(), static_cast<std::size_t>(kBw * kBh));
-    auto surface_at = [&](const Vec3& world) {
-        const Vec3 s = sim::world_to_skeleton(cam, world);
+    auto surface_at = [&](const TVector3f& world) {
+        const TVector3f s = sim::world_to_skeleton(cam, world);
         float c = 0, rr = 0;
         EXPECT_TRUE(sim::project_to_pixel(s, kBw, kBh, c, rr));
         return z[static_cast<std::size_t>(std::lround(rr)) * kBw + static_cast<std::size_t>(std::lround(c))];
     };
-    const Vec3 spine{0.0f, 1.2f, -2.2f};  // on the torso's axis
+    const TVector3f spine{0.0f, 1.2f, -2.2f};  // on the torso's axis
     EXPECT_NEAR(surface_at(spine), 2.05f, 0.02f);
     EXPECT_LT(surface_at(spine), sim::world_to_skeleton(cam, spine).z);
     EXPECT_TRUE(std::isinf(surface_at({1.0f, 1.2f, -2.2f})));

@@ -160,8 +160,8 @@ TEST(WorkCycle, PosesArePlausible) {
         return world.people_at((seg.t0 + seg.t1) / 2).front().joints;
     };
     auto knee_flexion = [](const Joints& j, int hip) {
-        const Vec3 a = j[static_cast<std::size_t>(hip)], k = j[static_cast<std::size_t>(hip + 1)],
-                   an = j[static_cast<std::size_t>(hip + 2)];
+        const TVector3f a = j[static_cast<std::size_t>(hip)], k = j[static_cast<std::size_t>(hip + 1)],
+                        an = j[static_cast<std::size_t>(hip + 2)];
         const geometry::TVector3f ga{a.x, a.y, a.z}, gk{k.x, k.y, k.z}, gan{an.x, an.y, an.z};
         return geometry::anguloentrerectas(ga, gk, gk, gan);
     };
@@ -182,7 +182,7 @@ TEST(WorkCycle, PosesArePlausible) {
     const Joints upright = worker_at("upright");
     EXPECT_NEAR(upright[NUI_SKELETON_POSITION_HEAD].y, 0.92f * 1.75f, 0.05f);
     for (const Joints* j : {&squat, &kneel, &kneel_one, &up, &upright})
-        for (const Vec3& p : *j)
+        for (const TVector3f& p : *j)
             EXPECT_GE(p.y, 0.0f);
 }
 

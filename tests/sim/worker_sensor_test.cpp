@@ -29,7 +29,7 @@ Pose reaching_forward() {
     return p;
 }
 
-Vec3 joint(const NUI_SKELETON_DATA& d, int j) {
+TVector3f joint(const NUI_SKELETON_DATA& d, int j) {
     const Vector4& p = d.SkeletonPositions[static_cast<std::size_t>(j)];
     return {p.x, p.y, p.z};
 }
@@ -68,7 +68,7 @@ TEST(SensorModel, TiltTurnsTheViewAboutTheSensorsXAxis) {
         if (state(a, j) == NUI_SKELETON_POSITION_NOT_TRACKED || state(b, j) == NUI_SKELETON_POSITION_NOT_TRACKED)
             continue;
         ++compared;
-        const Vec3 p = joint(a, j), q = joint(b, j);
+        const TVector3f p = joint(a, j), q = joint(b, j);
         EXPECT_NEAR(p.x, q.x, 1e-4f) << j;
         EXPECT_NEAR(std::hypot(p.y, p.z), std::hypot(q.y, q.z), 1e-4f) << j;
         // Looking up by 12 degrees turns every point down by 12 degrees in the view.
@@ -215,13 +215,13 @@ TEST(SensorModel, NoiseIsSeededAndSmallOnTrackedJoints) {
     double sum_sq = 0;
     bool differs = false;
     for (int j = 0; j < kJointCount; ++j) {
-        const Vec3 pa = joint(a, j), pb = joint(b, j), pc = joint(c, j), p0 = joint(clean, j);
+        const TVector3f pa = joint(a, j), pb = joint(b, j), pc = joint(c, j), p0 = joint(clean, j);
         EXPECT_EQ(pa.x, pb.x);
         EXPECT_EQ(pa.z, pb.z);
         differs = differs || pa.x != pc.x;
-        const Vec3 e = pa - p0;
-        sum_sq += dot(e, e);
-        EXPECT_LT(length(e), 0.02f) << j;
+        const TVector3f e = pa - p0;
+        sum_sq += dotf(e, e);
+        EXPECT_LT(lengthf(e), 0.02f) << j;
     }
     EXPECT_TRUE(differs);
     const double rms = std::sqrt(sum_sq / (3 * kJointCount));

@@ -32,7 +32,7 @@ int tracked(const NUI_SKELETON_FRAME& frame) {
     return -1;
 }
 
-double distance(tracker::TVector3f a, sim::Vec3 b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+double distance(tracker::TVector3f a, geometry::TVector3f b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 Errors measure(sim::SensorView side) {
     auto scenario = sim::builtin_scenario("work-cycle");
@@ -69,11 +69,11 @@ Errors measure(sim::SensorView side) {
 
         // The truth in Device 1's skeleton space, centred on its own hip and lower ankle.
         const sim::Camera camera = sim::camera_for(front);
-        std::array<sim::Vec3, tracker::kJointCount> truth{};
+        std::array<geometry::TVector3f, tracker::kJointCount> truth{};
         for (int j = 0; j < tracker::kJointCount; ++j)
             truth[std::size_t(j)] = sim::world_to_skeleton(camera, people[0].joints[std::size_t(j)]);
-        const sim::Vec3 offset{truth[0].x, std::min(truth[14].y, truth[18].y), truth[0].z};
-        for (sim::Vec3& p : truth)
+        const geometry::TVector3f offset{truth[0].x, std::min(truth[14].y, truth[18].y), truth[0].z};
+        for (geometry::TVector3f& p : truth)
             p = {p.x - offset.x, p.y - offset.y, p.z - offset.z};
 
         const tracker::JointSet& d1 = core.joints(0);

@@ -36,7 +36,7 @@ TEST(TrackerSceneTest, JointSetsLinesAndWidthsAreCopiedIntoTheScene) {
     EXPECT_TRUE(points->visible());
     EXPECT_EQ(points->style(), scene::PointStyle::SmoothAdditive);
     EXPECT_EQ(points->coloring(), scene::PointColoring::PerPoint);
-    EXPECT_EQ(points->positions()[19], (scene::Vec3{0.19f, 1.0f, -0.5f}));
+    EXPECT_EQ(points->positions()[19], (geometry::TVector3f{0.19f, 1.0f, -0.5f}));
     EXPECT_EQ(points->point_colors()[7], (scene::Color{1, 1, 0, 1}));
     EXPECT_EQ(points->point_size(), 9.0f);
     EXPECT_FALSE(object<scene::PointList>(view, "joints1").visible());
@@ -45,7 +45,7 @@ TEST(TrackerSceneTest, JointSetsLinesAndWidthsAreCopiedIntoTheScene) {
 
     const auto* lines = &object<scene::NodeLines>(view, "lines2");
     ASSERT_EQ(lines->nodes().size(), 32u);
-    EXPECT_EQ(lines->nodes()[0], (scene::Vec3{0.03f, 1.0f, -0.5f}));  // the head starts the strip
+    EXPECT_EQ(lines->nodes()[0], (geometry::TVector3f{0.03f, 1.0f, -0.5f}));  // the head starts the strip
     EXPECT_EQ(lines->line_width(), 3.0f);
     EXPECT_EQ(lines->color(), (scene::Color{1, 0.25f, 0, 1}));
     EXPECT_TRUE(object<scene::NodeLines>(view, "lines1").nodes().empty());
@@ -84,9 +84,9 @@ TEST(TrackerSceneTest, BodyPlaneGridsArePlacedAndShownOneByOne) {
     view.place_planes(planes);
     view.set_plane_visibility({.sagital = false, .frontal = true, .troncofrontal = true, .troncosagital = false});
 
-    EXPECT_EQ(object<scene::Grid>(view, "troncofrontal").position(), (scene::Vec3{0, 1.4f, 0}));
-    EXPECT_EQ(object<scene::Grid>(view, "troncofrontal").direction(), (scene::Vec3{0, 0.2f, 1}));
-    EXPECT_EQ(object<scene::Grid>(view, "troncosagital").direction(), (scene::Vec3{1, 0.2f, 0}));
+    EXPECT_EQ(object<scene::Grid>(view, "troncofrontal").position(), (geometry::TVector3f{0, 1.4f, 0}));
+    EXPECT_EQ(object<scene::Grid>(view, "troncofrontal").direction(), (geometry::TVector3f{0, 0.2f, 1}));
+    EXPECT_EQ(object<scene::Grid>(view, "troncosagital").direction(), (geometry::TVector3f{1, 0.2f, 0}));
     EXPECT_FALSE(object<scene::Grid>(view, "sagital").visible());
     EXPECT_TRUE(object<scene::Grid>(view, "frontal").visible());
     EXPECT_TRUE(object<scene::Grid>(view, "troncofrontal").visible());

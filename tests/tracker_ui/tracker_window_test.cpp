@@ -205,11 +205,11 @@ private Q_SLOTS:
         x->setValue(-5);
         y->setValue(1);
         z->setValue(3);
-        QCOMPARE(rig.tracker->scene().camera().target, (scene::Vec3{-0.5f, 0.1f, 0.3f}));
+        QCOMPARE(rig.tracker->scene().camera().target, (geometry::TVector3f{-0.5f, 0.1f, 0.3f}));
 
         rig.child<QPushButton>("button_restore")->click();
         QCOMPARE((std::array<int, 3>{x->value(), y->value(), z->value()}), (std::array<int, 3>{0, 7, 0}));
-        QCOMPARE(rig.tracker->scene().camera().target, (scene::Vec3{0.0f, 0.7f, 0.0f}));
+        QCOMPARE(rig.tracker->scene().camera().target, (geometry::TVector3f{0.0f, 0.7f, 0.0f}));
     }
 
     void switching_off_and_on_resumes_acquisition_and_ticks_real_time() {
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QCOMPARE(rig.tracker->scene().find<scene::Mesh>("environment")->triangle_count(), std::size_t{0});
         // The barycentre (0.3, 0.3, 0.3) is the origin; Desp X moves it 1 m.
         rig.child<QSpinBox>("spin_environment_x")->setValue(100);
-        QCOMPARE(points->positions()[0], (scene::Vec3{0.7f, -0.3f, -0.3f}));
+        QCOMPARE(points->positions()[0], (geometry::TVector3f{0.7f, -0.3f, -0.3f}));
         rig.click<QCheckBox>("check_show_environment");
         QVERIFY(!points->visible());
     }
@@ -392,7 +392,7 @@ private Q_SLOTS:
         rig.tracker->Timer1Timer();
         const scene::Box* box = rig.tracker->scene().find<scene::Box>("sensor_box");
         QVERIFY(box->visible());
-        QCOMPARE(box->position(), (scene::Vec3{0.11f, 0.7f, 0.0f}));
+        QCOMPARE(box->position(), (geometry::TVector3f{0.11f, 0.7f, 0.0f}));
         QVERIFY(!indicator->isVisible());
 
         rig.click<QCheckBox>("check_colocar");
@@ -404,7 +404,7 @@ private Q_SLOTS:
             rig.tracker->Timer1Timer();
             QCOMPARE(indicator->isVisible(), inside);
         }
-        QCOMPARE(box->position(), (scene::Vec3{0.11f, 0.7f, 0.0f}));
+        QCOMPARE(box->position(), (geometry::TVector3f{0.11f, 0.7f, 0.0f}));
 
         // Editing row 1, then selecting row 2, keeps row 1's edits.
         rig.child<QSpinBox>("spin_sensor_size_x")->setValue(40);

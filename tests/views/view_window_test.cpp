@@ -187,7 +187,7 @@ private Q_SLOTS:
         const USHORT v = depth_at(*w, pick.x(), pick.y());
         QVERIFY(v != 0);
         const Vector4 expected = NuiTransformDepthImageToSkeleton(pick.x(), pick.y(), v, NUI_IMAGE_RESOLUTION_640x480);
-        const scene::Vec3 got = cloud->positions()[0];
+        const geometry::TVector3f got = cloud->positions()[0];
         QVERIFY(std::hypot(got.x - expected.x, got.y - expected.y, got.z - expected.z) < 0.01);
 
         // Beside the frame: nothing is taken and capture mode stays on.

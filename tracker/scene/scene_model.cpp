@@ -14,17 +14,6 @@ constexpr float kRadians = std::numbers::pi_v<float> / 180.0f;
 
 }  // namespace
 
-float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-
-float length(Vec3 a) { return std::sqrt(dot(a, a)); }
-
-Vec3 normalized(Vec3 a) {
-    const float len = length(a);
-    return len > 0 ? a * (1.0f / len) : Vec3{};
-}
-
 // --- Camera -----------------------------------------------------------------------------------
 
 float Camera::vertical_fov_degrees(float viewport_height) const {
@@ -34,8 +23,8 @@ float Camera::vertical_fov_degrees(float viewport_height) const {
 }
 
 void Camera::orbit(float yaw_degrees, float pitch_degrees) {
-    const Vec3 offset = position - target;
-    const float r = length(offset);
+    const TVector3f offset = position - target;
+    const float r = lengthf(offset);
     if (!(r > 0))
         return;
     // Spherical coordinates about the target: azimuth around y from +z, elevation from the
@@ -45,12 +34,13 @@ void Camera::orbit(float yaw_degrees, float pitch_degrees) {
     const float elevation =
         std::clamp(std::asin(std::clamp(offset.y / r, -1.0f, 1.0f)) + pitch_degrees * kRadians, -limit, limit);
     const float horizontal = r * std::cos(elevation);
-    position = target + Vec3{horizontal * std::sin(azimuth), r * std::sin(elevation), horizontal * std::cos(azimuth)};
+    position =
+        target + TVector3f{horizontal * std::sin(azimuth), r * std::sin(elevation), horizontal * std::cos(azimuth)};
 }
 
 void Camera::zoom(float factor) {
-    const Vec3 offset = position - target;
-    const float r = length(offset);
+    const TVector3f offset = position - target;
+    const float r = lengthf(offset);
     if (!(factor > 0) || !(r > 0) || !std::isfinite(factor))
         return;
     const float max_distance = std::max(kMinDistance, 0.5f * depth_of_view);
@@ -70,7 +60,7 @@ void PointList::resize(std::size_t count) {
     mark_geometry_changed();
 }
 
-void PointList::set_position(std::size_t index, Vec3 position) {
+void PointList::set_position(std::size_t index, TVector3f position) {
     positions_.at(index) = position;
     mark_geometry_changed();
 }
@@ -80,15 +70,15 @@ void PointList::set_point_color(std::size_t index, Color color) {
     mark_geometry_changed();
 }
 
-void PointList::add_point(Vec3 position) { add_point(position, color_); }
+void PointList::add_point(TVector3f position) { add_point(position, color_); }
 
-void PointList::add_point(Vec3 position, Color color) {
+void PointList::add_point(TVector3f position, Color color) {
     positions_.push_back(position);
     colors_.push_back(color);
     mark_geometry_changed();
 }
 
-void PointList::set_positions(std::span<const Vec3> positions) {
+void PointList::set_positions(std::span<const TVector3f> positions) {
     positions_.assign(positions.begin(), positions.end());
     colors_.resize(positions_.size(), color_);
     mark_geometry_changed();
@@ -103,12 +93,12 @@ void PointList::reserve(std::size_t count) {
 
 // --- Node lines -------------------------------------------------------------------------------
 
-void NodeLines::set_nodes(std::span<const Vec3> nodes) {
+void NodeLines::set_nodes(std::span<const TVector3f> nodes) {
     nodes_.assign(nodes.begin(), nodes.end());
     mark_geometry_changed();
 }
 
-void NodeLines::add_node(Vec3 node) {
+void NodeLines::add_node(TVector3f node) {
     nodes_.push_back(node);
     mark_geometry_changed();
 }
@@ -139,7 +129,8 @@ void Grid::set_axes_length(float metres) { axes_length_ = std::max(metres, 0.0f)
 
 // --- Meshes -----------------------------------------------------------------------------------
 
-bool Mesh::set_geometry(std::vector<Vec3> vertices, std::vector<Vec3> normals, std::vector<std::uint32_t> indices) {
+bool Mesh::set_geometry(std::vector<TVector3f> vertices, std::vector<TVector3f> normals,
+                        std::vector<std::uint32_t> indices) {
     if (normals.size() != vertices.size() || indices.size() % 3 != 0)
         return false;
     const auto count = vertices.size();
@@ -163,20 +154,20 @@ void Mesh::center_on_barycentre() {
     if (vertices_.empty())
         return;
     double sx = 0, sy = 0, sz = 0;
-    for (const Vec3& v : vertices_) {
+    for (const TVector3f& v : vertices_) {
         sx += v.x;
         sy += v.y;
         sz += v.z;
     }
     const double n = static_cast<double>(vertices_.size());
-    const Vec3 centre{static_cast<float>(sx / n), static_cast<float>(sy / n), static_cast<float>(sz / n)};
-    for (Vec3& v : vertices_)
+    const TVector3f centre{static_cast<float>(sx / n), static_cast<float>(sy / n), static_cast<float>(sz / n)};
+    for (TVector3f& v : vertices_)
         v = v - centre;
     mark_geometry_changed();
 }
 
 void Mesh::invert_normals() {
-    for (Vec3& n : normals_)
+    for (TVector3f& n : normals_)
         n = n * -1.0f;
     mark_geometry_changed();
 }

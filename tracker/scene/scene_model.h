@@ -15,21 +15,11 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/vector3.h"
+
 namespace scene {
 
-struct Vec3 {
-    float x = 0, y = 0, z = 0;
-    friend bool operator==(const Vec3&, const Vec3&) = default;
-};
-
-inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator*(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(Vec3 a, Vec3 b);
-Vec3 cross(Vec3 a, Vec3 b);
-float length(Vec3 a);
-// The zero vector stays zero.
-Vec3 normalized(Vec3 a);
+using geometry::TVector3f;
 
 // Red, green, blue and alpha from 0 to 1.
 struct Color {
@@ -58,13 +48,13 @@ public:
     // Orbiting stops this close to straight above or below the target, where "up" is undefined.
     static constexpr float kMaxElevationDegrees = 89.0f;
 
-    Vec3 position{0, 0, 5};
-    Vec3 target{0, 0, 0};
+    TVector3f position{0, 0, 5};
+    TVector3f target{0, 0, 0};
     float focal_length = 50;    // millimetres
     float near_plane = 0.01f;   // metres
     float depth_of_view = 100;  // far clipping distance, metres
 
-    float distance() const { return length(position - target); }
+    float distance() const { return lengthf(position - target); }
     // Vertical field of view in degrees for a viewport this many logical pixels high.
     float vertical_fov_degrees(float viewport_height) const;
 
@@ -78,7 +68,7 @@ public:
 
 // A point light shining in every direction.
 struct Light {
-    Vec3 position{5, -5, -5};
+    TVector3f position{5, -5, -5};
     Color ambient{1, 1, 1, 1};
     Color diffuse{1, 1, 1, 1};
     Color specular{1, 1, 1, 1};
@@ -124,7 +114,7 @@ public:
     static constexpr ObjectKind kKind = ObjectKind::PointList;
     explicit PointList(std::string name) : SceneObject(std::move(name), kKind) {}
 
-    const std::vector<Vec3>& positions() const { return positions_; }
+    const std::vector<TVector3f>& positions() const { return positions_; }
     // One entry per position; used with PointColoring::PerPoint.
     const std::vector<Color>& point_colors() const { return colors_; }
     std::size_t size() const { return positions_.size(); }
@@ -132,11 +122,11 @@ public:
     // Changing the number of points keeps the storage, so refilling a list of the same size
     // never allocates. New points take the plain colour as their own colour.
     void resize(std::size_t count);
-    void set_position(std::size_t index, Vec3 position);
+    void set_position(std::size_t index, TVector3f position);
     void set_point_color(std::size_t index, Color color);
-    void add_point(Vec3 position);
-    void add_point(Vec3 position, Color color);
-    void set_positions(std::span<const Vec3> positions);
+    void add_point(TVector3f position);
+    void add_point(TVector3f position, Color color);
+    void set_positions(std::span<const TVector3f> positions);
     void clear();
     void reserve(std::size_t count);
 
@@ -150,7 +140,7 @@ public:
     void set_point_size(float pixels) { point_size_ = pixels; }
 
 private:
-    std::vector<Vec3> positions_;
+    std::vector<TVector3f> positions_;
     std::vector<Color> colors_;
     PointStyle style_ = PointStyle::Square;
     PointColoring coloring_ = PointColoring::Plain;
@@ -164,11 +154,11 @@ public:
     static constexpr ObjectKind kKind = ObjectKind::NodeLines;
     explicit NodeLines(std::string name) : SceneObject(std::move(name), kKind) {}
 
-    const std::vector<Vec3>& nodes() const { return nodes_; }
+    const std::vector<TVector3f>& nodes() const { return nodes_; }
     // Replaces the nodes; the storage is kept, so a polyline that keeps its node count (or
     // shrinks) never allocates.
-    void set_nodes(std::span<const Vec3> nodes);
-    void add_node(Vec3 node);
+    void set_nodes(std::span<const TVector3f> nodes);
+    void add_node(TVector3f node);
     void clear_nodes();
     void reserve(std::size_t count) { nodes_.reserve(count); }
 
@@ -180,7 +170,7 @@ public:
     void set_antialiased(bool on) { antialiased_ = on; }
 
 private:
-    std::vector<Vec3> nodes_;
+    std::vector<TVector3f> nodes_;
     Color color_{1, 1, 1, 1};
     float line_width_ = 1;
     bool antialiased_ = false;
@@ -195,10 +185,10 @@ public:
     static constexpr ObjectKind kKind = ObjectKind::Grid;
     explicit Grid(std::string name) : SceneObject(std::move(name), kKind) {}
 
-    Vec3 position() const { return position_; }
-    void set_position(Vec3 position) { position_ = position; }
-    Vec3 direction() const { return direction_; }
-    void set_direction(Vec3 direction) { direction_ = direction; }
+    TVector3f position() const { return position_; }
+    void set_position(TVector3f position) { position_ = position; }
+    TVector3f direction() const { return direction_; }
+    void set_direction(TVector3f direction) { direction_ = direction; }
 
     float extent_min() const { return extent_min_; }
     float extent_max() const { return extent_max_; }
@@ -217,8 +207,8 @@ public:
     void set_antialiased(bool on) { antialiased_ = on; }
 
 private:
-    Vec3 position_{};
-    Vec3 direction_{0, 1, 0};
+    TVector3f position_{};
+    TVector3f direction_{0, 1, 0};
     float extent_min_ = -1;
     float extent_max_ = 1;
     float step_ = 0.1f;
@@ -234,15 +224,15 @@ public:
     static constexpr ObjectKind kKind = ObjectKind::Axes;
     explicit Axes(std::string name) : SceneObject(std::move(name), kKind) {}
 
-    Vec3 position() const { return position_; }
-    void set_position(Vec3 position) { position_ = position; }
+    TVector3f position() const { return position_; }
+    void set_position(TVector3f position) { position_ = position; }
     float axis_length() const { return length_; }
     void set_axis_length(float metres) { length_ = metres; }
     float line_width() const { return line_width_; }
     void set_line_width(float pixels) { line_width_ = pixels; }
 
 private:
-    Vec3 position_{};
+    TVector3f position_{};
     float length_ = 0.25f;
     float line_width_ = 2;
 };
@@ -253,17 +243,17 @@ public:
     static constexpr ObjectKind kKind = ObjectKind::Box;
     explicit Box(std::string name) : SceneObject(std::move(name), kKind) {}
 
-    Vec3 position() const { return position_; }
-    void set_position(Vec3 centre) { position_ = centre; }
-    Vec3 size() const { return size_; }
-    void set_size(Vec3 extents) { size_ = extents; }
+    TVector3f position() const { return position_; }
+    void set_position(TVector3f centre) { position_ = centre; }
+    TVector3f size() const { return size_; }
+    void set_size(TVector3f extents) { size_ = extents; }
     const Material& material() const { return material_; }
     void set_material(const Material& material) { material_ = material; }
     bool translucent() const { return material_.diffuse.a < 1.0f; }
 
 private:
-    Vec3 position_{};
-    Vec3 size_{1, 1, 1};
+    TVector3f position_{};
+    TVector3f size_{1, 1, 1};
     Material material_{};
 };
 
@@ -274,14 +264,15 @@ public:
     static constexpr ObjectKind kKind = ObjectKind::Mesh;
     explicit Mesh(std::string name) : SceneObject(std::move(name), kKind) {}
 
-    const std::vector<Vec3>& vertices() const { return vertices_; }
-    const std::vector<Vec3>& normals() const { return normals_; }
+    const std::vector<TVector3f>& vertices() const { return vertices_; }
+    const std::vector<TVector3f>& normals() const { return normals_; }
     const std::vector<std::uint32_t>& indices() const { return indices_; }
     std::size_t triangle_count() const { return indices_.size() / 3; }
 
     // Takes the geometry as it is; normals must match the vertices one to one and every
     // index must name a vertex. Returns false (and keeps the old geometry) otherwise.
-    bool set_geometry(std::vector<Vec3> vertices, std::vector<Vec3> normals, std::vector<std::uint32_t> indices);
+    bool set_geometry(std::vector<TVector3f> vertices, std::vector<TVector3f> normals,
+                      std::vector<std::uint32_t> indices);
     void clear();
     // Moves the vertices so that their mean lies at the object's origin.
     void center_on_barycentre();
@@ -294,26 +285,26 @@ public:
 
     // Placement: scaled, then rolled about z, pitched about x and turned about y (angles in
     // degrees, each absolute), then moved to the position.
-    Vec3 position() const { return position_; }
-    void set_position(Vec3 position) { position_ = position; }
+    TVector3f position() const { return position_; }
+    void set_position(TVector3f position) { position_ = position; }
     float pitch_degrees() const { return pitch_; }
     float turn_degrees() const { return turn_; }
     float roll_degrees() const { return roll_; }
     void set_pitch_degrees(float degrees) { pitch_ = degrees; }
     void set_turn_degrees(float degrees) { turn_ = degrees; }
     void set_roll_degrees(float degrees) { roll_ = degrees; }
-    Vec3 scale() const { return scale_; }
-    void set_scale(Vec3 scale) { scale_ = scale; }
+    TVector3f scale() const { return scale_; }
+    void set_scale(TVector3f scale) { scale_ = scale; }
 
 private:
-    std::vector<Vec3> vertices_;
-    std::vector<Vec3> normals_;
+    std::vector<TVector3f> vertices_;
+    std::vector<TVector3f> normals_;
     std::vector<std::uint32_t> indices_;
     Material front_{};
     Material back_{};
-    Vec3 position_{};
+    TVector3f position_{};
     float pitch_ = 0, turn_ = 0, roll_ = 0;
-    Vec3 scale_{1, 1, 1};
+    TVector3f scale_{1, 1, 1};
 };
 
 class Scene;

@@ -160,24 +160,24 @@ void main() {
 
 constexpr GLsizei kAxesVertexCount = 6;
 
-QVector3D qt(Vec3 v) { return {v.x, v.y, v.z}; }
+QVector3D qt(TVector3f v) { return {v.x, v.y, v.z}; }
 QVector4D qt(Color c) { return {c.r, c.g, c.b, c.a}; }
 
 // The frame of a grid: x and y span its plane, z is its direction.
-QMatrix4x4 grid_model(Vec3 position, Vec3 direction) {
-    Vec3 d = normalized(direction);
-    if (length(d) == 0.0f)
+QMatrix4x4 grid_model(TVector3f position, TVector3f direction) {
+    TVector3f d = normalizedf(direction);
+    if (lengthf(d) == 0.0f)
         d = {0, 0, 1};
-    const Vec3 hint = std::abs(d.y) < 0.999f ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
-    const Vec3 right = normalized(cross(hint, d));
-    const Vec3 up = cross(d, right);
+    const TVector3f hint = std::abs(d.y) < 0.999f ? TVector3f{0, 1, 0} : TVector3f{0, 0, 1};
+    const TVector3f right = normalizedf(crossf(hint, d));
+    const TVector3f up = crossf(d, right);
     return QMatrix4x4(right.x, up.x, d.x, position.x, right.y, up.y, d.y, position.y, right.z, up.z, d.z, position.z, 0,
                       0, 0, 1);
 }
 
 QMatrix4x4 view_matrix(const Camera& camera) {
     QMatrix4x4 view;
-    const Vec3 forward = normalized(camera.target - camera.position);
+    const TVector3f forward = normalizedf(camera.target - camera.position);
     const bool vertical = std::abs(forward.y) > 0.9999f;
     view.lookAt(qt(camera.position), qt(camera.target), vertical ? QVector3D(0, 0, 1) : QVector3D(0, 1, 0));
     return view;
@@ -228,7 +228,7 @@ struct SceneViewer::Renderer {
     GLuint axes_vao = 0, axes_vbo = 0;
     GLuint cube_vao = 0, cube_vbo = 0, cube_ebo = 0;
     std::vector<GpuSlot> slots;
-    std::vector<Vec3> scratch;  // grid lines, rebuilt only when a grid changes
+    std::vector<TVector3f> scratch;  // grid lines, rebuilt only when a grid changes
 
     // Per-frame values.
     QMatrix4x4 view_proj;
@@ -319,7 +319,7 @@ void SceneViewer::start_cadencer() {
 
 void SceneViewer::stop_cadencer() { cadencer_.stop(); }
 
-QPointF SceneViewer::map_to_widget(Vec3 point) const {
+QPointF SceneViewer::map_to_widget(TVector3f point) const {
     if (!scene_)
         return {-1, -1};
     const QMatrix4x4 vp = projection_matrix(scene_->camera(), width(), height()) * view_matrix(scene_->camera());
@@ -394,26 +394,27 @@ void SceneViewer::initializeGL() {
     lu.back = material("u_back");
 
     // Unit axes: from the origin one unit along x, y and z.
-    const std::array<Vec3, kAxesVertexCount> axes{{{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}}};
+    const std::array<TVector3f, kAxesVertexCount> axes{
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 1}}};
     glGenVertexArrays(1, &r->axes_vao);
     glGenBuffers(1, &r->axes_vbo);
     glBindVertexArray(r->axes_vao);
     glBindBuffer(GL_ARRAY_BUFFER, r->axes_vbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof(axes), axes.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TVector3f), nullptr);
 
     // Unit cube around the origin, four vertices per face with the face's outward normal,
     // counter-clockwise seen from outside.
     struct CubeVertex {
-        Vec3 position, normal;
+        TVector3f position, normal;
     };
     std::vector<CubeVertex> cube;
     std::vector<GLushort> cube_indices;
-    const std::array<Vec3, 6> normals{{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
-    for (const Vec3& n : normals) {
-        const Vec3 u = std::abs(n.y) > 0 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-        const Vec3 v = cross(n, u);
+    const std::array<TVector3f, 6> normals{{{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}};
+    for (const TVector3f& n : normals) {
+        const TVector3f u = std::abs(n.y) > 0 ? TVector3f{1, 0, 0} : TVector3f{0, 1, 0};
+        const TVector3f v = crossf(n, u);
         const auto base = static_cast<GLushort>(cube.size());
         constexpr std::array<std::pair<float, float>, 4> kCorners{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
         for (const auto& [su, sv] : kCorners)
@@ -488,7 +489,7 @@ GLsizeiptr bytes_of(const std::vector<T>& v) {
     return static_cast<GLsizeiptr>(v.size() * sizeof(T));
 }
 
-void build_grid_lines(const Grid& grid, std::vector<Vec3>& out) {
+void build_grid_lines(const Grid& grid, std::vector<TVector3f>& out) {
     out.clear();
     const std::size_t n = grid.lines_per_axis();
     const float lo = grid.extent_min(), hi = grid.extent_max();
@@ -596,13 +597,14 @@ void SceneViewer::bind_slot(GpuSlot& slot, const SceneObject& object) {
     glBindBuffer(GL_ARRAY_BUFFER, slot.vbo[0]);
     glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_DYNAMIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TVector3f), nullptr);
     glDisableVertexAttribArray(1);
     if (object.kind() == ObjectKind::PointList || object.kind() == ObjectKind::Mesh) {
         const bool colors = object.kind() == ObjectKind::PointList;
         glBindBuffer(GL_ARRAY_BUFFER, slot.vbo[1]);
         glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_DYNAMIC_DRAW);
-        glVertexAttribPointer(1, colors ? 4 : 3, GL_FLOAT, GL_FALSE, colors ? sizeof(Color) : sizeof(Vec3), nullptr);
+        glVertexAttribPointer(1, colors ? 4 : 3, GL_FLOAT, GL_FALSE, colors ? sizeof(Color) : sizeof(TVector3f),
+                              nullptr);
     }
     if (object.kind() == ObjectKind::Mesh) {
         glEnableVertexAttribArray(1);
@@ -661,7 +663,7 @@ void SceneViewer::draw_lines(GLuint vao, GLenum mode, GLint first, GLsizei count
     glDrawArrays(mode, first, count);
 }
 
-void SceneViewer::draw_axes(Vec3 position, float length_m, float width_px) {
+void SceneViewer::draw_axes(TVector3f position, float length_m, float width_px) {
     QMatrix4x4 model;
     model.translate(qt(position));
     model.scale(length_m);

@@ -54,7 +54,7 @@ public:
     // Where a scene point appears in widget coordinates (logical pixels), for the current
     // camera and size; the result lies outside the widget for points off screen or behind
     // the camera.
-    QPointF map_to_widget(Vec3 point) const;
+    QPointF map_to_widget(TVector3f point) const;
 
 protected:
     void initializeGL() override;
@@ -88,7 +88,7 @@ private:
     void upload_geometry(GpuSlot& slot, const SceneObject& object);
     void draw_lines(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& model, Color color,
                     float width_px, bool antialiased);
-    void draw_axes(Vec3 position, float length_m, float width_px);
+    void draw_axes(TVector3f position, float length_m, float width_px);
     void draw_lit(GLuint vao, GLsizei count, GLenum index_type, const QMatrix4x4& model, const Material& front,
                   const Material& back, bool two_sided);
 

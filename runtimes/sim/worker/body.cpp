@@ -166,25 +166,25 @@ float joint_radius(int joint, float height) {
 
 Joints pose_joints(const BodyDimensions& d, const Pose& pose) {
     Joints j{};
-    const Vec3 down{0, -1, 0};
+    const TVector3f down{0, -1, 0};
     j[NUI_SKELETON_POSITION_HIP_CENTER] = {0, 0, 0};
     j[NUI_SKELETON_POSITION_HIP_LEFT] = {d.hip_half_width, -d.hip_centre_above_hips, 0};
     j[NUI_SKELETON_POSITION_HIP_RIGHT] = {-d.hip_half_width, -d.hip_centre_above_hips, 0};
 
     // Torsion about the trunk's own axis first, then the bend sideways, then forward.
     const Mat3 trunk = rot_x(pose.trunk_flexion) * rot_z(pose.trunk_lateral) * rot_y(pose.trunk_torsion);
-    const Vec3 sc = trunk * Vec3{0, d.trunk, 0};
-    j[NUI_SKELETON_POSITION_SPINE] = trunk * Vec3{0, d.spine_above_hip_centre, 0};
+    const TVector3f sc = trunk * TVector3f{0, d.trunk, 0};
+    j[NUI_SKELETON_POSITION_SPINE] = trunk * TVector3f{0, d.spine_above_hip_centre, 0};
     j[NUI_SKELETON_POSITION_SHOULDER_CENTER] = sc;
-    j[NUI_SKELETON_POSITION_HEAD] = sc + trunk * rot_x(pose.neck_flexion) * Vec3{0, d.neck_to_head, 0};
+    j[NUI_SKELETON_POSITION_HEAD] = sc + trunk * rot_x(pose.neck_flexion) * TVector3f{0, d.neck_to_head, 0};
 
     auto arm = [&](const LimbAngles& a, float side, int shoulder) {
-        const Vec3 sh = sc + trunk * Vec3{side * d.shoulder_half_width, -d.shoulder_drop, 0};
+        const TVector3f sh = sc + trunk * TVector3f{side * d.shoulder_half_width, -d.shoulder_drop, 0};
         const Mat3 upper = trunk * rot_x(-a.shoulder_flexion) * rot_z(side * a.shoulder_abduction);
-        const Vec3 el = sh + upper * (down * d.upper_arm);
+        const TVector3f el = sh + upper * (down * d.upper_arm);
         const Mat3 fore = upper * rot_x(-a.elbow);
-        const Vec3 wr = el + fore * (down * d.forearm);
-        const Vec3 ha = wr + fore * rot_x(-a.wrist) * (down * d.hand);
+        const TVector3f wr = el + fore * (down * d.forearm);
+        const TVector3f ha = wr + fore * rot_x(-a.wrist) * (down * d.hand);
         j[static_cast<std::size_t>(shoulder)] = sh;
         j[static_cast<std::size_t>(shoulder + 1)] = el;
         j[static_cast<std::size_t>(shoulder + 2)] = wr;
@@ -194,12 +194,12 @@ Joints pose_joints(const BodyDimensions& d, const Pose& pose) {
     arm(pose.right, -1.0f, NUI_SKELETON_POSITION_SHOULDER_RIGHT);
 
     auto leg = [&](const LimbAngles& a, float side, int hip) {
-        const Vec3 hp = j[static_cast<std::size_t>(hip)];
+        const TVector3f hp = j[static_cast<std::size_t>(hip)];
         const Mat3 thigh = rot_x(-a.hip_flexion) * rot_z(side * a.hip_abduction);
-        const Vec3 kn = hp + thigh * (down * d.thigh);
+        const TVector3f kn = hp + thigh * (down * d.thigh);
         const Mat3 shank = thigh * rot_x(a.knee);
-        const Vec3 an = kn + shank * (down * d.shank);
-        const Vec3 ft = an + rot_x(a.ankle) * Vec3{0, -d.foot_drop, d.foot_forward};
+        const TVector3f an = kn + shank * (down * d.shank);
+        const TVector3f ft = an + rot_x(a.ankle) * TVector3f{0, -d.foot_drop, d.foot_forward};
         j[static_cast<std::size_t>(hip + 1)] = kn;
         j[static_cast<std::size_t>(hip + 2)] = an;
         j[static_cast<std::size_t>(hip + 3)] = ft;
@@ -216,9 +216,9 @@ Joints pose_joints(const BodyDimensions& d, const Pose& pose) {
         lowest = std::min(lowest, j[s + 2].y - d.ankle_height);
         lowest = std::min(lowest, j[s + 3].y - (d.ankle_height - d.foot_drop));
     }
-    const Vec3 origin{pose.x, -lowest, pose.z};
+    const TVector3f origin{pose.x, -lowest, pose.z};
     const Mat3 heading = rot_y(pose.heading);
-    for (Vec3& p : j)
+    for (TVector3f& p : j)
         p = origin + heading * p;
     return j;
 }

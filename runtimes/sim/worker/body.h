@@ -14,7 +14,7 @@
 namespace sim {
 
 inline constexpr int kJointCount = 20;
-using Joints = std::array<Vec3, kJointCount>;
+using Joints = std::array<TVector3f, kJointCount>;
 
 // Segment lengths in metres, from standard proportions of the standing height.
 struct BodyDimensions {

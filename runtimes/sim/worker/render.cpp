@@ -18,21 +18,16 @@ constexpr float kNearClip = 0.05f;
 // (the image is mirror-like).
 constexpr float kColorCameraX = -0.025f;
 
-float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator*(const Vec3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-
 // A camera's skeleton axes in world coordinates and its optical centre.
 struct Frame {
-    Vec3 origin, ex, ey, ez;
+    TVector3f origin, ex, ey, ez;
 
-    Vec3 to_camera(const Vec3& world) const {
-        const Vec3 d = world - origin;
-        return {dot(d, ex), dot(d, ey), dot(d, ez)};
+    TVector3f to_camera(const TVector3f& world) const {
+        const TVector3f d = world - origin;
+        return {dotf(d, ex), dotf(d, ey), dotf(d, ez)};
     }
-    Vec3 to_world(const Vec3& s) const { return origin + ex * s.x + ey * s.y + ez * s.z; }
-    Vec3 direction_to_camera(const Vec3& d) const { return {dot(d, ex), dot(d, ey), dot(d, ez)}; }
+    TVector3f to_world(const TVector3f& s) const { return origin + ex * s.x + ey * s.y + ez * s.z; }
+    TVector3f direction_to_camera(const TVector3f& d) const { return {dotf(d, ex), dotf(d, ey), dotf(d, ez)}; }
 };
 
 // Heading 0 looks along world -z with skeleton x along world -x; tilt turns
@@ -85,7 +80,7 @@ struct Rect {
 
 // A capsule or sphere in camera space with its screen bounds.
 struct Shape {
-    Vec3 a, b;  // b == a for a sphere
+    TVector3f a, b;  // b == a for a sphere
     float radius = 0;
     bool sphere = false;
     std::uint8_t player = 0;
@@ -103,7 +98,7 @@ Rect bounds(const Shape& s, const Grid& g) {
     if (zmin <= kNearClip)
         return {0, 0, g.width - 1, g.height - 1};
     float xlo = kInfinity, xhi = -kInfinity, ylo = kInfinity, yhi = -kInfinity;
-    for (const Vec3* c : {&s.a, &s.b})
+    for (const TVector3f* c : {&s.a, &s.b})
         for (float dz : {-s.radius, s.radius}) {
             const float iz = 1.0f / (c->z + dz);
             for (float d : {-s.radius, s.radius}) {
@@ -169,9 +164,9 @@ Rect union_of(const std::vector<Shape>& shapes) {
 // A shape's constants for intersecting rays t * (u, v, 1) from the camera
 // (t is then the skeleton z of the hit).
 struct Tracer {
-    Vec3 oa, ob;         // camera relative to the ends
+    TVector3f oa, ob;    // camera relative to the ends
     float oa_r2, ob_r2;  // |oa|^2 - r^2, |ob|^2 - r^2
-    Vec3 ba;
+    TVector3f ba;
     float baba, baoa, cyl_c, inv_baba, inv_r;
     bool sphere;
     bool near_end_a;  // the end nearer to the camera, for rays along the axis
@@ -180,16 +175,16 @@ struct Tracer {
         oa = s.a * -1.0f;
         ob = s.b * -1.0f;
         const float r2 = s.radius * s.radius;
-        oa_r2 = dot(oa, oa) - r2;
-        ob_r2 = dot(ob, ob) - r2;
+        oa_r2 = dotf(oa, oa) - r2;
+        ob_r2 = dotf(ob, ob) - r2;
         ba = s.b - s.a;
-        baba = dot(ba, ba);
-        baoa = dot(ba, oa);
-        cyl_c = baba * dot(oa, oa) - baoa * baoa - r2 * baba;
+        baba = dotf(ba, ba);
+        baoa = dotf(ba, oa);
+        cyl_c = baba * dotf(oa, oa) - baoa * baoa - r2 * baba;
         sphere = s.sphere || baba < 1e-10f;
         inv_baba = sphere ? 0.0f : 1.0f / baba;
         inv_r = 1.0f / s.radius;
-        near_end_a = dot(oa, oa) <= dot(ob, ob);
+        near_end_a = dotf(oa, oa) <= dotf(ob, ob);
     }
 
     // Columns [c0, c1] of the row at v that can hit: where the discriminant,
@@ -286,11 +281,11 @@ struct Tracer {
 
     // Lambert levels 0..levels-1 of the hits of trace_span towards the light
     // (camera space), for the pixels that hit.
-    void shade_span(const Shape& s, const Vec3& light, float v, float u0, float du, int n, const float* t_in,
+    void shade_span(const Shape& s, const TVector3f& light, float v, float u0, float du, int n, const float* t_in,
                     const float* part_in, int levels, int* level_out) const {
         const float lv = light.y * v + light.z;
         const float bav = ba.y * v + ba.z;
-        const float aL = dot(s.a, light), bL = dot(s.b, light), baL = dot(ba, light), aba = dot(s.a, ba);
+        const float aL = dotf(s.a, light), bL = dotf(s.b, light), baL = dotf(ba, light), aba = dotf(s.a, ba);
         const float scale = static_cast<float>(levels - 1);
         for (int i = 0; i < n; ++i) {
             const float u = u0 + du * static_cast<float>(i);
@@ -311,8 +306,8 @@ struct Tracer {
 // z-buffer. level is the Lambert level (see shade_span) when levels > 0.
 // scratch holds 2 * g.width floats, level_row g.width ints.
 template <class Sink>
-void raster(const Shape& s, const Grid& g, float* zbuf, float* scratch, int* level_row, const Vec3& light, int levels,
-            Sink&& sink) {
+void raster(const Shape& s, const Grid& g, float* zbuf, float* scratch, int* level_row, const TVector3f& light,
+            int levels, Sink&& sink) {
     const Tracer tr(s);
     float* t_row = scratch;
     float* part_row = scratch + g.width;
@@ -347,15 +342,15 @@ inline std::uint32_t pack_bgra(const Rgb& c, float intensity) {
 }
 
 // One light, from above and behind the sensors that look at the back wall.
-const Vec3 kLight = [] {
-    const Vec3 l{-0.3f, 1.0f, 0.6f};
-    return l * (1.0f / std::sqrt(dot(l, l)));
+const TVector3f kLight = [] {
+    const TVector3f l{-0.3f, 1.0f, 0.6f};
+    return l * (1.0f / std::sqrt(dotf(l, l)));
 }();
 constexpr float kAmbient = 0.35f;
 constexpr float kDiffuse = 0.65f;
 
-float lambert(const Vec3& normal, const Vec3& light) {
-    return kAmbient + kDiffuse * std::max(0.0f, dot(normal, light));
+float lambert(const TVector3f& normal, const TVector3f& light) {
+    return kAmbient + kDiffuse * std::max(0.0f, dotf(normal, light));
 }
 
 constexpr Rgb kSkin{224, 172, 140};
@@ -421,7 +416,7 @@ bool same(const Camera& a, const Camera& b) {
 // Free of branches so that it vectorises.
 void trace_room_row(const Frame& f, const Room& room, const Grid& g, int row, float* t_out, float* what_out) {
     const float v = g.v(row);
-    const Vec3 r0 = f.ey * v + f.ez;
+    const TVector3f r0 = f.ey * v + f.ez;
     const float wall = room.back_wall_z - f.origin.z;
     for (int col = 0; col < g.width; ++col) {
         const float u = g.u(col);
@@ -513,7 +508,7 @@ struct SensorRenderer::Impl {
             float* t = room_color_z.data() + i0;
             trace_room_row(f, room, g, row, t, what);
             const float v = g.v(row);
-            const Vec3 r0 = f.ey * v + f.ez;
+            const TVector3f r0 = f.ey * v + f.ez;
             std::uint32_t* out = room_color.data() + i0;
             for (int col = 0; col < kWidth; ++col) {
                 const float u = g.u(col);
@@ -591,7 +586,7 @@ void SensorRenderer::render_color(const Camera& camera, const Room& room, const 
                     m.room_color.data() + static_cast<std::size_t>(row) * kWidth, kWidth * sizeof(std::uint32_t));
 
     const Frame f = color_frame(camera);
-    const Vec3 light = f.direction_to_camera(kLight);
+    const TVector3f light = f.direction_to_camera(kLight);
     const Grid g;
     collect(f, g, bodies, m.shapes);
     m.prime_zbuf(m.room_color_z, union_of(m.shapes));
@@ -618,15 +613,19 @@ void SensorRenderer::render_body_depth(const Camera& camera, const std::vector<B
         raster(s, g, out.data(), m.scratch.data(), nullptr, {}, 0, [](int, int, float, int) {});
 }
 
-Vec3 world_to_skeleton(const Camera& camera, const Vec3& world) { return camera_frame(camera).to_camera(world); }
+TVector3f world_to_skeleton(const Camera& camera, const TVector3f& world) {
+    return camera_frame(camera).to_camera(world);
+}
 
-Vec3 skeleton_to_world(const Camera& camera, const Vec3& skeleton) { return camera_frame(camera).to_world(skeleton); }
+TVector3f skeleton_to_world(const Camera& camera, const TVector3f& skeleton) {
+    return camera_frame(camera).to_world(skeleton);
+}
 
-bool project_to_depth_pixel(const Vec3& skeleton, float& column, float& row) {
+bool project_to_depth_pixel(const TVector3f& skeleton, float& column, float& row) {
     return project_to_pixel(skeleton, kWidth, kHeight, column, row);
 }
 
-bool project_to_pixel(const Vec3& skeleton, int width, int height, float& column, float& row) {
+bool project_to_pixel(const TVector3f& skeleton, int width, int height, float& column, float& row) {
     if (!(skeleton.z > 0.0f))
         return false;
     const Grid g = Grid::of(width, height);

@@ -51,11 +51,11 @@ private:
 
 // World to a camera's skeleton space, and skeleton space to a depth pixel
 // (fractional column and row; z <= 0 gives no pixel).
-Vec3 world_to_skeleton(const Camera& camera, const Vec3& world);
-Vec3 skeleton_to_world(const Camera& camera, const Vec3& skeleton);
-bool project_to_depth_pixel(const Vec3& skeleton, float& column, float& row);
+TVector3f world_to_skeleton(const Camera& camera, const TVector3f& world);
+TVector3f skeleton_to_world(const Camera& camera, const TVector3f& skeleton);
+bool project_to_depth_pixel(const TVector3f& skeleton, float& column, float& row);
 // The same at another resolution with the same field of view (the runtime's
 // convention: column = width / 2 + x / (z * k * 640 / width)).
-bool project_to_pixel(const Vec3& skeleton, int width, int height, float& column, float& row);
+bool project_to_pixel(const TVector3f& skeleton, int width, int height, float& column, float& row);
 
 }  // namespace sim

@@ -118,7 +118,7 @@ std::vector<BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKE
         float height = 1.75f;
         if (present[NUI_SKELETON_POSITION_HIP_CENTER] && present[NUI_SKELETON_POSITION_SHOULDER_CENTER]) {
             const float trunk =
-                distance(world[NUI_SKELETON_POSITION_HIP_CENTER], world[NUI_SKELETON_POSITION_SHOULDER_CENTER]);
+                distancef(world[NUI_SKELETON_POSITION_HIP_CENTER], world[NUI_SKELETON_POSITION_SHOULDER_CENTER]);
             height = std::clamp(trunk / 0.26f, 1.2f, 2.2f);
         }
         shapes.push_back(shape_from_joints(world, height, static_cast<std::uint8_t>(i + 1), &present));

@@ -20,24 +20,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/vector3.h"
+
 namespace sim {
 
-struct Vec3 {
-    float x = 0, y = 0, z = 0;
-};
+using geometry::TVector3f;
 
 enum class BodyPart : std::uint8_t { Head, Torso, Pelvis, UpperArm, Forearm, Hand, Thigh, Shank, Foot };
 
 // A capsule: the points within radius of segment a-b.
 struct Capsule {
-    Vec3 a, b;
+    TVector3f a, b;
     float radius = 0;
     std::uint8_t player = 1;  // 1 for the worker, 2 for a second person
     BodyPart part = BodyPart::Torso;
 };
 
 struct Sphere {
-    Vec3 centre;
+    TVector3f centre;
     float radius = 0;
     std::uint8_t player = 1;
     BodyPart part = BodyPart::Head;
@@ -55,7 +55,7 @@ struct Room {
 
 // A sensor's pose in the world.
 struct Camera {
-    Vec3 position{0.0f, 0.8f, 0.0f};
+    TVector3f position{0.0f, 0.8f, 0.0f};
     float heading_deg = 0.0f;
     float tilt_deg = 0.0f;
 };

@@ -39,7 +39,7 @@ int mirror_joint(int j) {
     return j;
 }
 
-Vector4 to_vector4(Vec3 v) { return {v.x, v.y, v.z, 1.0f}; }
+Vector4 to_vector4(TVector3f v) { return {v.x, v.y, v.z, 1.0f}; }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ Camera camera_for(const SensorView& view) {
 }
 
 Vector4 floor_plane(const Camera& camera) {
-    const Vec3 up = world_to_skeleton(camera, camera.position + Vec3{0, 1, 0});
+    const TVector3f up = world_to_skeleton(camera, camera.position + TVector3f{0, 1, 0});
     return {up.x, up.y, up.z, camera.position.y};
 }
 
@@ -77,7 +77,7 @@ JointView view_joints(const Camera& camera, const Joints& world, float height, D
     const bool seated = (flags & NUI_SKELETON_TRACKING_FLAG_ENABLE_SEATED_SUPPORT) != 0;
     for (int j = 0; j < kJointCount; ++j) {
         const auto ju = static_cast<std::size_t>(j);
-        const Vec3 s = world_to_skeleton(camera, world[ju]);
+        const TVector3f s = world_to_skeleton(camera, world[ju]);
         v.skeleton[ju] = s;
         v.state[ju] = NUI_SKELETON_POSITION_NOT_TRACKED;
         if (seated && !seated_joint(j))
@@ -185,14 +185,14 @@ void SensorModel::skeleton_frame(std::int64_t t_ms, const SensorView& view, cons
         NUI_SKELETON_DATA& data = frame.SkeletonData[static_cast<std::size_t>(track.slot)];
         data.dwTrackingID = track.tracking_id;
         data.dwQualityFlags = s.view.quality_flags;
-        auto noisy = [&](Vec3 v, float sigma, std::uint64_t joint) {
+        auto noisy = [&](TVector3f v, float sigma, std::uint64_t joint) {
             if (sigma <= 0)
                 return v;
-            return Vec3{v.x + sigma * gaussian(noise_.seed, key_person, key_time, joint * 3 + 0),
-                        v.y + sigma * gaussian(noise_.seed, key_person, key_time, joint * 3 + 1),
-                        v.z + sigma * gaussian(noise_.seed, key_person, key_time, joint * 3 + 2)};
+            return TVector3f{v.x + sigma * gaussian(noise_.seed, key_person, key_time, joint * 3 + 0),
+                             v.y + sigma * gaussian(noise_.seed, key_person, key_time, joint * 3 + 1),
+                             v.z + sigma * gaussian(noise_.seed, key_person, key_time, joint * 3 + 2)};
         };
-        const Vec3 centre =
+        const TVector3f centre =
             (s.view.skeleton[NUI_SKELETON_POSITION_HIP_CENTER] + s.view.skeleton[NUI_SKELETON_POSITION_SPINE]) * 0.5f;
         data.Position = to_vector4(noisy(centre, noise_.tracked_m, 100));
         if (rank >= static_cast<std::size_t>(NUI_SKELETON_MAX_TRACKED_COUNT)) {
@@ -203,7 +203,8 @@ void SensorModel::skeleton_frame(std::int64_t t_ms, const SensorView& view, cons
 
         // Seen from behind, the sensor takes the person for one facing it.
         const float heading = p.pose.heading * kDegToRad;
-        const Vec3 forward = world_to_skeleton(camera, camera.position + Vec3{std::sin(heading), 0, std::cos(heading)});
+        const TVector3f forward =
+            world_to_skeleton(camera, camera.position + TVector3f{std::sin(heading), 0, std::cos(heading)});
         if (!track.mirrored && forward.z > kMirrorOn)
             track.mirrored = true;
         else if (track.mirrored && forward.z < kMirrorOff)

@@ -34,7 +34,7 @@ Camera camera_for(const SensorView& view);
 
 // Per-joint view of one person from one sensor, before noise and labelling.
 struct JointView {
-    std::array<Vec3, kJointCount> skeleton{};  // skeleton space
+    std::array<TVector3f, kJointCount> skeleton{};  // skeleton space
     std::array<NUI_SKELETON_POSITION_TRACKING_STATE, kJointCount> state{};
     DWORD quality_flags = 0;
 };
