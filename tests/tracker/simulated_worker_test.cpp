@@ -148,7 +148,7 @@ TEST(VirtualSensorOnTheSimulatedWorker, LightsExactlyWhileTheRightHandIsInsideTh
         sensor.set_number(axis, 25);
 
     int inside = 0, outside = 0;
-    sim::Vec3 placed{};
+    geometry::TVector3f placed{};
     const auto cycle_ms = static_cast<std::int64_t>(world.cycle_seconds() * 1000.0);
     for (std::int64_t t = 0; t < cycle_ms; t += 100) {
         const auto people = world.people_at(static_cast<double>(t) / 1000.0);
@@ -169,25 +169,25 @@ TEST(VirtualSensorOnTheSimulatedWorker, LightsExactlyWhileTheRightHandIsInsideTh
         const Vector4 taken = record.FSkeletonFrame.SkeletonData[s].SkeletonPositions[0];
         const sim::PersonState* person = &people[0];
         for (const sim::PersonState& p : people) {
-            const sim::Vec3 hp = sim::world_to_skeleton(camera, p.joints[0]);
+            const geometry::TVector3f hp = sim::world_to_skeleton(camera, p.joints[0]);
             if (std::hypot(hp.x - taken.x, hp.z - taken.z) < 0.01f)
                 person = &p;
         }
-        const sim::Vec3 hip = sim::world_to_skeleton(camera, person->joints[0]);
+        const geometry::TVector3f hip = sim::world_to_skeleton(camera, person->joints[0]);
         const float floor = std::min(sim::world_to_skeleton(camera, person->joints[14]).y,
                                      sim::world_to_skeleton(camera, person->joints[18]).y);
         // Seen from behind the sensor calls the left hand right: take the hand it reports.
         const Vector4 reported = record.FSkeletonFrame.SkeletonData[s].SkeletonPositions[11];
-        sim::Vec3 hand = sim::world_to_skeleton(camera, person->joints[11]);
-        if (const sim::Vec3 left = sim::world_to_skeleton(camera, person->joints[7]);
+        geometry::TVector3f hand = sim::world_to_skeleton(camera, person->joints[11]);
+        if (const geometry::TVector3f left = sim::world_to_skeleton(camera, person->joints[7]);
             std::hypot(left.x - reported.x, left.z - reported.z) < std::hypot(hand.x - reported.x, hand.z - reported.z))
             hand = left;
-        const sim::Vec3 h{hand.x - hip.x, hand.y - floor, hand.z - hip.z};
+        const geometry::TVector3f h{hand.x - hip.x, hand.y - floor, hand.z - hip.z};
         if (t == 2000) {
             placed = h;
             continue;
         }
-        const sim::Vec3 c = placed;
+        const geometry::TVector3f c = placed;
         const bool expected =
             std::abs(h.x - c.x) < 0.125f && std::abs(h.y - c.y) < 0.125f && std::abs(h.z - c.z) < 0.125f;
         EXPECT_EQ(sensor.indicator_visible, expected) << "at " << t << " ms";
