@@ -1,3 +1,5 @@
+#include <dlfcn.h>
+
 #include <QApplication>
 
 #include <cstdio>
@@ -9,7 +11,32 @@
 #include "app/options.h"
 #include "app/principal.h"
 #include "nui/runtime_binding.h"
+#include "recording/studio_link.h"
 #include "ui/auto_answer.h"
+
+namespace {
+
+// A runtime that offers the studio link listens for posturion-studio; one that
+// does not simply lacks the export.
+void open_studio_link(const std::string& runtime_path) {
+    void* handle = dlopen(runtime_path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return;
+    using OpenFn = const char* (*)(const char*);
+    const auto open = reinterpret_cast<OpenFn>(dlsym(handle, "PosturionStudioLinkOpen"));
+    if (!open)
+        return;
+    const std::string path = studio_link::default_socket_path();
+    if (path.empty()) {
+        std::fputs("posturion: XDG_RUNTIME_DIR is not set, so Kinect Studio cannot connect to this application\n",
+                   stderr);
+        return;
+    }
+    if (const char* error = open(path.c_str()))
+        std::fprintf(stderr, "posturion: Kinect Studio cannot connect: %s\n", error);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Help and version answer without a display, so before Qt sees the line.
@@ -57,6 +84,7 @@ int main(int argc, char** argv) {
     TPrincipal principal(QString::fromStdString(runtime_path));
     if (!principal.started())
         return EXIT_FAILURE;
+    open_studio_link(runtime_path);
     principal.create_windows();
     principal.show();
     return QApplication::exec();

@@ -239,7 +239,7 @@ const std::vector<std::string>& recording_header() {
     return names;
 }
 
-std::string write_recording(const Recording& recording) {
+std::string recording_preamble() {
     std::string out(kRecordingMagic);
     out += '\n';
     const auto& names = recording_header();
@@ -249,7 +249,11 @@ std::string write_recording(const Recording& recording) {
         out += names[i];
     }
     out += '\n';
-    auto row = [&](const RecordedFrame& f, const RecordedSkeleton& sk) {
+    return out;
+}
+
+void append_rows(std::string& out, const RecordedFrame& f) {
+    auto row = [&](const RecordedSkeleton& sk) {
         out += std::to_string(f.sensor) + ',' + std::to_string(f.time_ms) + ',' + std::to_string(sk.skeleton) + ',' +
                std::to_string(static_cast<int>(sk.tracking_state)) + ',' + std::to_string(sk.quality_flags);
         for (std::size_t j = 0; j < sk.positions.size(); ++j) {
@@ -262,15 +266,19 @@ std::string write_recording(const Recording& recording) {
         }
         out += '\n';
     };
-    for (const RecordedFrame& f : recording.frames) {
-        if (f.skeletons.empty()) {
-            RecordedSkeleton none;
-            none.tracking_state = NUI_SKELETON_NOT_TRACKED;
-            row(f, none);
-        }
-        for (const RecordedSkeleton& sk : f.skeletons)
-            row(f, sk);
+    if (f.skeletons.empty()) {
+        RecordedSkeleton none;
+        none.tracking_state = NUI_SKELETON_NOT_TRACKED;
+        row(none);
     }
+    for (const RecordedSkeleton& sk : f.skeletons)
+        row(sk);
+}
+
+std::string write_recording(const Recording& recording) {
+    std::string out = recording_preamble();
+    for (const RecordedFrame& f : recording.frames)
+        append_rows(out, f);
     return out;
 }
 

@@ -52,6 +52,11 @@ struct Recording {
 const std::vector<std::string>& recording_header();
 
 std::string write_recording(const Recording& recording);
+// The magic line and the header line, each ending with a newline.
+std::string recording_preamble();
+// Appends the frame's rows, each ending with a newline (one row for a frame
+// with nobody tracked).
+void append_rows(std::string& out, const RecordedFrame& frame);
 // Writes the file; on failure returns false and sets error.
 bool save_recording(const std::string& path, const Recording& recording, std::string& error);
 

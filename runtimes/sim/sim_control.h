@@ -36,6 +36,10 @@ using PosturionSimAttachedCountFn = int (*)();
 // Queries of a sensor by id; E_INVALIDARG for an unknown id.
 using PosturionSimSensorTiltFn = HRESULT (*)(const char* id, LONG* tilt);
 using PosturionSimSensorTrackingFn = HRESULT (*)(const char* id, int* enabled, DWORD* flags);
+// Offers the studio link (docs/studio-protocol.md) at the socket path; null
+// when it listens, else why not. A runtime without the link lacks the export.
+using PosturionStudioLinkOpenFn = const char* (*)(const char* path);
+inline constexpr const char* kStudioLinkOpenExport = "PosturionStudioLinkOpen";
 }
 
 namespace sim {

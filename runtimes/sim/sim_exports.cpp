@@ -1,5 +1,6 @@
 // The simulated runtime's own exports (test control) and its hooks for the
 // entry points every runtime shares.
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -83,6 +84,12 @@ SIM_EXPORT HRESULT PosturionSimSensorTracking(const char* id, int* enabled, DWOR
     return S_OK;
 }
 
+SIM_EXPORT const char* PosturionStudioLinkOpen(const char* path) {
+    static std::string error;
+    error = rt().open_studio_link(path ? path : "");
+    return error.empty() ? nullptr : error.c_str();
+}
+
 // The exports must keep the signatures that binding casts them to.
 #define SIM_SAME_SIGNATURE(name) static_assert(std::is_same_v<decltype(&name), name##Fn>, #name)
 SIM_SAME_SIGNATURE(PosturionSimLoadConfig);
@@ -96,3 +103,4 @@ SIM_SAME_SIGNATURE(PosturionSimTimeMs);
 SIM_SAME_SIGNATURE(PosturionSimAttachedCount);
 SIM_SAME_SIGNATURE(PosturionSimSensorTilt);
 SIM_SAME_SIGNATURE(PosturionSimSensorTracking);
+SIM_SAME_SIGNATURE(PosturionStudioLinkOpen);

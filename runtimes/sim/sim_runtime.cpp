@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include <unistd.h>
+
 #include "platform/text_reader.h"
+#include "runtimes/sim/worker/scenario_source.h"
 
 namespace sim {
 namespace {
@@ -17,6 +20,41 @@ thread_local bool t_on_producer = false;
 constexpr std::int64_t kMaxLagMs = 250;
 
 }  // namespace
+
+// A recording the studio plays: its time starts when the playback does and
+// stands still while paused.
+class PlaybackSource final : public FrameSource {
+public:
+    PlaybackSource(recording::Recording recording, bool loop, std::int64_t start_ms)
+        : replay_(std::move(recording), loop), start_ms_(start_ms) {}
+
+    void produce(std::int64_t t_ms, const SensorView& view, SensorFrame& frame) override {
+        std::int64_t local = 0;
+        {
+            std::lock_guard lock(mutex_);
+            local = (paused_ ? paused_at_ : t_ms) - start_ms_;
+        }
+        replay_.produce(local, view, frame);
+    }
+
+    void set_paused(bool paused, std::int64_t now_ms) {
+        std::lock_guard lock(mutex_);
+        if (paused == paused_)
+            return;
+        if (paused)
+            paused_at_ = now_ms;
+        else
+            start_ms_ += now_ms - paused_at_;
+        paused_ = paused;
+    }
+
+private:
+    ReplaySource replay_;
+    std::mutex mutex_;
+    std::int64_t start_ms_;
+    bool paused_ = false;
+    std::int64_t paused_at_ = 0;
+};
 
 Runtime& Runtime::instance() {
     // Destroyed at exit, which stops and joins the producer.
@@ -30,6 +68,8 @@ Runtime::Runtime() {
 }
 
 Runtime::~Runtime() {
+    // The link's thread calls into the runtime: it ends first.
+    studio_.reset();
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -82,6 +122,7 @@ void Runtime::install(platform::Parsed<SimConfig> parsed, std::string_view error
         std::string ignored;
         source_ = make_frame_source(RuntimeSettings{}, ignored);
     }
+    playback_.reset();
     reindex();
     ++generation_;
     sim_ms_ = 0;
@@ -297,7 +338,7 @@ void Runtime::deliver_notes(std::unique_lock<std::mutex>& lock) {
 void Runtime::step_to(std::int64_t target, std::unique_lock<std::mutex>& lock) {
     stepping_ = true;
     const std::uint64_t generation = generation_;
-    std::shared_ptr<FrameSource> source = source_;
+    const std::shared_ptr<FrameSource> source = playback_ ? std::static_pointer_cast<FrameSource>(playback_) : source_;
     while (!stop_ && generation_ == generation) {
         const std::int64_t frame_at = frame_time(next_frame_);
         const std::int64_t event_at =
@@ -317,8 +358,12 @@ void Runtime::step_to(std::int64_t target, std::unique_lock<std::mutex>& lock) {
             if (sensors_[i]->attached())
                 due.emplace_back(sensors_[i], static_cast<int>(i));
         lock.unlock();
-        for (auto& [sensor, key] : due)
-            sensor->produce(frame_at, *source, key);
+        const bool recording = recording_;
+        for (auto& [sensor, key] : due) {
+            const NUI_SKELETON_FRAME* skeleton = sensor->produce(frame_at, *source, key);
+            if (recording && skeleton && studio_)
+                studio_->deliver(key + 1, frame_at, *skeleton);
+        }
         due.clear();
         lock.lock();
     }
@@ -357,6 +402,37 @@ void Runtime::run() {
             next = std::min(next, events_[next_event_].at_ms);
         wake_.wait_until(lock, base_steady_ + std::chrono::milliseconds(next - base_sim_ms_));
     }
+}
+
+std::string Runtime::open_studio_link(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (studio_)
+        return "the studio link is already open at " + studio_->path();
+    auto server = std::make_unique<nuirt::StudioServer>(*this, ::geteuid());
+    std::string error;
+    if (!server->open(path, error))
+        return error;
+    studio_ = std::move(server);
+    return {};
+}
+
+void Runtime::set_recording(bool on) { recording_ = on; }
+
+void Runtime::play(recording::Recording recording, bool loop) {
+    std::unique_lock lock(mutex_);
+    playback_ = std::make_shared<PlaybackSource>(std::move(recording), loop, sim_ms_);
+    wake_.notify_all();
+}
+
+void Runtime::set_paused(bool paused) {
+    std::lock_guard lock(mutex_);
+    if (playback_)
+        playback_->set_paused(paused, sim_ms_);
+}
+
+void Runtime::stop_playing() {
+    std::lock_guard lock(mutex_);
+    playback_.reset();
 }
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 // notifications. One instance per process, created on first use.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "nui/nui_api.h"
+#include "runtimes/common/studio_server.h"
 #include "runtimes/sim/frame_source.h"
 #include "runtimes/sim/sim_config.h"
 #include "runtimes/sim/sim_sensor.h"
@@ -26,13 +28,15 @@ namespace sim {
 // error set, when the scenario or recording cannot be read.
 std::shared_ptr<FrameSource> make_frame_source(const RuntimeSettings& settings, std::string& error);
 
-class Runtime {
+class PlaybackSource;
+
+class Runtime final : public nuirt::StudioTarget {
 public:
     static Runtime& instance();
 
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
-    ~Runtime();
+    ~Runtime() override;
 
     int attached_count();
     Ref<SimSensor> attached_sensor(int index);
@@ -53,6 +57,16 @@ public:
     void set_manual_time(bool manual);
     HRESULT advance(std::int64_t ms);
     std::int64_t time_ms();
+
+    // Offers the studio link at path; the error, or "" when it listens.
+    std::string open_studio_link(const std::string& path);
+
+    // The studio's requests, on the link's thread.
+    int sensor_count() override { return attached_count(); }
+    void set_recording(bool on) override;
+    void play(recording::Recording recording, bool loop) override;
+    void set_paused(bool paused) override;
+    void stop_playing() override;
 
 private:
     using SteadyClock = std::chrono::steady_clock;
@@ -83,8 +97,11 @@ private:
     std::condition_variable progress_;  // callers: a step ended or notes were delivered
     bool stop_ = false;
 
-    std::vector<Ref<SimSensor>> sensors_;  // configuration order; attached or not
-    std::shared_ptr<FrameSource> source_;
+    std::vector<Ref<SimSensor>> sensors_;       // configuration order; attached or not
+    std::shared_ptr<FrameSource> source_;       // the configuration's own
+    std::shared_ptr<PlaybackSource> playback_;  // the studio's, while it plays
+    std::atomic<bool> recording_{false};
+    std::unique_ptr<nuirt::StudioServer> studio_;
     int fps_ = 30;
     std::vector<ScheduledEvent> events_;
     std::size_t next_event_ = 0;

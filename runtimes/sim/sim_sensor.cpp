@@ -19,10 +19,10 @@ nuirt::SensorIdentity identity_of(const SensorSettings& settings) {
 
 SimSensor::SimSensor(const SensorSettings& settings) : StreamSensor(identity_of(settings)), settings_(settings) {}
 
-void SimSensor::produce(std::int64_t t_ms, FrameSource& source, int source_key) {
+const NUI_SKELETON_FRAME* SimSensor::produce(std::int64_t t_ms, FrameSource& source, int source_key) {
     FrameWrite write;
     if (!begin_frame(write, true, true, true))
-        return;
+        return nullptr;
     SensorView view;
     view.index = source_key;
     view.x = settings_.x;
@@ -44,6 +44,7 @@ void SimSensor::produce(std::int64_t t_ms, FrameSource& source, int source_key) 
     frame.color_pitch = write.color_pitch;
     source.produce(t_ms, view, frame);
     end_frame(write, t_ms, write.skeleton ? &skeleton_scratch_ : nullptr);
+    return write.skeleton ? &skeleton_scratch_ : nullptr;
 }
 
 }  // namespace sim

@@ -21,8 +21,9 @@ public:
 
     const std::string& id() const { return settings_.id; }
     HRESULT configured_status() const { return settings_.status; }
-    // Producer thread only: fills and publishes the frame due at t_ms.
-    void produce(std::int64_t t_ms, FrameSource& source, int source_key);
+    // Producer thread only: fills and publishes the frame due at t_ms. Returns
+    // the skeleton frame it delivered, or null when it delivered none.
+    const NUI_SKELETON_FRAME* produce(std::int64_t t_ms, FrameSource& source, int source_key);
 
 private:
     ~SimSensor() override = default;

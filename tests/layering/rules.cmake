@@ -29,7 +29,7 @@ set(ALLOW_owas/assess ${LOW} sensors recording tracker/core owas/core owas/repor
 set(ALLOW_owas ${LOW} sensors ui tracker/core owas/core owas/report owas/charts owas/ui)
 set(ALLOW_reba/core ${LOW} sensors tracker/core owas/core)
 set(ALLOW_reba ${LOW} sensors ui tracker/core owas/core owas/ui reba/core)
-set(ALLOW_app ${LOW} sensors ui mesh tracker/scene tracker/core tracker views/core views
+set(ALLOW_app ${LOW} sensors recording ui mesh tracker/scene tracker/core tracker views/core views
   owas/core owas/report owas/charts owas/ui owas reba/core reba)
 
 # Known exceptions, file by file and library by library. The depth tracker
