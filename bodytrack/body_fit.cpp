@@ -16,6 +16,7 @@ constexpr float kHuber = 0.04f;       // metres: residuals beyond count linearly
 constexpr float kFreeWeight = 1.5f;   // free-space samples against depth points
 constexpr float kTemporal = 4.5e-4f;  // per degree of change from the previous frame
 constexpr float kLimit = 1e-2f;       // per degree beyond a joint's range
+constexpr float kAnkleRest = 3e-4f;   // per degree of ankle
 
 // The fitted parameters: where each lives in the model, its finite-difference
 // step, its range and how much it may move between frames.
@@ -202,6 +203,9 @@ struct Problem {
                 r.push_back(info.temporal * delta);
             }
         }
+        // Feet are barely seen over the floor: they rest flat unless the body says otherwise.
+        r.push_back(kAnkleRest * m.pose.left.ankle);
+        r.push_back(kAnkleRest * m.pose.right.ankle);
         // The floor holds the body up unless it is only guessed.
         r.push_back((view.floor_known ? 0.2f : 0.02f) * m.dy);
     }
