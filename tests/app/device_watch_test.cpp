@@ -93,6 +93,19 @@ private Q_SLOTS:
         QVERIFY(!w->vigilante2()->isActive());
     }
 
+    void a_first_sensor_plugged_in_fills_the_grid_and_shows_the_panels() {
+        const auto w = start("[runtime]\nfps = 2\n[sensor]\nattached = no\n");
+        QVERIFY(!w->findChild<QLabel*>(QStringLiteral("panel_no_devices"))->isHidden());
+        QVERIFY(w->findChild<QWidget*>(QStringLiteral("panel_windows"))->isHidden());
+        QCOMPARE(control().plug("SIM-0001"), S_OK);
+        settle(*w);
+        QCOMPARE(times_shown(kNewDevice), 1);
+        QCOMPARE(text(*w, "Label4"), QStringLiteral("Yes"));
+        QVERIFY(w->findChild<QLabel*>(QStringLiteral("panel_no_devices"))->isHidden());
+        QVERIFY(!w->findChild<QWidget*>(QStringLiteral("panel_windows"))->isHidden());
+        QVERIFY(!w->findChild<QWidget*>(QStringLiteral("panel_applications"))->isHidden());
+    }
+
     void a_no_still_takes_the_new_count() {
         const auto w = start(kOneAndSpare);
         ui::DialogService::queue_answers({false});

@@ -227,6 +227,17 @@ private Q_SLOTS:
         w->owas()->close();
     }
 
+    void without_a_sensor_the_views_open_and_stay_blank() {
+        const auto w = start("[runtime]\nfps = 30\n");
+        w->form_rgb()->show();
+        w->form_depth()->show();
+        next_frame();
+        QVERIFY(w->form_rgb()->isVisible());
+        QVERIFY(w->form_rgb()->picture().isNull());
+        QVERIFY(w->form_depth()->picture().isNull());
+        QCOMPARE(label(w->form_depth(), "label_frame")->text(), QStringLiteral("-"));
+    }
+
     void both_views_pause_and_restore_with_the_other_timers() {
         const auto w = start(kStill);
         w->form_rgb()->show();
