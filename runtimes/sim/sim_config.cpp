@@ -186,7 +186,7 @@ private:
 
     void runtime_key(std::string_view key, std::string_view value) {
         if (key == "fps") {
-            if (auto v = integer_in(key, value, 1, 120))
+            if (auto v = integer_in(key, value, 1, kMaxFps))
                 runtime_.fps = static_cast<int>(*v);
         } else if (key == "seed") {
             std::uint64_t v = 0;
@@ -197,8 +197,10 @@ private:
                 runtime_.seed = v;
         } else if (key == "scenario") {
             runtime_.scenario = std::string(value);
+            runtime_.scenario_where = {std::string(file_), line_, 0, std::string(value)};
         } else if (key == "recording") {
             runtime_.recording = std::string(value);
+            runtime_.recording_where = {std::string(file_), line_, 0, std::string(value)};
         } else if (key == "loop") {
             if (iequals(value, "yes"))
                 runtime_.loop = true;

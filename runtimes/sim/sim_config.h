@@ -27,6 +27,11 @@ struct RuntimeSettings {
     float noise_mm = 3.0f;  // position noise on tracked joints; inferred ones get five times it
     SkeletonSource skeletons = SkeletonSource::Truth;
     std::string base_dir;  // folder of the configuration file, for relative file names
+    // The configuration's lines that named the scenario and the recording
+    // (the message holds the name as written), so that a file that cannot be
+    // read is reported where it was named.
+    platform::FileError scenario_where;
+    platform::FileError recording_where;
 };
 
 struct SensorSettings {
@@ -60,6 +65,9 @@ struct SimConfig {
 };
 
 inline constexpr int kMaxSimSensors = 16;
+// The frame rate of a real sensor is the most a simulated one delivers, for
+// the runtime and the tool alike.
+inline constexpr int kMaxFps = 30;
 inline constexpr int kMinColorPitch = 640 * 4;
 inline constexpr int kMinDepthPitch = 640 * 2;
 inline constexpr int kMaxPitch = 16384;

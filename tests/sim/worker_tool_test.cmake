@@ -92,3 +92,34 @@ string(FIND "${depth_text}" "${truth_head}" same)
 if(NOT same EQUAL -1)
   message(FATAL_ERROR "the depth-mode recording repeats the simulated skeletons")
 endif()
+# A configuration that replays a recording is recorded as that replay, frame
+# for frame; it has no ground truth to write.
+file(WRITE ${OUT}/cfg/replay.sim "[runtime]\nrecording = ../rec.csv\n[sensor]\n")
+execute_process(COMMAND ${TOOL} record --sim ${OUT}/cfg/replay.sim --duration 2 --out ${OUT}/again.csv
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+file(READ ${OUT}/rec.csv original)
+file(READ ${OUT}/again.csv again)
+if(NOT rc EQUAL 0 OR NOT original STREQUAL again)
+  message(FATAL_ERROR "the configuration's recording was not what was recorded (${rc}): ${err}")
+endif()
+execute_process(COMMAND ${TOOL} record --sim ${OUT}/cfg/replay.sim --duration 2 --out ${OUT}/again2.csv
+                        --expected ${OUT}/again2.expected.csv
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+if(NOT rc EQUAL 2 OR NOT err MATCHES "--expected needs a scenario")
+  message(FATAL_ERROR "a replay wrote a ground truth (${rc}): ${err}")
+endif()
+# A relative file the configuration names and that is not there: the
+# configuration's line, the name as written and the path it was looked for at.
+file(WRITE ${OUT}/cfg/missing.sim "[runtime]\n\nscenario = gone.scenario\n[sensor]\n")
+execute_process(COMMAND ${TOOL} record --sim ${OUT}/cfg/missing.sim --duration 1 --out ${OUT}/missing.csv
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+if(rc EQUAL 0 OR NOT err MATCHES "missing.sim:3: scenario 'gone.scenario' cannot be used: [^\n]*/cfg/gone.scenario: cannot open")
+  message(FATAL_ERROR "a missing scenario was not named where the configuration named it (${rc}): ${err}")
+endif()
+# The configuration's frame rate has the tool's limits.
+file(WRITE ${OUT}/cfg/fast.sim "[runtime]\nfps = 60\n[sensor]\n")
+execute_process(COMMAND ${TOOL} record --sim ${OUT}/cfg/fast.sim --duration 1 --out ${OUT}/fast.csv
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+if(rc EQUAL 0 OR NOT err MATCHES "fast.sim:2: 'fps' must be a whole number from 1 to 30")
+  message(FATAL_ERROR "a configuration's fps past 30 was taken (${rc}): ${err}")
+endif()

@@ -1,5 +1,7 @@
 #include "runtimes/sim/worker/scenario_source.h"
 
+#include "platform/text_reader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -209,21 +211,39 @@ void ReplaySource::produce(std::int64_t t_ms, const SensorView& view, SensorFram
 
 namespace {
 
+// A relative file named in a configuration is read beside it; one found only
+// in the working folder is still taken. When neither exists, the path beside
+// the configuration is the one to name in the error.
 std::string beside_config(const std::string& name, const std::string& base_dir) {
     namespace fs = std::filesystem;
     if (name.empty() || base_dir.empty() || fs::path(name).is_absolute())
         return name;
     const fs::path candidate = fs::path(base_dir) / name;
     std::error_code ec;
-    return fs::exists(candidate, ec) ? candidate.string() : name;
+    if (fs::exists(candidate, ec) || !fs::exists(name, ec))
+        return candidate.string();
+    return name;
+}
+
+// "sensors.sim:3: scenario 'x.scenario' cannot be used: /abs/x.scenario: ..."
+platform::FileError named_at(const platform::FileError& where, std::string_view what,
+                             const platform::FileError& error) {
+    if (where.file.empty())
+        return error;
+    return {where.file, where.line, 0,
+            std::string(what) + " " + platform::quoted(where.message) + " cannot be used: " + error.text()};
 }
 
 }  // namespace
 
 WorkerConfig worker_config_for(const RuntimeSettings& settings) {
     WorkerConfig config;
-    config.scenario = beside_config(settings.scenario, settings.base_dir);
+    // Built-in scenario names are not files.
+    config.scenario =
+        builtin_scenario(settings.scenario) ? settings.scenario : beside_config(settings.scenario, settings.base_dir);
     config.recording = beside_config(settings.recording, settings.base_dir);
+    config.scenario_where = settings.scenario_where;
+    config.recording_where = settings.recording_where;
     config.loop = settings.loop;
     config.noise.tracked_m = settings.noise_mm / 1000.0f;
     config.noise.inferred_m = 5.0f * settings.noise_mm / 1000.0f;
@@ -232,16 +252,23 @@ WorkerConfig worker_config_for(const RuntimeSettings& settings) {
     return config;
 }
 
+platform::Parsed<Scenario> worker_scenario(const WorkerConfig& config) {
+    auto scenario = resolve_scenario(config.scenario.empty() ? std::string(kDefaultScenario) : config.scenario);
+    if (!scenario)
+        return platform::Parsed<Scenario>::fail(named_at(config.scenario_where, "scenario", scenario.error));
+    return scenario;
+}
+
 std::shared_ptr<FrameSource> make_worker_source(const WorkerConfig& config, std::string& error) {
     if (!config.recording.empty()) {
         auto recording = recording::load_recording(config.recording);
         if (!recording) {
-            error = recording.error.text();
+            error = named_at(config.recording_where, "recording", recording.error).text();
             return nullptr;
         }
         return std::make_shared<ReplaySource>(std::move(*recording.value), config.loop, config.room);
     }
-    auto scenario = resolve_scenario(config.scenario.empty() ? std::string(kDefaultScenario) : config.scenario);
+    auto scenario = worker_scenario(config);
     if (!scenario) {
         error = scenario.error.text();
         return nullptr;

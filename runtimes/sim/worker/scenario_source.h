@@ -24,7 +24,10 @@ namespace sim {
 struct WorkerConfig {
     std::string scenario;   // built-in name or scenario file; empty: the default work cycle
     std::string recording;  // a recording to replay instead of a scenario
-    bool loop = true;       // replay: start again after the last frame
+    // Where the configuration named them (no file: from the command line).
+    platform::FileError scenario_where;
+    platform::FileError recording_where;
+    bool loop = true;  // replay: start again after the last frame
     NoiseSettings noise;
     Room room;
     // Skeletons from our own tracker on noisy depth instead of the people's own joints.
@@ -94,6 +97,10 @@ private:
 // The worker a runtime configuration asks for. Relative file names are read
 // beside the configuration when they are there; a built-in name stays as it is.
 WorkerConfig worker_config_for(const RuntimeSettings& settings);
+
+// The scenario the worker plays; an error names the configuration line that
+// chose it.
+platform::Parsed<Scenario> worker_scenario(const WorkerConfig& config);
 
 // The source a configuration asks for; null and error set when the scenario or
 // the recording cannot be read.

@@ -118,8 +118,10 @@ bool load_setup(const Options& o, Setup& setup, std::string& error) {
         setup.config = std::move(*config.value);
     }
     setup.worker = sim::worker_config_for(setup.config.runtime);
-    if (const auto scenario = value(o, "--scenario"))
+    if (const auto scenario = value(o, "--scenario")) {
         setup.worker.scenario = *scenario;
+        setup.worker.scenario_where = {};
+    }
     return true;
 }
 
@@ -162,8 +164,8 @@ int run_record(const Options& o) {
     if (!load_setup(o, setup, error))
         return failure(error);
     double fps = setup.config.runtime.fps;
-    if (const auto f = value(o, "--fps"); f && (!parse_number(*f, fps) || fps < 1 || fps > 30))
-        return usage_error("--fps must be 1 to 30, not " + *f);
+    if (const auto f = value(o, "--fps"); f && (!parse_number(*f, fps) || fps < 1 || fps > sim::kMaxFps))
+        return usage_error("--fps must be 1 to " + std::to_string(sim::kMaxFps) + ", not " + *f);
     sim::NoiseSettings noise = setup.worker.noise;
     if (const auto s = value(o, "--seed")) {
         // Read as an integer: a double would lose low digits and overflow past 2^64.
@@ -184,15 +186,32 @@ int run_record(const Options& o) {
     // The configuration's source, so that its skeleton mode holds; images are
     // rendered only when the skeletons come from the depth.
     sim::WorkerConfig worker = setup.worker;
-    worker.recording.clear();
     worker.noise = noise;
-    auto scenario =
-        sim::resolve_scenario(worker.scenario.empty() ? std::string(sim::kDefaultScenario) : worker.scenario);
-    if (!scenario)
-        return failure(scenario.error.text());
-    const auto source = std::make_shared<sim::ScenarioSource>(sim::WorldSim(std::move(*scenario.value)), worker.noise,
-                                                              worker.room, worker.track_depth);
-    const sim::WorldSim& world = source->world();
+    // A configuration that replays a recording records that replay, as the
+    // application would show it; --scenario still chooses a scenario instead.
+    if (value(o, "--scenario"))
+        worker.recording.clear();
+    std::shared_ptr<sim::FrameSource> source;
+    const sim::WorldSim* world = nullptr;
+    std::string source_name;
+    if (!worker.recording.empty()) {
+        if (value(o, "--expected"))
+            return usage_error("--expected needs a scenario: the configuration replays a recording, which has no "
+                               "ground truth");
+        source = sim::make_worker_source(worker, error);
+        if (!source)
+            return failure(error);
+        source_name = worker.recording;
+    } else {
+        auto scenario = sim::worker_scenario(worker);
+        if (!scenario)
+            return failure(scenario.error.text());
+        auto scenario_source = std::make_shared<sim::ScenarioSource>(sim::WorldSim(std::move(*scenario.value)),
+                                                                     worker.noise, worker.room, worker.track_depth);
+        world = &scenario_source->world();
+        source_name = world->scenario().name;
+        source = std::move(scenario_source);
+    }
 
     std::vector<sim::SensorView> views = sensor_views(setup.config, o);
     if (views.size() > 4)
@@ -216,7 +235,7 @@ int run_record(const Options& o) {
     if (const auto expected = value(o, "--expected")) {
         std::ofstream e(*expected, std::ios::binary | std::ios::trunc);
         e << "start_ms,end_ms,trunk,arms,legs\n";
-        for (const sim::ExpectedSpan& s : world.expected_spans(duration))
+        for (const sim::ExpectedSpan& s : world->expected_spans(duration))
             e << s.start_ms << ',' << s.end_ms << ',' << s.code.trunk << ',' << s.code.arms << ',' << s.code.legs
               << '\n';
         e.close();
@@ -224,7 +243,7 @@ int run_record(const Options& o) {
             return failure(*expected + ": cannot write the file");
     }
     std::printf("%s: %lld frames from %zu sensor(s), %.1f s of \"%s\"\n", out->c_str(), static_cast<long long>(frames),
-                views.size(), duration, world.scenario().name.c_str());
+                views.size(), duration, source_name.c_str());
     return 0;
 }
 
