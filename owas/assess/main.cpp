@@ -12,10 +12,25 @@
 #ifdef POSTURION_ASSESS_PDF
 #include <QGuiApplication>
 
+#include <cstdio>
+
 #include "owas/report/pdf_renderer.h"
 #endif
 
 namespace {
+
+#ifdef POSTURION_ASSESS_PDF
+// Qt only draws the PDF here; its notes about the desktop session
+// (XDG_RUNTIME_DIR, platform plugins) mean nothing to the tool's user. What
+// is left is a real failure and says whose it is.
+void tool_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const bool toolkit_note = (context.category && std::string_view(context.category).starts_with("qt.")) ||
+                              text.startsWith(QLatin1String("QStandardPaths:"));
+    if (type == QtDebugMsg || type == QtInfoMsg || (type == QtWarningMsg && toolkit_note))
+        return;
+    std::fprintf(stderr, "posturion-assess: %s\n", text.toLocal8Bit().constData());
+}
+#endif
 
 std::filesystem::path program_dir(const char* argv0) {
     std::error_code ec;
@@ -46,6 +61,7 @@ int main(int argc, char** argv) {
     int qt_argc = 1;
     env.pdf_renderer = [&]() -> report::DocumentRenderer* {
         if (!pdf) {
+            qInstallMessageHandler(tool_message);
             if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             app = std::make_unique<QGuiApplication>(qt_argc, argv);

@@ -1,0 +1,26 @@
+# Every line posturion-assess writes to standard error carries its name; the
+# toolkit's notes about the desktop session (no XDG_RUNTIME_DIR) are not shown.
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${SIM} record --scenario standing --duration 2 --out ${OUT}/standing.csv
+                RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "recording failed (${rc}): ${err}")
+endif()
+unset(ENV{XDG_RUNTIME_DIR})
+unset(ENV{QT_QPA_PLATFORM})
+foreach(run "--report;pdf;--out;${OUT}" "--report;txt;--out;${OUT}" "--frequency;0" "--report;pdf;--out;${OUT}/nowhere/at/all")
+  execute_process(COMMAND ${ASSESS} ${run} ${OUT}/standing.csv
+                  OUTPUT_QUIET ERROR_VARIABLE err)
+  string(REGEX REPLACE "\n$" "" err "${err}")
+  if(NOT err STREQUAL "")
+    string(REPLACE "\n" ";" lines "${err}")
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "^posturion-assess: " AND NOT line MATCHES "^Try .posturion-assess --help.")
+        message(FATAL_ERROR "a line without the tool's name for '${run}': ${line}")
+      endif()
+      if(line MATCHES "XDG_RUNTIME_DIR")
+        message(FATAL_ERROR "toolkit noise for '${run}': ${line}")
+      endif()
+    endforeach()
+  endif()
+endforeach()
