@@ -102,21 +102,6 @@ struct Header {
     int body_line = 0;  // line number of the first body line
 };
 
-std::vector<std::string_view> split_words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
-            ++i;
-        if (i > start)
-            words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
 class HeaderParser {
 public:
     HeaderParser(std::string_view bytes, const std::string& file) : bytes_(bytes), file_(file) {}
@@ -147,7 +132,7 @@ public:
                     return fail(0, "Not a valid ply file !");
                 continue;
             }
-            const std::vector<std::string_view> words = split_words(line);
+            const std::vector<std::string_view> words = platform::split_words(line);
             if (words.empty())
                 continue;
             const std::string_view key = words[0];

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_error.h"
 
@@ -49,6 +50,9 @@ std::optional<double> parse_leading_number(std::string_view s, std::size_t& used
 // and an optional fraction, no exponent.
 std::optional<std::int64_t> parse_digits(std::string_view s);
 std::optional<float> parse_decimal(std::string_view s);
+
+// The words of a line: the runs between spaces and tabs.
+std::vector<std::string_view> split_words(std::string_view line);
 
 // A token of the input for a message: in single quotes, at most 40 bytes of it
 // (then "..."), with bytes that are not printable ASCII written as \xNN, so a

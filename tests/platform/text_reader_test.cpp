@@ -50,6 +50,14 @@ INSTANTIATE_TEST_SUITE_P(Table, LineReaderSplits,
                                                   {"a", "\xEF\xBB\xBF"
                                                         "b"}}));
 
+TEST(SplitWords, SplitsAtRunsOfSpacesAndTabsOnly) {
+    using W = std::vector<std::string_view>;
+    EXPECT_EQ(platform::split_words(""), W{});
+    EXPECT_EQ(platform::split_words(" \t "), W{});
+    EXPECT_EQ(platform::split_words("\tposture  up\thold=5 "), (W{"posture", "up", "hold=5"}));
+    EXPECT_EQ(platform::split_words("a,b;c\r"), W{"a,b;c\r"});
+}
+
 TEST(ParseNumber, TakesTheWholeFieldOrNothing) {
     EXPECT_EQ(platform::parse_number<double>("+2.5e1"), 25.0);
     EXPECT_EQ(platform::parse_number<double>("-0.5"), -0.5);

@@ -10,22 +10,6 @@
 namespace sim {
 namespace {
 
-std::vector<std::string_view> split_words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-            ++i;
-        std::size_t j = i;
-        while (j < line.size() && line[j] != ' ' && line[j] != '\t')
-            ++j;
-        if (j > i)
-            words.push_back(line.substr(i, j - i));
-        i = j;
-    }
-    return words;
-}
-
 bool parse_float(std::string_view s, float& out) {
     const auto v = platform::parse_number<float>(s);
     if (v)
@@ -79,7 +63,7 @@ private:
     }
 
     bool parse_line(std::string_view line) {
-        const auto words = split_words(line);
+        const auto words = platform::split_words(line);
         if (words.empty())
             return true;
         const std::string_view keyword = words.front();
