@@ -115,6 +115,15 @@ std::string format_message(const Message& message) {
     return out;
 }
 
+void append_row_messages(std::string& out, std::string_view rows) {
+    while (!rows.empty()) {
+        const std::size_t end = std::min(rows.find('\n'), rows.size() - 1);
+        out += "row ";
+        out += rows.substr(0, end + 1);
+        rows.remove_prefix(end + 1);
+    }
+}
+
 void LineReader::feed(const char* data, std::size_t size) {
     if (failed())
         return;

@@ -51,6 +51,9 @@ struct Message {
 std::optional<Message> parse_message(std::string_view line, std::string& error);
 std::string format_message(const Message& message);
 
+// Appends each newline-terminated recording row of rows as a row message.
+void append_row_messages(std::string& out, std::string_view rows);
+
 // Cuts a byte stream into lines. A line longer than kMaxMessageBytes or with a
 // byte outside printable ASCII fails the stream for good: the peer is broken
 // or hostile, and the connection is to be closed.

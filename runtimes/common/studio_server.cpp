@@ -87,14 +87,7 @@ void StudioServer::deliver(int sensor, std::int64_t t_ms, const NUI_SKELETON_FRA
         } else {
             std::string rows;
             recording::append_rows(rows, recording::record_frame(sensor, t_ms - start_ms_, frame));
-            // Each row goes out as its own message.
-            std::size_t at = 0;
-            while (at < rows.size()) {
-                const std::size_t end = rows.find('\n', at);
-                rows_ += "row ";
-                rows_.append(rows, at, end + 1 - at);
-                at = end + 1;
-            }
+            studio_link::append_row_messages(rows_, rows);
         }
     }
     const char c = 1;

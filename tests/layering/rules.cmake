@@ -4,7 +4,7 @@
 set(LAYER_FOLDERS
   platform nui geometry ui sensors recording mesh bodytrack runtimes
   tracker/scene tracker/core tracker views/core views
-  owas/core owas/report owas/charts owas/ui owas/assess owas reba/core reba app)
+  owas/core owas/report owas/charts owas/ui owas/assess owas reba/core reba app studio)
 
 set(LOW platform nui geometry)
 set(ALLOW_platform "")
@@ -29,6 +29,7 @@ set(ALLOW_owas/assess ${LOW} sensors recording tracker/core owas/core owas/repor
 set(ALLOW_owas ${LOW} sensors ui tracker/core owas/core owas/report owas/charts owas/ui)
 set(ALLOW_reba/core ${LOW} sensors tracker/core owas/core)
 set(ALLOW_reba ${LOW} sensors ui tracker/core owas/core owas/ui reba/core)
+set(ALLOW_studio ${LOW} recording ui)
 set(ALLOW_app ${LOW} sensors recording ui mesh tracker/scene tracker/core tracker views/core views
   owas/core owas/report owas/charts owas/ui owas reba/core reba)
 

@@ -16,6 +16,7 @@
 #include "recording/studio_link.h"
 #include "runtimes/common/studio_server.h"
 #include "runtimes/sim/sim_control.h"
+#include "tests/support/studio_probe.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -143,15 +144,7 @@ private:
 };
 
 std::string row_of(int sensor, int time_ms, float hip_x) {
-    recording::RecordedFrame f;
-    f.sensor = sensor;
-    f.time_ms = time_ms;
-    recording::RecordedSkeleton sk;
-    for (int j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j) {
-        sk.positions[static_cast<std::size_t>(j)] = {hip_x, 0.1f * static_cast<float>(j) - 1.0f, 2.5f};
-        sk.states[static_cast<std::size_t>(j)] = NUI_SKELETON_POSITION_TRACKED;
-    }
-    f.skeletons.push_back(sk);
+    const recording::RecordedFrame f = test_support::marker_frame(sensor, time_ms, hip_x);
     std::string rows;
     recording::append_rows(rows, f);
     return "row " + rows;
@@ -282,15 +275,7 @@ TEST(StudioLinkOfTheSimulatedRuntime, RecordsItsFramesAndPlaysARecordingUntilSto
     ASSERT_EQ(sensor->NuiInitialize(NUI_INITIALIZE_FLAG_USES_SKELETON), S_OK);
     const HANDLE event = platform::create_event();
     ASSERT_EQ(sensor->NuiSkeletonTrackingEnable(event, NUI_SKELETON_TRACKING_FLAG_SUPPRESS_NO_FRAME_DATA), S_OK);
-    auto hip_x = [&]() -> float {
-        NUI_SKELETON_FRAME frame{};
-        if (sensor->NuiSkeletonGetNextFrame(0, &frame) != S_OK)
-            return -100.0f;
-        for (const auto& d : frame.SkeletonData)
-            if (d.eTrackingState == NUI_SKELETON_TRACKED)
-                return d.SkeletonPositions[0].x;
-        return -50.0f;
-    };
+    auto hip_x = [&] { return test_support::delivered_hip_x(sensor); };
     ASSERT_EQ(control.advance(100), S_OK);
     const float own_x = hip_x();
     ASSERT_GT(own_x, -10.0f) << "the standing worker is tracked";

@@ -1,0 +1,148 @@
+// posturion-studio's windows driven by their object names against the
+// simulated runtime's studio link: connecting from the start dialog, recording
+// with its counters, playing and stopping, and no application to connect to.
+#include <dlfcn.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "nui/runtime_binding.h"
+#include "platform/event.h"
+#include "recording/recording.h"
+#include "runtimes/sim/sim_control.h"
+#include "studio/studio_window.h"
+#include "tests/support/studio_probe.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string bin_dir() {
+    const char* dir = std::getenv("POSTURION_BIN_DIR");
+    return dir ? std::string(dir) : std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/../bin";
+}
+
+template <class T>
+T* child(QWidget* w, const char* name) {
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+}  // namespace
+
+class StudioWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(runtime_.carga_runtime(bin_dir() + "/" + nui::kSimRuntimeFileName).ok);
+        control_ = std::make_unique<sim::SimControl>(runtime_.handle());
+        control_->set_manual_time(true);
+        QCOMPARE(control_->load_config("[runtime]\nscenario = standing\nnoise = 0\n[sensor]\n"), std::string());
+        const auto open = reinterpret_cast<PosturionStudioLinkOpenFn>(dlsym(runtime_.handle(), kStudioLinkOpenExport));
+        QVERIFY(open);
+        const char* error = open(socket_.c_str());
+        QVERIFY2(!error, error);
+        QCOMPARE(runtime_.api().NuiCreateSensorByIndex(0, &sensor_), S_OK);
+        QCOMPARE(sensor_->NuiInitialize(NUI_INITIALIZE_FLAG_USES_SKELETON), S_OK);
+        event_ = platform::create_event();
+        QCOMPARE(sensor_->NuiSkeletonTrackingEnable(event_, NUI_SKELETON_TRACKING_FLAG_SUPPRESS_NO_FRAME_DATA), S_OK);
+    }
+
+    void cleanupTestCase() {
+        sensor_->NuiShutdown();
+        sensor_->Release();
+        platform::close_event(event_);
+    }
+
+    void no_application_is_said_in_the_dialog() {
+        studio::StudioWindow window(dir_ / "nobody.sock");
+        window.start();
+        QTRY_VERIFY(window.connect_dialog()->isVisible());
+        QTest::keyClick(window.connect_dialog(), Qt::Key_Return);
+        QVERIFY(window.connect_dialog()->isVisible());
+        QVERIFY(child<QLabel>(window.connect_dialog(), "connect_message")
+                    ->text()
+                    .startsWith(QStringLiteral("No application is listening at ")));
+        QVERIFY(!child<QPushButton>(&window, "record_button")->isEnabled());
+    }
+
+    void records_and_plays_through_the_runtime() {
+        studio::StudioWindow window(socket_);
+        window.start();
+        QCOMPARE(window.windowTitle(), QStringLiteral("Kinect Studio"));
+        QTRY_VERIFY(window.connect_dialog()->isVisible());
+        QCOMPARE(window.connect_dialog()->windowTitle(), QStringLiteral("Connect to a Kinect App & Sensor"));
+        QVERIFY(window.connect_dialog()->isModal());
+        QTest::keyClick(window.connect_dialog(), Qt::Key_Return);
+        QTRY_VERIFY(!window.connect_dialog()->isVisible());
+        QVERIFY(window.client().connected());
+        // A second Enter lands on the main window and starts nothing.
+        QTest::keyClick(&window, Qt::Key_Return);
+        QTest::keyClick(window.connect_dialog(), Qt::Key_Return);
+        QVERIFY(!window.client().recording());
+        QCOMPARE(child<QLabel>(&window, "link_status")->text(),
+                 QStringLiteral("Connected to Posturion NUI (1 sensors)"));
+
+        const std::string file = dir_ / "recorded.csv";
+        child<QLineEdit>(&window, "file_edit")->setText(QString::fromStdString(file));
+        QSignalSpy replies(&window.client(), &studio::StudioClient::replied);
+        QTest::mouseClick(child<QPushButton>(&window, "record_button"), Qt::LeftButton);
+        QTRY_COMPARE(replies.count(), 1);
+        QCOMPARE(control_->advance(2000), S_OK);
+        QTRY_VERIFY(window.client().recorded_frames() >= 59);
+        QTRY_COMPARE(child<QLabel>(&window, "record_frames")->text(),
+                     QStringLiteral("%1 frames").arg(window.client().recorded_frames()));
+        QVERIFY(child<QLabel>(&window, "record_time")->text().startsWith(QStringLiteral("00:01.9")));
+        QTest::mouseClick(child<QPushButton>(&window, "stop_button"), Qt::LeftButton);
+        QTRY_VERIFY(child<QLabel>(&window, "message_label")->text().startsWith(QStringLiteral("Saved ")));
+        const auto recorded = recording::load_recording(file);
+        QVERIFY2(recorded, recorded.error.text().c_str());
+        QCOMPARE(static_cast<std::int64_t>(recorded.value->frames.size()), window.client().recorded_frames());
+
+        // Played in a loop, the runtime shows the recording; stopped, its own worker.
+        const float own_x = hip_x();
+        recording::Recording marked;
+        marked.frames = {test_support::marker_frame(1, 0, 1.25f), test_support::marker_frame(1, 500, 1.5f)};
+        std::string error;
+        QVERIFY(recording::save_recording(file, marked, error));
+        child<QCheckBox>(&window, "loop_check")->setChecked(true);
+        replies.clear();
+        QTest::mouseClick(child<QPushButton>(&window, "play_button"), Qt::LeftButton);
+        QTRY_COMPARE(replies.count(), 1);
+        QCOMPARE(replies.at(0).at(0).toString(), QStringLiteral("playing 2 frames"));
+        QCOMPARE(control_->advance(100), S_OK);
+        QCOMPARE(hip_x(), 1.25f);
+        QVERIFY(child<QPushButton>(&window, "pause_button")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(&window, "pause_button"), Qt::LeftButton);
+        QTRY_COMPARE(replies.count(), 2);
+        QCOMPARE(replies.at(1).at(0).toString(), QStringLiteral("paused"));
+        QTest::mouseClick(child<QPushButton>(&window, "stop_button"), Qt::LeftButton);
+        QTRY_COMPARE(replies.count(), 3);
+        QCOMPARE(control_->advance(100), S_OK);
+        QVERIFY(std::abs(hip_x() - own_x) < 0.05f);
+        QVERIFY(child<QPushButton>(&window, "play_button")->isEnabled());
+    }
+
+private:
+    float hip_x() { return test_support::delivered_hip_x(sensor_); }
+
+    test_support::TempDir dir_{"posturion-studio"};
+    const std::string socket_ = dir_ / "runtime.sock";
+    nui::RuntimeLibrary runtime_;
+    std::unique_ptr<sim::SimControl> control_;
+    INuiSensor* sensor_ = nullptr;
+    HANDLE event_ = nullptr;
+};
+
+QTEST_MAIN(StudioWindowTest)
+#include "studio_window_test.moc"
