@@ -57,6 +57,14 @@ std::vector<sim::Pose> standard_poses() {
     kneel.left.ankle = kneel.right.ankle = 170;
     kneel.left.shoulder_flexion = kneel.right.shoulder_flexion = 45;
     poses.push_back(kneel);
+    sim::Pose one_knee = stand;
+    one_knee.left.hip_flexion = 70;
+    one_knee.left.knee = 160;
+    one_knee.left.ankle = 170;
+    one_knee.right.hip_flexion = 84;
+    one_knee.right.ankle = -20;
+    one_knee.left.shoulder_flexion = one_knee.right.shoulder_flexion = 30;
+    poses.push_back(one_knee);
     sim::Pose up = stand;
     up.left.shoulder_flexion = up.right.shoulder_flexion = 165;
     up.left.elbow = up.right.elbow = 25;
