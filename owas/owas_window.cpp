@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -51,6 +52,8 @@ constexpr const char* kReportFailure =
     "Impossible to open the report. Is Adobe pdf reader installed? There is another report open?";
 // The question is asked above this many observations.
 constexpr std::int64_t kHugeReport = 10000;
+// From this many observations the report shows its progress.
+constexpr std::int64_t kProgressFrom = 2000;
 
 const QColor kPostureBar(192, 128, 0), kLoadBar(226, 181, 165), kRiskBar(0, 0, 255);
 
@@ -853,8 +856,24 @@ void Towas::Button5Click() {
     if (request.kind == report::OutputKind::Pdf)
         request.charts = owas::report_charts(*cycle_);
 
+    // A long report shows how far it is, and the windows keep repainting.
+    std::unique_ptr<QProgressDialog> progress;
+    if (cycle_->num_observaciones() > kProgressFrom) {
+        progress =
+            std::make_unique<QProgressDialog>(QStringLiteral("Producing the report..."), QString(), 0, 100, this);
+        progress->setObjectName(QStringLiteral("report_progress"));
+        progress->setWindowTitle(QStringLiteral("Report"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->setValue(0);
+        request.progress = [&](double done) {
+            progress->setValue(static_cast<int>(done * 100));
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+    }
     report::PdfRenderer pdf;
     const report::RunResult result = report::run_report(request, &pdf);
+    progress.reset();
     request.rows = {};
     if (!result.status) {
         std::fprintf(stderr, "%s\n", result.status.error().text().c_str());

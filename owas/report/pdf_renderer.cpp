@@ -127,6 +127,8 @@ platform::Status PdfRenderer::render(const Document& doc, std::ostream& out) {
                                   Qt::TextDontClip | Qt::TextSingleLine;
                 p.drawText(r, flags, QString::fromStdString(t.text));
             }
+            if (on_page)
+                on_page(i + 1, doc.pages.size());
         }
         if (!p.end())
             return platform::Status::fail("cannot finish the PDF");

@@ -150,10 +150,12 @@ void draw_page(const PageRun& page, std::string& out) {
 
 platform::Status TextRenderer::render(const Document& doc, std::ostream& out) {
     std::string page_text;
-    for (const PageRun& page : doc.pages) {
+    for (std::size_t i = 0; i < doc.pages.size(); ++i) {
         page_text.clear();
-        draw_page(page, page_text);
+        draw_page(doc.pages[i], page_text);
         out.write(page_text.data(), static_cast<std::streamsize>(page_text.size()));
+        if (on_page)
+            on_page(i + 1, doc.pages.size());
         if (!out)
             return platform::Status::fail("cannot write the text report");
     }

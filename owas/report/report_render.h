@@ -15,6 +15,8 @@ public:
     virtual ~DocumentRenderer() = default;
     // Writes the whole document to out; on failure out may hold part of it.
     virtual platform::Status render(const Document& doc, std::ostream& out) = 0;
+    // Told after each page drawn: pages done and the document's page count.
+    std::function<void(std::size_t done, std::size_t pages)> on_page;
 };
 
 // Plain text on a grid of 10 characters and 7 lines per inch of the page. Each

@@ -1,5 +1,7 @@
 #include "owas/report/report_run.h"
 
+#include <algorithm>
+
 #include "owas/report/report_dataset.h"
 #include "owas/report/report_layout.h"
 #include "owas/report/report_project.h"
@@ -56,9 +58,18 @@ RunResult run_unguarded(const RunRequest& request, DocumentRenderer* pdf) {
     data.open();
     data.empty();
     data.reserve(request.rows.size());
-    for (const auto& row : request.rows)
-        if (platform::Status st = data.insert(row); !st)
+    auto told = [&](double done) {
+        if (request.progress)
+            request.progress(done);
+    };
+    const std::size_t rows = request.rows.size();
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (platform::Status st = data.insert(request.rows[r]); !st)
             return failed(st, project_file);
+        if (r % 4096 == 4095)
+            told(0.2 * static_cast<double>(r + 1) / static_cast<double>(rows));
+    }
+    told(0.2);
 
     platform::Parsed<Document> doc = layout(
         project, *report, *page, &data, LayoutContext{request.date, request.kind == OutputKind::Pdf, request.sections});
@@ -72,15 +83,22 @@ RunResult run_unguarded(const RunRequest& request, DocumentRenderer* pdf) {
     if (!st)
         return failed(st.error());
 
+    told(0.3);
     TextRenderer text;
     DocumentRenderer* renderer = request.kind == OutputKind::Pdf ? pdf : &text;
+    if (renderer)
+        renderer->on_page = [&](std::size_t done, std::size_t pages) {
+            told(0.3 + 0.7 * static_cast<double>(done) / static_cast<double>(std::max<std::size_t>(1, pages)));
+        };
     const std::filesystem::path output =
         request.app_dir / (request.kind == OutputKind::Pdf ? kPdfFileName : kTextFileName);
     if (!renderer)
         return failed(platform::FileError{output.string(), 0, 0, "no PDF renderer"});
     st = write_file_atomically(output, [&](std::ostream& out) { return renderer->render(*doc.value, out); });
+    renderer->on_page = nullptr;
     if (!st)
         return failed(st.error());
+    told(1.0);
 
     RunResult r;
     r.output = output;

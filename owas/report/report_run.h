@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ struct RunRequest {
     OutputKind kind = OutputKind::Pdf;
     std::string date;               // printed for {date}; see format_datetime
     std::vector<Section> sections;  // after the observations, each from a page of its own
+    // Told how far the run is, 0 to 1: the rows taken in (the first fifth),
+    // the layout, then the pages rendered.
+    std::function<void(double done)> progress;
 };
 
 struct RunResult {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -140,6 +141,7 @@ private Q_SLOTS:
     void a_missing_project_reports_failure_and_opens_nothing();
     void a_report_that_cannot_be_produced_is_a_message_and_keeps_the_observations_data();
     void a_report_that_cannot_be_produced_is_a_message_and_keeps_the_observations();
+    void a_long_report_shows_its_progress();
     void pdf_and_txt_stay_exclusive();
 };
 
@@ -503,6 +505,29 @@ void OwasWindowTest::above_10000_observations_no_leaves_every_timer_as_it_was() 
     QVERIFY(rig.tracker.acquisition_timer()->isActive());
     QVERIFY(!rig.owas.observation_timer()->isActive());
     rig.tracker.acquisition_timer()->stop();
+}
+
+// Above 2000 observations the report shows a progress dialog while it runs,
+// and events are handled meanwhile (the timer below fires during the run).
+void OwasWindowTest::a_long_report_shows_its_progress() {
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(POSTURION_SHIPPED_PROJECT, dir.filePath("owas.rav")));
+    Rig rig(3000);
+    rig.owas.set_application_folder(dir.path());
+    rig.pose(owas_test::posed({}));
+    for (int i = 0; i < 2001; ++i)
+        rig.owas.Timer1Timer();
+    rig.click("CheckBox7");
+    int seen = -1;
+    QTimer::singleShot(0, &rig.owas, [&] {
+        auto* d = rig.owas.findChild<QProgressDialog*>(QStringLiteral("report_progress"));
+        seen = d && d->isVisible() ? d->value() : -2;
+    });
+    rig.click("Button5");
+    QVERIFY2(seen >= 0, "the progress dialog was not up while the report ran");
+    QVERIFY(seen < 100);
+    QCOMPARE(rig.owas.findChild<QProgressDialog*>(QStringLiteral("report_progress")), nullptr);
+    QCOMPARE(rig.opened, std::vector<std::string>{dir.filePath("owas.txt").toStdString()});
 }
 
 void OwasWindowTest::a_missing_project_reports_failure_and_opens_nothing() {

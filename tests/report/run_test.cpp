@@ -108,6 +108,31 @@ TEST(ReportRun, PdfOutputGoesThroughTheGivenRendererToOwasPdf) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "owas.txt"));
 }
 
+// A run tells how far it is: from the rows taken in to the last page, never
+// going back, ending at 1.
+TEST(ReportRun, TellsItsProgressUpToTheEnd) {
+    for (const report::OutputKind kind : {report::OutputKind::Text, report::OutputKind::Pdf}) {
+        TempDir dir;
+        StubPdfRenderer pdf;
+        auto req = request_in(dir.path(), kind);
+        req.rows.clear();
+        for (int n = 1; n <= 10000; ++n)
+            req.rows.push_back({"1", "1", "2", "1", "1", std::to_string(n)});
+        std::vector<double> told;
+        req.progress = [&](double done) { told.push_back(done); };
+        const report::RunResult r = report::run_report(req, &pdf);
+        ASSERT_TRUE(r.status) << r.status.error().text();
+        ASSERT_GE(told.size(), 4u);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_GT(told.front(), 0.0);
+        EXPECT_LT(told.front(), 0.2) << "the rows taken in are told as they go";
+        EXPECT_EQ(told.back(), 1.0);
+        if (kind == report::OutputKind::Text) {
+            EXPECT_GE(told.size(), r.pages) << "one step per page rendered";
+        }
+    }
+}
+
 TEST(ReportRun, AMissingProjectFails) {
     TempDir dir;
     auto req = request_in(dir.path(), report::OutputKind::Text);
