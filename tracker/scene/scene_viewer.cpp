@@ -279,6 +279,9 @@ void SceneViewer::cadence() {
 }
 
 void SceneViewer::frame_swapped() {
+    if (!painted_)
+        return;
+    painted_ = false;
     if (frame_requested_.isValid())
         last_frame_ms_ = frame_requested_.elapsed();
     frame_requested_.invalidate();
@@ -516,6 +519,7 @@ void SceneViewer::paint_error() {
 }
 
 void SceneViewer::paintGL() {
+    painted_ = true;
     if (!renderer_) {
         if (gl_error_.isEmpty())
             gl_error_ = tr("The 3D view could not start OpenGL.");

@@ -98,6 +98,9 @@ private:
     QElapsedTimer frame_requested_;  // valid from a cadence request until its frame is swapped
     QElapsedTimer frame_done_;
     qint64 last_frame_ms_ = 0;
+    // frameSwapped also comes whenever the window is composed for another
+    // widget's repaint; only a swap after our own paint ends a frame.
+    bool painted_ = false;
     std::uint64_t frames_rendered_ = 0;
     QString gl_error_;
     QMetaObject::Connection context_gone_;
