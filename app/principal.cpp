@@ -164,6 +164,18 @@ void TPrincipal::create_windows() {
         all_box_->setChecked(all);
         CheckBox3Click();
     });
+    // The tracker read conf.nui as it was created, before these connections
+    // existed; the load's last step copies its seated and all-skeletons values
+    // to the main window, so they are copied now.
+    {
+        const tracker::TrackerOptions& loaded = acquisition_->core().options;
+        const QSignalBlocker block_seated(seated_box_);
+        const QSignalBlocker block_all(all_box_);
+        seated_box_->setChecked(loaded.seated);
+        all_box_->setChecked(loaded.all_skeletons);
+        CheckBox1Click();
+        CheckBox3Click();
+    }
 
     rgb_ = new Tform_rgb(core_->table().principal);
     scroll_box_->addSubWindow(rgb_);

@@ -140,6 +140,18 @@ private Q_SLOTS:
         QVERIFY(!w->isVisible());
     }
 
+    // The tracker loads its configuration as it is created; the load copies
+    // "Seated Skeleton" and "All Skeletons" to the main window's options.
+    void the_tracker_configuration_reaches_the_main_window_options() {
+        const auto w = start("[sensor]\n");
+        w->create_windows();
+        const auto& loaded = w->acquisition().core().options;
+        QVERIFY(loaded.all_skeletons);  // the default configuration's line 3
+        QCOMPARE(child<QCheckBox>(*w, "CheckBox3")->isChecked(), loaded.all_skeletons);
+        QCOMPARE(child<QCheckBox>(*w, "CheckBox1")->isChecked(), loaded.seated);
+        QCOMPARE(w->option_row().all_skeletons, loaded.all_skeletons);
+    }
+
     void owas_button_makes_device_one_main_opens_the_views_and_clears_the_options() {
         const auto w = start("[sensor]\n[sensor]\n");
         QVERIFY(w->started());
@@ -147,8 +159,10 @@ private Q_SLOTS:
         w->show();
         child<QRadioButton>(*w, "RadioButton1")->click();  // row 2
         QCOMPARE(w->core().table().principal.nombre, std::string("Device 2"));
+        // "All skeletons" may already be on: the default conf.nui turns it on.
         for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3"})
-            child<QCheckBox>(*w, box)->click();
+            if (!child<QCheckBox>(*w, box)->isChecked())
+                child<QCheckBox>(*w, box)->click();
         QVERIFY(child<QCheckBox>(*w, "CheckBox3")->isChecked());
 
         child<QPushButton>(*w, "button_owas")->click();

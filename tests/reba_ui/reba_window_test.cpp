@@ -362,7 +362,8 @@ private Q_SLOTS:
         // As the start step leaves it: "All skeletons" off, so the coordinates
         // table shows the main sensor's joints.
         auto* all = w->findChild<QCheckBox*>(QStringLiteral("CheckBox3"));
-        all->click();
+        if (!all->isChecked())
+            all->click();
         all->click();
         QVERIFY(!w->acquisition().core().options.all_skeletons);
         for (int i = 0; i < 5; ++i) {

@@ -282,6 +282,9 @@ private Q_SLOTS:
         QVERIFY(all_main && event_wait && all_tracker && mixed);
 
         event_wait->setValue(500);
+        if (all_main->isChecked())
+            all_main->click();  // on from the tracker's configuration
+        QVERIFY(!all_tracker->isChecked());
         all_main->click();
         QVERIFY(all_tracker->isChecked());
         QVERIFY(mixed->isEnabled());
