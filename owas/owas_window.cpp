@@ -59,7 +59,7 @@ const QColor kPostureBar(192, 128, 0), kLoadBar(226, 181, 165), kRiskBar(0, 0, 2
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QColor colour_of(owas::Rgb c) { return QColor(c.r, c.g, c.b); }
+QColor colour_of(platform::Rgb8 c) { return QColor(c.r, c.g, c.b); }
 
 using owas_ui::card;
 using owas_ui::make_button;
@@ -462,7 +462,7 @@ QWidget* Towas::build_risk_column() {
         const auto i = static_cast<std::size_t>(k);
         auto* swatch = new QLabel;
         swatch->setFixedSize(14, 14);
-        const owas::Rgb c = owas::category_colour(k + 1);
+        const platform::Rgb8 c = owas::category_colour(k + 1);
         swatch->setStyleSheet(
             QStringLiteral("background: rgb(%1,%2,%3); border: 1px solid #8a96a3;").arg(c.r).arg(c.g).arg(c.b));
         auto* caption = make_label({}, QStringLiteral("Risk %1").arg(k + 1), "caption");
@@ -487,7 +487,7 @@ QWidget* Towas::build_risk_column() {
         auto* swatch = new QLabel;
         swatch->setObjectName(QStringLiteral("legend_swatch_%1").arg(k + 1));
         swatch->setFixedSize(28, 16);
-        const owas::Rgb c = owas::category_colour(k + 1);
+        const platform::Rgb8 c = owas::category_colour(k + 1);
         swatch->setStyleSheet(
             QStringLiteral("background: rgb(%1,%2,%3); border: 1px solid #8a96a3;").arg(c.r).arg(c.g).arg(c.b));
         legend->addWidget(swatch, k / 2, (k % 2) * 2);

@@ -47,7 +47,7 @@ constexpr int kSettingsHeight = 434;
 constexpr int kRowHeight = 16;
 constexpr int kHeaderHeight = 18;
 
-QColor qcolor(const tracker::Rgb8& c) { return {c.r, c.g, c.b}; }
+QColor qcolor(const platform::Rgb8& c) { return {c.r, c.g, c.b}; }
 
 // A small square of colour before a legend text.
 QWidget* legend_entry(const QColor& colour, const QString& text) {

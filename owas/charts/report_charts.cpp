@@ -12,11 +12,8 @@ namespace owas {
 
 using report::ChartBar;
 using report::ChartData;
-using report::Color;
 
 namespace {
-
-Color color_of(owas::Rgb c) { return Color{c.r, c.g, c.b}; }
 
 std::string whole(double v) { return std::to_string(static_cast<long long>(std::llround(v))); }
 
@@ -86,7 +83,7 @@ ChartData percent_scales(const owas::PercentDisplay& d, char segment) {
         const owas::RowBands& bands = owas::row_bands(cual);
         for (int k = 0; k < bands.count; ++k) {
             const owas::Band& b = bands.bands[static_cast<std::size_t>(k)];
-            bar.bands.push_back({b.from, b.to, color_of(b.colour)});
+            bar.bands.push_back({b.from, b.to, b.colour});
         }
         c.bars.push_back(std::move(bar));
     }
@@ -108,7 +105,7 @@ ChartData category_chart(const owas::ObservationCycle& cycle) {
         bar.label = std::to_string(k) + " " + std::string(owas::category_text(k));
         bar.value = n ? 100.0 * counts[static_cast<std::size_t>(k - 1)] / static_cast<double>(n) : 0.0;
         bar.value_text = n ? rd.percentages[static_cast<std::size_t>(k - 1)] : std::string("0%");
-        bar.colour = color_of(owas::category_colour(k));
+        bar.colour = owas::category_colour(k);
         c.bars.push_back(std::move(bar));
     }
     return c;

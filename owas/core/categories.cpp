@@ -39,7 +39,8 @@ constexpr std::array<std::string_view, 4> kTexts = {"Acceptable", "Slightly harm
                                                     "Extremely harmful"};
 constexpr std::array<std::string_view, 4> kLegend = {"Acceptable", "Slightly harmfull", "Distinctly harmfull",
                                                      "Extremely harmfull"};
-constexpr std::array<Rgb, 4> kColours = {Rgb{81, 210, 2}, Rgb{254, 222, 199}, Rgb{255, 128, 64}, Rgb{255, 0, 0}};
+constexpr std::array<platform::Rgb8, 4> kColours = {platform::Rgb8{81, 210, 2}, platform::Rgb8{254, 222, 199},
+                                                    platform::Rgb8{255, 128, 64}, platform::Rgb8{255, 0, 0}};
 
 constexpr std::optional<int> never;
 
@@ -60,7 +61,7 @@ const std::array<PositionInfo, kPositions> kPositionTable = {{
 }};
 
 constexpr RowBands bands(std::initializer_list<float> edges) {
-    constexpr std::array<Rgb, 4> colours = {kBandGreen, kBandPeach, kBandOrange, kBandRed};
+    constexpr std::array<platform::Rgb8, 4> colours = {kBandGreen, kBandPeach, kBandOrange, kBandRed};
     RowBands r{};
     const float* e = edges.begin();
     r.count = static_cast<int>(edges.size()) - 1;
@@ -102,8 +103,8 @@ std::string_view category_legend(int category) {
     return category >= 1 && category <= 4 ? kLegend[static_cast<std::size_t>(category - 1)] : "-";
 }
 
-Rgb category_colour(int category) {
-    return category >= 1 && category <= 4 ? kColours[static_cast<std::size_t>(category - 1)] : Rgb{};
+platform::Rgb8 category_colour(int category) {
+    return category >= 1 && category <= 4 ? kColours[static_cast<std::size_t>(category - 1)] : platform::Rgb8{};
 }
 
 const std::array<PositionInfo, kPositions>& positions() { return kPositionTable; }

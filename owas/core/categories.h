@@ -7,12 +7,9 @@
 #include <optional>
 #include <string_view>
 
-namespace owas {
+#include "platform/colour.h"
 
-struct Rgb {
-    std::uint8_t r = 0, g = 0, b = 0;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+namespace owas {
 
 inline constexpr int kTrunkDigits = 4, kArmsDigits = 3, kLegsDigits = 7, kLoadDigits = 3;
 
@@ -33,7 +30,7 @@ std::string_view category_text(int category);
 // The legend's spelling: "Acceptable", "Slightly harmfull", ...
 std::string_view category_legend(int category);
 // The category's colour; black for anything else.
-Rgb category_colour(int category);
+platform::Rgb8 category_colour(int category);
 
 // Posture positions of the percent panels, by `cual` 1..13.
 inline constexpr int kPositions = 13;
@@ -76,7 +73,7 @@ std::string_view global_risk_text(double g);
 // Bands painted on a percent-panel row's 0..100 % scale.
 struct Band {
     float from, to;
-    Rgb colour;
+    platform::Rgb8 colour;
 };
 struct RowBands {
     std::array<Band, 4> bands;
@@ -85,7 +82,7 @@ struct RowBands {
 // Indexed by cual - 1.
 const RowBands& row_bands(int cual);
 
-inline constexpr Rgb kBandGreen{198, 255, 198}, kBandPeach{254, 222, 199}, kBandOrange{255, 128, 64},
+inline constexpr platform::Rgb8 kBandGreen{198, 255, 198}, kBandPeach{254, 222, 199}, kBandOrange{255, 128, 64},
     kBandRed{255, 0, 0};
 
 }  // namespace owas

@@ -77,7 +77,7 @@ struct PercentRow {
 };
 struct SegmentBar {
     int risk = 1;
-    Rgb colour;
+    platform::Rgb8 colour;
     std::string_view text;  // the risk's category text
 };
 struct PercentDisplay {

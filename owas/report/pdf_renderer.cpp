@@ -56,7 +56,7 @@ Qt::Alignment alignment(Align a) {
 
 double px(double inches) { return inches * kResolution; }
 
-QColor qcolor(Color c) { return QColor(c.r, c.g, c.b); }
+QColor qcolor(platform::Rgb8 c) { return QColor(c.r, c.g, c.b); }
 
 double pen_px(double pt) { return pt / 72.0 * kResolution; }
 

@@ -45,7 +45,7 @@ std::string expand(const std::string& text, const Placeholders& ph) {
     return out;
 }
 
-constexpr Color kGrid{200, 204, 210}, kFrame{90, 96, 104}, kMarker{20, 28, 38};
+constexpr platform::Rgb8 kGrid{200, 204, 210}, kFrame{90, 96, 104}, kMarker{20, 28, 38};
 constexpr double kLabelHeight = kLineHeight * 0.8;
 
 double scale_to(double v, double from, double to, double a, double b) {
@@ -353,7 +353,7 @@ void num(std::string& out, double v) {
 }
 
 // Appends " #rrggbb".
-void colour(std::string& out, Color c) {
+void colour(std::string& out, platform::Rgb8 c) {
     char buf[16];
     std::snprintf(buf, sizeof buf, " #%02x%02x%02x", c.r, c.g, c.b);
     out += buf;
@@ -394,7 +394,7 @@ void write_document(const Document& doc, std::ostream& out) {
             s += "line";
             for (double v : {l.x1, l.y1, l.x2, l.y2, l.width_pt})
                 num(s, v);
-            if (l.colour != Color{})
+            if (l.colour != platform::Rgb8{})
                 colour(s, l.colour);
             s += '\n';
         }

@@ -23,20 +23,20 @@ struct TextRun {
 struct LineRun {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     double width_pt = 0.5;
-    Color colour{};  // black unless a chart says otherwise
+    platform::Rgb8 colour{};  // black unless a chart says otherwise
 };
 
 // A chart's data line, drawn in graphic outputs only.
 struct PolylineRun {
     std::vector<std::pair<double, double>> points;
     double width_pt = 1;
-    Color colour{};
+    platform::Rgb8 colour{};
 };
 
 struct BoxRun {
     double x = 0, y = 0, w = 0, h = 0;
     double width_pt = 0;  // 0: no outline
-    std::optional<Color> fill;
+    std::optional<platform::Rgb8> fill;
 };
 
 struct PageRun {

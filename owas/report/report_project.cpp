@@ -432,8 +432,8 @@ Parser::Fail Parser::item(const Statement& st) {
                 std::from_chars(v.data() + std::min<std::size_t>(1, v.size()), v.data() + v.size(), rgb, 16);
             if (v.size() != 7 || v[0] != '#' || ec != std::errc{} || ptr != v.data() + v.size())
                 return LineError{f->column, "fill must be a colour #RRGGBB"};
-            it.fill = Color{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                            static_cast<std::uint8_t>(rgb)};
+            it.fill = platform::Rgb8{static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                                     static_cast<std::uint8_t>(rgb)};
         }
     }
     items_->push_back(std::move(it));

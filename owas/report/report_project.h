@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/colour.h"
 #include "platform/file_error.h"
 
 namespace report {
@@ -24,11 +25,6 @@ inline constexpr int kMaxFieldWidth = 10000;       // characters
 
 enum class Align { Left, Center, Right };
 
-struct Color {
-    std::uint8_t r = 0, g = 0, b = 0;
-    bool operator==(const Color&) const = default;
-};
-
 struct FontDef {
     std::string name;
     std::string family = "DejaVu Sans";
@@ -43,14 +39,14 @@ enum class ItemKind { Text, Line, Box, Chart };
 // What a chart item draws; the program hands it over by the item's name.
 struct ChartBand {
     double from = 0, to = 0;  // in the chart's value range
-    Color colour;
+    platform::Rgb8 colour;
 };
 
 struct ChartBar {
     std::string label;
     double value = 0;              // in the chart's value range
     std::string value_text;        // printed beside the bar or above the column
-    Color colour;                  // the column's fill
+    platform::Rgb8 colour;         // the column's fill
     std::vector<ChartBand> bands;  // a scale's coloured bands; its value is a marker
 };
 
@@ -68,7 +64,7 @@ struct ChartData {
     std::vector<ChartTick> x_ticks, y_ticks;
     std::string x_title;
     std::vector<std::pair<double, double>> points;  // Line, in order
-    Color line_colour{220, 30, 30};
+    platform::Rgb8 line_colour{220, 30, 30};
     std::vector<ChartBar> bars;  // Scales and Columns
 };
 
@@ -81,10 +77,10 @@ struct Item {
     std::string font = "normal";
     Align align = Align::Left;
     std::string text;
-    bool expand = true;              // placeholders such as {page} are replaced; off once the program sets the text
-    double line_width_pt = 0;        // line and box outline; a box with 0 has no outline
-    std::optional<Color> fill;       // box only
-    std::optional<ChartData> chart;  // chart only; an empty frame until the program sets it
+    bool expand = true;                  // placeholders such as {page} are replaced; off once the program sets the text
+    double line_width_pt = 0;            // line and box outline; a box with 0 has no outline
+    std::optional<platform::Rgb8> fill;  // box only
+    std::optional<ChartData> chart;      // chart only; an empty frame until the program sets it
     int source_line = 0;
 };
 

@@ -80,9 +80,9 @@ TEST(Categories, TextsAndColours) {
     EXPECT_EQ(category_text(4), "Extremely harmful");
     EXPECT_EQ(category_text(0), "-");
     EXPECT_EQ(category_legend(2), "Slightly harmfull");
-    EXPECT_EQ(category_colour(1), (Rgb{81, 210, 2}));
-    EXPECT_EQ(category_colour(3), (Rgb{255, 128, 64}));
-    EXPECT_EQ(category_colour(4), (Rgb{255, 0, 0}));
+    EXPECT_EQ(category_colour(1), (platform::Rgb8{81, 210, 2}));
+    EXPECT_EQ(category_colour(3), (platform::Rgb8{255, 128, 64}));
+    EXPECT_EQ(category_colour(4), (platform::Rgb8{255, 0, 0}));
 }
 
 struct LimitCase {
@@ -213,7 +213,8 @@ TEST(PercentLimits, PositionsCarryTheirCaptionsSegmentsAndDigits) {
 }
 
 TEST(Bands, EveryRowIsPaintedGreenPeachOrangeRedBetweenItsEdges) {
-    const std::array<Rgb, 4> colours = {Rgb{198, 255, 198}, Rgb{254, 222, 199}, Rgb{255, 128, 64}, Rgb{255, 0, 0}};
+    const std::array<platform::Rgb8, 4> colours = {platform::Rgb8{198, 255, 198}, platform::Rgb8{254, 222, 199},
+                                                   platform::Rgb8{255, 128, 64}, platform::Rgb8{255, 0, 0}};
     for (const PositionRow& row : kPositionRows) {
         const RowBands& b = row_bands(row.cual);
         ASSERT_EQ(b.count + 1, static_cast<int>(row.edges.size())) << row.caption;
@@ -229,7 +230,7 @@ TEST(Categories, EveryTextLegendAndColour) {
     struct Row {
         int category;
         std::string_view text, legend;
-        Rgb colour;
+        platform::Rgb8 colour;
     };
     for (const Row& r : {Row{1, "Acceptable", "Acceptable", {81, 210, 2}},
                          Row{2, "Slightly harmful", "Slightly harmfull", {254, 222, 199}},
@@ -242,7 +243,7 @@ TEST(Categories, EveryTextLegendAndColour) {
     for (int outside : {0, 5, -1}) {
         EXPECT_EQ(category_text(outside), "-");
         EXPECT_EQ(category_legend(outside), "-");
-        EXPECT_EQ(category_colour(outside), Rgb{});
+        EXPECT_EQ(category_colour(outside), platform::Rgb8{});
     }
 }
 

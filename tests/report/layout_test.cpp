@@ -292,7 +292,7 @@ TEST(ReportCharts, ScalesPaintTheirBandsAndPutTheMarkerAtTheValue) {
     report::ChartData d;
     d.kind = report::ChartData::Kind::Scales;
     d.y_max = 100;
-    const report::Color green{198, 255, 198}, red{255, 0, 0};
+    const platform::Rgb8 green{198, 255, 198}, red{255, 0, 0};
     d.bars.push_back({"Bent", 25, "25%", {}, {{0, 30, green}, {30, 100, red}}});
     d.bars.push_back({"Straight", 100, "100%", {}, {{0, 100, green}}});
     ASSERT_TRUE(c.page->set_chart("First", d));
@@ -343,7 +343,7 @@ TEST(ReportCharts, ALineChartMapsItsPointsIntoItsFrame) {
     // The y ticks carry grid lines at the first and last point's heights.
     std::vector<double> grid;
     for (const report::LineRun& l : doc.pages[0].lines)
-        if (l.y1 == l.y2 && l.colour == report::Color{200, 204, 210})
+        if (l.y1 == l.y2 && l.colour == platform::Rgb8{200, 204, 210})
             grid.push_back(l.y1);
     ASSERT_EQ(grid.size(), 2u);
     EXPECT_DOUBLE_EQ(grid[0], pts[0].second);
@@ -364,7 +364,7 @@ TEST(ReportCharts, ColumnsStandFromTheBaseInProportionToTheirValues) {
     const report::Document doc = charted_layout(c, true);
     const auto& boxes = doc.pages[0].boxes;
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].fill, (report::Color{81, 210, 2}));
+    EXPECT_EQ(boxes[0].fill, (platform::Rgb8{81, 210, 2}));
     EXPECT_NEAR(boxes[0].y + boxes[0].h, boxes[1].y + boxes[1].h, 1e-9);
     EXPECT_NEAR(boxes[1].h, 4 * boxes[0].h, 1e-9);
     EXPECT_LT(boxes[0].x + boxes[0].w, boxes[1].x);

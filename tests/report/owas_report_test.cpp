@@ -113,8 +113,8 @@ TEST(OwasReportCharts, CategoryColumnsAreTheSharesInTheCategoryColours) {
         EXPECT_NEAR(b.value, 100.0 * counts[static_cast<std::size_t>(k - 1)] / 60.0, 1e-9) << k;
         EXPECT_EQ(b.value_text, shares[static_cast<std::size_t>(k - 1)]);
         EXPECT_EQ(b.label, std::to_string(k) + " " + std::string(owas::category_text(k)));
-        const owas::Rgb colour = owas::category_colour(k);
-        EXPECT_EQ(b.colour, (report::Color{colour.r, colour.g, colour.b})) << k;
+        const platform::Rgb8 colour = owas::category_colour(k);
+        EXPECT_EQ(b.colour, (platform::Rgb8{colour.r, colour.g, colour.b})) << k;
     }
     EXPECT_EQ(c.y_max, 100);
 }

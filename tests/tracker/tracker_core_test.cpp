@@ -270,9 +270,9 @@ TEST_F(Tracker, InferredAndNotTrackedJointsCarryTheirColours) {
     EXPECT_EQ(set.colours[6], (Rgba{1, 0, 0, 1}));
     EXPECT_FALSE(joint_tracked(set, 5));
     EXPECT_EQ(cuenta_no_inferreds(set), 18);
-    EXPECT_EQ(tracker_.table_model.rows[5].colour, (Rgb8{255, 128, 0}));
-    EXPECT_EQ(tracker_.table_model.rows[6].colour, (Rgb8{255, 0, 0}));
-    EXPECT_EQ(tracker_.table_model.rows[0].colour, (Rgb8{255, 255, 255}));
+    EXPECT_EQ(tracker_.table_model.rows[5].colour, (platform::Rgb8{255, 128, 0}));
+    EXPECT_EQ(tracker_.table_model.rows[6].colour, (platform::Rgb8{255, 0, 0}));
+    EXPECT_EQ(tracker_.table_model.rows[0].colour, (platform::Rgb8{255, 255, 255}));
 }
 
 TEST(Table, MillimetresRoundHalvesToEven) {

@@ -36,7 +36,7 @@ NUI_TRANSFORM_SMOOTH_PARAMETERS smoothing_parameters(const SmoothingEdits& e) {
     return p;
 }
 
-Rgb8 colores_tabla(JointState state) {
+platform::Rgb8 colores_tabla(JointState state) {
     switch (state) {
     case JointState::Tracked: return {255, 255, 255};
     case JointState::Inferred: return {255, 128, 0};

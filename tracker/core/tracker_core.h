@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/colour.h"
 #include "sensors/sensor_table.h"
 #include "tracker/core/skeleton_model.h"
 #include "tracker/core/virtual_sensor.h"
@@ -50,20 +51,15 @@ struct TrackingStatus {
     bool clipped_right = false;
 };
 
-struct Rgb8 {
-    std::uint8_t r = 255, g = 255, b = 255;
-    friend bool operator==(const Rgb8&, const Rgb8&) = default;
-};
-
 // colores_tabla: the font colour of a row's value cells by tracking state.
-Rgb8 colores_tabla(JointState state);
+platform::Rgb8 colores_tabla(JointState state);
 
 // The coordinates table's value cells: whole millimetres as text, "-" until
 // the first refresh.
 struct CoordinatesTable {
     struct Row {
         std::array<std::string, 3> cells{"-", "-", "-"};
-        Rgb8 colour;
+        platform::Rgb8 colour{255, 255, 255};
     };
     std::array<Row, kJointCount> rows;
     std::uint64_t revision = 0;  // bumped on every refresh, so a window repaints only on change
