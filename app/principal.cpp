@@ -96,6 +96,17 @@ TPrincipal::TPrincipal(const QString& runtime_path, QWidget* parent) : QMainWind
     setWindowTitle(QStringLiteral("Posturion-NUI"));
     build_ui();
     build_timers();
+    app::KinectStudioControl::Host studio;
+    studio.main = this;
+    studio.windows_panel = windows_panel_;
+    studio.applications_panel = applications_panel_;
+    studio.devices_panel = findChild<QWidget*>(QStringLiteral("panel_devices_control"));
+    studio.recuerda_estado = [this] { recuerda_estado(); };
+    studio.pon_estado = [this] { pon_estado(); };
+    studio.ruta_kinect_studio = [this] { return core_ ? core_->ruta_kinect_studio() : std::string(); };
+    kinect_studio_ = new app::KinectStudioControl(std::move(studio), this);
+    connect(kinect_studio_button_, &QPushButton::clicked, kinect_studio_, &app::KinectStudioControl::start);
+    connect(kinect_studio_action_, &QAction::triggered, kinect_studio_, &app::KinectStudioControl::start);
     opener_ = [](const std::string& target) { return platform::open_with_default_handler(target); };
     started_ = run_creation_steps(runtime_path);
 }
@@ -349,7 +360,18 @@ void TPrincipal::cambiadisp() {
         reba_->setWindowTitle(QStringLiteral("REBA Postural Assessment - ") + n);
 }
 
+void TPrincipal::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    kinect_studio_->dock();
+}
+
+void TPrincipal::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    kinect_studio_->dock();
+}
+
 void TPrincipal::closeEvent(QCloseEvent* event) {
+    kinect_studio_->close_studio();
     for (QTimer* timer : {vigilante1_, vigilante2_, tilt_timer_, start_timer_}) {
         if (timer)
             timer->stop();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/kinect_studio_control.h"
 #include "app/option_row.h"
 #include "app/principal_core.h"
 #include "nui/runtime_binding.h"
@@ -124,9 +125,14 @@ public:
     QTimer* relayout_timer() const { return relayout_timer_; }
     void relayout();
 
+    // Kinect Studio's start, docking and close (Timerkinect).
+    app::KinectStudioControl* kinect_studio() const { return kinect_studio_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -174,6 +180,7 @@ private:
     QMenu* windows_menu_ = nullptr;
     QMenu* applications_menu_ = nullptr;
     QAction* kinect_studio_action_ = nullptr;
+    app::KinectStudioControl* kinect_studio_ = nullptr;
     QAction* rgb_action_ = nullptr;
     QAction* depth_action_ = nullptr;
     QAction* tracker_action_ = nullptr;

@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth xdg-utils fonts-dejavu-core
   clang-format
   libfreenect-dev libfreenect0.5
+  libx11-dev openbox
 )
 
 install_missing() {

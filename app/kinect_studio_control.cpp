@@ -1,0 +1,178 @@
+#include "app/kinect_studio_control.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "app/x11_windows.h"
+#include "platform/clock.h"
+#include "ui/dialog_service.h"
+
+namespace app {
+namespace {
+
+constexpr int kWaitTickMs = 100;
+
+std::int64_t now_ms() { return platform::Clock::instance().monotonic_ms(); }
+
+}  // namespace
+
+KinectStudioControl::KinectStudioControl(Host host, QObject* parent) : QObject(parent), host_(std::move(host)) {
+    timerkinect_ = new QTimer(this);
+    timerkinect_->setObjectName(QStringLiteral("Timerkinect"));
+    timerkinect_->setSingleShot(true);
+    timerkinect_->setInterval(200);
+    connect(timerkinect_, &QTimer::timeout, this, &KinectStudioControl::Timerkinect);
+    placement_ = new QTimer(this);
+    placement_->setObjectName(QStringLiteral("kinect_studio_placement"));
+    placement_->setSingleShot(true);
+    placement_->setInterval(100);
+    connect(placement_, &QTimer::timeout, this, &KinectStudioControl::place);
+    wait_ = new QTimer(this);
+    wait_->setInterval(kWaitTickMs);
+    connect(wait_, &QTimer::timeout, this, &KinectStudioControl::wait_tick);
+}
+
+KinectStudioControl::~KinectStudioControl() = default;
+
+void KinectStudioControl::start() const {
+    // A start that still waits is not begun again.
+    if (phase_ == Phase::Idle)
+        timerkinect_->start();
+}
+
+X11Windows* KinectStudioControl::x11() {
+    if (!x11_ && QGuiApplication::platformName() == QLatin1String("xcb"))
+        x11_ = std::make_unique<X11Windows>();
+    return x11_ && x11_->ok() ? x11_.get() : nullptr;
+}
+
+bool KinectStudioControl::have_x11() {
+    if (x11())
+        return true;
+    if (!no_x11_said_) {
+        no_x11_said_ = true;
+        ui::DialogService::information(
+            host_.main, QStringLiteral("Kinect Studio's windows can only be found on an X11 desktop (or Wayland "
+                                       "with XWayland). Kinect Studio starts, but Posturion cannot answer its "
+                                       "connection dialog or dock its window."));
+    }
+    return false;
+}
+
+void KinectStudioControl::Timerkinect() {
+    timerkinect_->stop();
+    if (host_.recuerda_estado)
+        host_.recuerda_estado();
+    const std::string path = host_.ruta_kinect_studio ? host_.ruta_kinect_studio() : std::string();
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+        ui::DialogService::error(host_.main, QString::fromLatin1(kStudioMissingMessage));
+        end_start({});
+        return;
+    }
+    const bool x11 = have_x11();
+    if (x11) {
+        if (const auto window = x11_->find(kStudioWindowTitle)) {
+            // Already running: a topmost strip 300 pixels wide, where it stands.
+            x11_->make_topmost(window);
+            x11_->resize(window, 300, 0);
+            end_start({});
+            return;
+        }
+    }
+    if (!QProcess::startDetached(QString::fromStdString(path), {})) {
+        end_start({});
+        return;
+    }
+    if (!x11) {
+        end_start({});
+        return;
+    }
+    phase_ = Phase::WaitWindow;
+    phase_started_ms_ = now_ms();
+    wait_->start();
+}
+
+void KinectStudioControl::wait_tick() {
+    const bool late = now_ms() - phase_started_ms_ > kStudioWaitMs;
+    switch (phase_) {
+    case Phase::Idle: wait_->stop(); return;
+    case Phase::WaitWindow:
+        if (x11_->find(kStudioWindowTitle)) {
+            phase_ = Phase::WaitDialog;
+            phase_started_ms_ = now_ms();
+        } else if (late) {
+            end_start(
+                QStringLiteral("Kinect Studio did not show its window within %1 seconds.").arg(kStudioWaitMs / 1000));
+        }
+        return;
+    case Phase::WaitDialog:
+    case Phase::WaitDialogGone:
+        if (const auto dialog = x11_->find(kStudioDialogTitle)) {
+            if (late) {
+                end_start(QStringLiteral("Kinect Studio's dialog \"%1\" did not close within %2 seconds.")
+                              .arg(QString::fromLatin1(kStudioDialogTitle))
+                              .arg(kStudioWaitMs / 1000));
+                return;
+            }
+            if (phase_ == Phase::WaitDialog) {
+                phase_ = Phase::WaitDialogGone;
+                phase_started_ms_ = now_ms();
+            }
+            // Enter again, until the dialog closes.
+            x11_->post_enter(dialog);
+        } else if (phase_ == Phase::WaitDialogGone) {
+            placement_->start();
+            end_start({});
+        } else if (late) {
+            end_start(QStringLiteral("Kinect Studio did not show its dialog \"%1\" within %2 seconds.")
+                          .arg(QString::fromLatin1(kStudioDialogTitle))
+                          .arg(kStudioWaitMs / 1000));
+        }
+        return;
+    }
+}
+
+void KinectStudioControl::end_start(const QString& error) {
+    wait_->stop();
+    phase_ = Phase::Idle;
+    if (!error.isEmpty())
+        ui::DialogService::error(host_.main, error);
+    if (host_.pon_estado)
+        host_.pon_estado();
+}
+
+void KinectStudioControl::place() const {
+    placement_->stop();
+    if (!x11_ || !x11_->ok() || !host_.windows_panel || !host_.applications_panel)
+        return;
+    if (const auto window = x11_->find(kStudioWindowTitle)) {
+        // The panels' own coordinates, taken as screen coordinates.
+        const QRect w = host_.windows_panel->geometry();
+        const QRect a = host_.applications_panel->geometry();
+        x11_->make_topmost(window);
+        x11_->move(window, w.x() + w.width() + 5, a.y() + a.height() + 40);
+    }
+}
+
+void KinectStudioControl::dock() const {
+    if (!x11_ || !x11_->ok() || !host_.main || !host_.devices_panel || starting())
+        return;
+    if (const auto window = x11_->find(kStudioWindowTitle)) {
+        const QRect main = host_.main->frameGeometry();
+        const QPoint at = host_.devices_panel->mapTo(host_.main, QPoint(0, 0));
+        x11_->make_topmost(window);
+        x11_->move(window, main.x() + at.x() + host_.devices_panel->width() + 10, main.y() + at.y() + 25);
+    }
+}
+
+void KinectStudioControl::close_studio() {
+    if (X11Windows* x = x11())
+        if (const auto window = x->find(kStudioWindowTitle))
+            x->post_close(window);
+}
+
+}  // namespace app

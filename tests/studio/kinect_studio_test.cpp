@@ -1,0 +1,140 @@
+// Kinect Studio started from the main window's control under openbox:
+// missing program, start with its dialog answered, placement, the topmost
+// 300-pixel strip of a second start, docking on move, and the close.
+#include <dlfcn.h>
+
+#include <QGroupBox>
+#include <QProcess>
+#include <QtTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/kinect_studio_control.h"
+#include "app/x11_windows.h"
+#include "nui/runtime_binding.h"
+#include "recording/studio_link.h"
+#include "runtimes/sim/sim_control.h"
+#include "tests/support/temp_dir.h"
+#include "ui/dialog_service.h"
+
+namespace {
+
+std::string bin_dir() {
+    const char* dir = std::getenv("POSTURION_BIN_DIR");
+    return dir ? std::string(dir) : std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/../bin";
+}
+
+bool near(int a, int b, int slack) { return std::abs(a - b) <= slack; }
+
+}  // namespace
+
+class KinectStudioTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        wm_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QVERIFY(wm_.waitForStarted(5000));
+        QTest::qWait(500);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir_.path().string()));
+        QVERIFY(runtime_.carga_runtime(bin_dir() + "/" + nui::kSimRuntimeFileName).ok);
+        const auto open = reinterpret_cast<PosturionStudioLinkOpenFn>(dlsym(runtime_.handle(), kStudioLinkOpenExport));
+        QVERIFY(open);
+        const char* error = open(studio_link::default_socket_path().c_str());
+        QVERIFY2(!error, error);
+
+        main_.setWindowTitle(QStringLiteral("Posturion-NUI"));
+        main_.setGeometry(40, 40, 900, 500);
+        devices_ = new QGroupBox(QStringLiteral("Devices Control"), &main_);
+        devices_->setGeometry(10, 30, 400, 200);
+        windows_ = new QGroupBox(QStringLiteral("Windows"), &main_);
+        windows_->setGeometry(420, 30, 150, 200);
+        applications_ = new QGroupBox(QStringLiteral("Applications"), &main_);
+        applications_->setGeometry(580, 30, 150, 120);
+        main_.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main_));
+    }
+
+    void cleanupTestCase() {
+        wm_.terminate();
+        wm_.waitForFinished(3000);
+    }
+
+    void a_missing_program_is_said_and_the_timers_come_back() {
+        auto control = make_control("/no/such/posturion-studio");
+        ui::DialogService::clear_history();
+        control->start();
+        QTRY_COMPARE(pon_, 1);
+        QCOMPARE(recuerda_, 1);
+        QCOMPARE(ui::DialogService::history().size(), std::size_t{1});
+        QCOMPARE(ui::DialogService::history()[0].text,
+                 QStringLiteral("Error starting Kinect Studio! Is Kinect Studio installed?"));
+    }
+
+    void starts_answers_places_docks_and_closes_the_studio() {
+        auto control = make_control(bin_dir() + "/posturion-studio");
+        app::X11Windows x11;
+        QVERIFY(x11.ok());
+        QCOMPARE(x11.find(app::kStudioWindowTitle), std::uint64_t{0});
+        control->start();
+        QTRY_VERIFY(control->starting());
+        QCOMPARE(recuerda_, 1);
+        QCOMPARE(pon_, 0);  // the timers stay paused while the start waits
+        QTRY_VERIFY_WITH_TIMEOUT(!control->starting(), 20000);
+        QCOMPARE(pon_, 1);
+        const auto studio = x11.find(app::kStudioWindowTitle);
+        QVERIFY(studio);
+        QCOMPARE(x11.find(app::kStudioDialogTitle), std::uint64_t{0});
+        // Placed by the panels' own coordinates; the frame's title bar may shift y.
+        const int px = windows_->x() + windows_->width() + 5, py = applications_->y() + applications_->height() + 40;
+        QTRY_VERIFY(near(x11.geometry(studio)->x, px, 8) && near(x11.geometry(studio)->y, py, 40));
+
+        // Again: no second copy, a topmost strip 300 pixels wide.
+        control->start();
+        QTRY_COMPARE(pon_, 2);
+        QTRY_COMPARE(x11.geometry(studio)->width, 300);
+        QTRY_VERIFY(x11.is_above(studio));
+        QCOMPARE(x11.find(app::kStudioWindowTitle), studio);
+
+        // Docked to the right of the "Devices Control" panel when the main window moves.
+        main_.move(120, 90);
+        QTRY_COMPARE(main_.frameGeometry().topLeft(), QPoint(120, 90));
+        control->dock();
+        const QRect frame = main_.frameGeometry();
+        const QPoint at = devices_->mapTo(&main_, QPoint(0, 0));
+        const int dx = frame.x() + at.x() + devices_->width() + 10, dy = frame.y() + at.y() + 25;
+        QTRY_VERIFY(near(x11.geometry(studio)->x, dx, 8) && near(x11.geometry(studio)->y, dy, 40));
+
+        control->close_studio();
+        QTRY_COMPARE_WITH_TIMEOUT(x11.find(app::kStudioWindowTitle), std::uint64_t{0}, 10000);
+    }
+
+private:
+    std::unique_ptr<app::KinectStudioControl> make_control(std::string path) {
+        recuerda_ = pon_ = 0;
+        app::KinectStudioControl::Host host;
+        host.main = &main_;
+        host.windows_panel = windows_;
+        host.applications_panel = applications_;
+        host.devices_panel = devices_;
+        host.recuerda_estado = [this] { ++recuerda_; };
+        host.pon_estado = [this] { ++pon_; };
+        host.ruta_kinect_studio = [path] { return path; };
+        return std::make_unique<app::KinectStudioControl>(std::move(host), nullptr);
+    }
+
+    QProcess wm_;
+    test_support::TempDir dir_{"posturion-kinect-studio"};
+    nui::RuntimeLibrary runtime_;
+    QWidget main_;
+    QGroupBox* devices_ = nullptr;
+    QGroupBox* windows_ = nullptr;
+    QGroupBox* applications_ = nullptr;
+    int recuerda_ = 0;
+    int pon_ = 0;
+};
+
+QTEST_MAIN(KinectStudioTest)
+#include "kinect_studio_test.moc"
