@@ -77,9 +77,14 @@ std::optional<double> parse_leading_number(std::string_view s, std::size_t& used
 std::optional<std::int64_t> parse_digits(std::string_view s) {
     if (s.empty())
         return std::nullopt;
-    for (char c : s)
+    std::uint64_t short_value = 0;  // wraps harmlessly past 18 digits, where it is not used
+    for (char c : s) {
         if (c < '0' || c > '9')
             return std::nullopt;
+        short_value = short_value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (s.size() <= 18)
+        return static_cast<std::int64_t>(short_value);
     std::int64_t v = 0;
     const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc() || ptr != s.data() + s.size())

@@ -77,6 +77,10 @@ TEST(ParseNumber, LeadingNumberSaysWhereItEnds) {
 
 TEST(ParseNumber, PlainFormsRefuseSignsAndExponents) {
     EXPECT_EQ(platform::parse_digits("0042"), 42);
+    EXPECT_EQ(platform::parse_digits("999999999999999999"), 999999999999999999);
+    EXPECT_EQ(platform::parse_digits("9223372036854775807"), 9223372036854775807);
+    EXPECT_EQ(platform::parse_digits("9223372036854775808"), std::nullopt);
+    EXPECT_EQ(platform::parse_digits("00000000000000000000042"), 42);
     EXPECT_EQ(platform::parse_decimal("-0.25"), -0.25f);
     EXPECT_EQ(platform::parse_decimal("3"), 3.0f);
     for (const char* bad : {"", "-1", "+1", "1.5", " 1"})
