@@ -20,6 +20,7 @@
 #include "owas/report/report_layout.h"
 #include "owas/report/report_project.h"
 #include "owas/report/report_render.h"
+#include "platform/output_files.h"
 
 namespace assess {
 
@@ -231,81 +232,6 @@ std::string pad(std::string s, std::size_t width) {
 }
 
 bool writable_folder(const fs::path& dir) { return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0; }
-
-// A folder beside the report outputs that receives them first, so that a
-// failed run leaves nothing in DIR.
-class StagingFolder {
-public:
-    explicit StagingFolder(const fs::path& dir) {
-        std::string tmpl = (dir / ".posturion-assess-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()))
-            path_ = tmpl;
-    }
-    ~StagingFolder() {
-        if (!path_.empty()) {
-            std::error_code ec;
-            fs::remove_all(path_, ec);
-        }
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// A file written as the run goes, under a temporary name beside its target:
-// commit() flushes it to disk and gives it the target's name; otherwise it is
-// removed, and an older file of that name is left as it was.
-class PendingFile {
-public:
-    explicit PendingFile(fs::path target) : target_(std::move(target)) {}
-    ~PendingFile() {
-        if (!temp_.empty()) {
-            out_.close();
-            std::error_code ec;
-            fs::remove(temp_, ec);
-        }
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    bool open() {
-        const fs::path dir = target_.parent_path().empty() ? fs::path(".") : target_.parent_path();
-        std::string tmpl = (dir / ("." + target_.filename().string() + ".XXXXXX")).string();
-        const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0)
-            return false;
-        ::close(fd);
-        temp_ = tmpl;
-        out_.open(temp_, std::ios::binary | std::ios::trunc);
-        return static_cast<bool>(out_);
-    }
-    std::ostream& out() { return out_; }
-
-    platform::Status commit() {
-        out_.flush();
-        out_.close();
-        if (!out_)
-            return platform::Status::fail(target_.string() + ": cannot write the file");
-        if (const int fd = ::open(temp_.c_str(), O_RDONLY); fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-        std::error_code ec;
-        fs::rename(temp_, target_, ec);
-        if (ec)
-            return platform::Status::fail(target_.string() + ": cannot move the file into place: " + ec.message());
-        temp_.clear();
-        return platform::Status::ok();
-    }
-
-private:
-    fs::path target_;
-    fs::path temp_;
-    std::ofstream out_;
-};
 
 // "posturion-assess: reading NAME: 42%" on one line of a terminal, rewritten
 // as the percentage grows and cleared at the end; nothing when off.
@@ -613,14 +539,34 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
             return usage_error("--reba-scores and --codes name the same file");
     }
 
-    // The measures go to a file of their own beside the target as they are
-    // made, and take its name only once everything else is written.
-    std::optional<PendingFile> measures;
+    // Every output is declared before anything is written: none may be an
+    // input, another output, or anything but a regular file.
+    platform::OutputFiles outputs;
+    outputs.add_input(cl.recording);
+    outputs.add_input(env.program_dir / report::kProjectFileName);
+    std::vector<std::pair<std::string, fs::path>> declared;
+    for (const auto& [option, file] :
+         {std::pair{"--codes", cl.codes}, std::pair{"--csv", cl.measures}, std::pair{"--reba-scores", cl.reba_scores}})
+        if (file)
+            declared.emplace_back(option, *file);
+    if (cl.report_kind) {
+        const fs::path dir = cl.out_dir;
+        declared.emplace_back("--out", dir / report::kIntermediateFileName);
+        declared.emplace_back(
+            "--out", dir / (*cl.report_kind == report::OutputKind::Pdf ? report::kPdfFileName : report::kTextFileName));
+    }
+    for (const auto& [option, file] : declared)
+        if (const platform::Status st = outputs.add(file); !st)
+            return usage_error(option + " " + st.error().text());
+
+    // The measures are written as they are made.
+    std::ostream* measures = nullptr;
     if (cl.measures) {
-        measures.emplace(*cl.measures);
-        if (!measures->open())
-            return failure(*cl.measures + ": cannot create a file in its folder");
-        measures->out() << measures_header();
+        platform::Status st = platform::Status::ok();
+        measures = outputs.open(*cl.measures, st);
+        if (!measures)
+            return failure(st.error().text());
+        *measures << measures_header();
     }
 
     // The recording is read, checked and assessed frame by frame; a fault
@@ -630,8 +576,8 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         pipeline.on_observation = [&](const owas::TickOutcome& o) {
             const owas::ObservationCycle& cycle = pipeline.cycle();
             const std::size_t n = cycle.history().size();
-            measures->out() << measures_row(n, cycle.chart_times()[n - 1], cycle.history().codigo(n).riesgo,
-                                            o.classification);
+            *measures << measures_row(n, cycle.chart_times()[n - 1], cycle.history().codigo(n).riesgo,
+                                      o.classification);
         };
     ProgressLine progress(err, env.show_progress, fs::path(cl.recording).filename().string());
     const platform::Status read = recording::stream_recording(
@@ -648,17 +594,12 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         err << kProgram << ": warning: " << owas::CapacityMessage{}.text
             << " The rest of the recording was not assessed.\n";
 
-    // The report goes to a folder of its own inside DIR first; it is moved in
-    // only once the codes file is written too.
-    std::optional<StagingFolder> staging;
-    report::RunResult staged;
+    // Nothing takes its place until every output is written.
     if (cl.report_kind) {
-        staging.emplace(cl.out_dir);
-        if (staging->path().empty())
-            return failure(cl.out_dir + ": cannot create a file in the folder");
         report::RunRequest request;
         request.project = env.program_dir / report::kProjectFileName;
-        request.app_dir = staging->path();
+        request.app_dir = cl.out_dir;
+        request.outputs = &outputs;
         request.items = report_items(pipeline);
         request.rows = report_rows(pipeline.cycle());
         request.kind = *cl.report_kind;
@@ -668,33 +609,20 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
             request.date = report::format_datetime(env.print_datetime);
         if (has_reba(cl.settings.method))
             request.sections = {reba_report_section(pipeline)};
-        staged = report::run_report(request, pdf);
-        if (!staged.status)
-            return failure(staged.status.error().text());
+        if (const report::RunResult r = report::run_report(request, pdf); !r.status)
+            return failure(r.status.error().text());
     }
-    auto write_csv = [&](const std::string& file, const std::string& text) {
-        return report::write_file_atomically(file, [&](std::ostream& o) {
-            o.write(text.data(), static_cast<std::streamsize>(text.size()));
-            return o ? platform::Status::ok() : platform::Status::fail("cannot write " + file);
-        });
-    };
     if (cl.codes)
-        if (const platform::Status st = write_csv(*cl.codes, codes_csv(pipeline.cycle())); !st)
+        if (const platform::Status st = outputs.write(*cl.codes, codes_csv(pipeline.cycle())); !st)
             return failure(st.error().text());
     if (cl.reba_scores)
-        if (const platform::Status st = write_csv(*cl.reba_scores, reba_scores_csv(pipeline)); !st)
+        if (const platform::Status st = outputs.write(*cl.reba_scores, reba_scores_csv(pipeline)); !st)
             return failure(st.error().text());
     if (measures)
-        if (const platform::Status st = measures->commit(); !st)
+        if (const platform::Status st = outputs.close(*cl.measures); !st)
             return failure(st.error().text());
-    if (cl.report_kind) {
-        const fs::path dir = cl.out_dir;
-        for (const fs::path& name : {fs::path(report::kIntermediateFileName), staged.output.filename()}) {
-            fs::rename(staging->path() / name, dir / name, ec);
-            if (ec)
-                return failure((dir / name).string() + ": cannot move the report into place: " + ec.message());
-        }
-    }
+    if (const platform::Status st = outputs.commit(); !st)
+        return failure(st.error().text());
 
     out << summary_text(pipeline, cl.recording);
     return kExitOk;

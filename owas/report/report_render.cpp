@@ -1,17 +1,8 @@
 #include "owas/report/report_render.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <exception>
-#include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace report {
@@ -159,60 +150,6 @@ platform::Status TextRenderer::render(const Document& doc, std::ostream& out) {
         if (!out)
             return platform::Status::fail("cannot write the text report");
     }
-    return platform::Status::ok();
-}
-
-platform::Status write_file_atomically(const std::filesystem::path& target,
-                                       const std::function<platform::Status(std::ostream&)>& write) {
-    auto failure = [&](const std::string& why) {
-        return platform::Status::fail(platform::FileError{target.string(), 0, 0, why});
-    };
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0)
-        return failure(std::string("cannot create a file in the folder: ") + std::strerror(errno));
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    const std::filesystem::path tmp = tmpl;
-    auto discard = [&](const std::string& why) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        return failure(why);
-    };
-
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return discard("cannot open the temporary file");
-        platform::Status st = platform::Status::ok();
-        // A renderer that runs out of memory must not leave the temporary file behind.
-        try {
-            st = write(out);
-        } catch (const std::exception& e) {
-            st = platform::Status::fail(std::string("cannot produce the file: ") + e.what());
-        }
-        if (!st)
-            return discard(st.error().message);
-        out.flush();
-        if (!out)
-            return discard("cannot write the file (disk full or file too large?)");
-        out.close();
-        if (out.fail())
-            return discard("cannot write the file");
-    }
-    const int sync_fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (sync_fd < 0 || ::fsync(sync_fd) != 0) {
-        const std::string why = std::strerror(errno);
-        if (sync_fd >= 0)
-            ::close(sync_fd);
-        return discard("cannot flush the file to disk: " + why);
-    }
-    ::close(sync_fd);
-    std::error_code ec;
-    std::filesystem::rename(tmp, target, ec);
-    if (ec)
-        return discard("cannot replace the file: " + ec.message());
     return platform::Status::ok();
 }
 

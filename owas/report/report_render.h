@@ -1,8 +1,6 @@
-// Renderers of a laid-out document, and the atomic file write they go through.
+// Renderers of a laid-out document.
 #pragma once
 
-#include <filesystem>
-#include <functional>
 #include <ostream>
 
 #include "owas/report/report_layout.h"
@@ -29,11 +27,5 @@ public:
     static constexpr int kLinesPerInch = 7;
     platform::Status render(const Document& doc, std::ostream& out) override;
 };
-
-// Writes target through a temporary file in the same folder and renames it over
-// target only when write succeeded and the data reached the disk; on any failure
-// the temporary file is removed and target is left as it was.
-platform::Status write_file_atomically(const std::filesystem::path& target,
-                                       const std::function<platform::Status(std::ostream&)>& write);
 
 }  // namespace report

@@ -76,13 +76,6 @@ RunResult run_unguarded(const RunRequest& request, DocumentRenderer* pdf) {
     if (!doc)
         return failed(doc.error);
 
-    platform::Status st = write_file_atomically(request.app_dir / kIntermediateFileName, [&](std::ostream& out) {
-        write_document(*doc.value, out);
-        return out ? platform::Status::ok() : platform::Status::fail("cannot write the intermediate report file");
-    });
-    if (!st)
-        return failed(st.error());
-
     told(0.3);
     TextRenderer text;
     DocumentRenderer* renderer = request.kind == OutputKind::Pdf ? pdf : &text;
@@ -90,12 +83,34 @@ RunResult run_unguarded(const RunRequest& request, DocumentRenderer* pdf) {
         renderer->on_page = [&](std::size_t done, std::size_t pages) {
             told(0.3 + 0.7 * static_cast<double>(done) / static_cast<double>(std::max<std::size_t>(1, pages)));
         };
+    // The callback refers to this run; the renderer may outlive it.
+    struct ForgetProgress {
+        DocumentRenderer* renderer;
+        ~ForgetProgress() {
+            if (renderer)
+                renderer->on_page = nullptr;
+        }
+    } forget{renderer};
+    const std::filesystem::path intermediate = request.app_dir / kIntermediateFileName;
     const std::filesystem::path output =
         request.app_dir / (request.kind == OutputKind::Pdf ? kPdfFileName : kTextFileName);
     if (!renderer)
         return failed(platform::FileError{output.string(), 0, 0, "no PDF renderer"});
-    st = write_file_atomically(output, [&](std::ostream& out) { return renderer->render(*doc.value, out); });
-    renderer->on_page = nullptr;
+    platform::OutputFiles own;
+    platform::OutputFiles& outputs = request.outputs ? *request.outputs : own;
+    outputs.add_input(request.project);
+    for (const std::filesystem::path& file : {intermediate, output})
+        if (!outputs.declared(file))
+            if (platform::Status st = outputs.add(file); !st)
+                return failed(st.error());
+    platform::Status st = outputs.write(intermediate, [&](std::ostream& out) {
+        write_document(*doc.value, out);
+        return out ? platform::Status::ok() : platform::Status::fail("cannot write the intermediate report file");
+    });
+    if (st)
+        st = outputs.write(output, [&](std::ostream& out) { return renderer->render(*doc.value, out); });
+    if (st && !request.outputs)
+        st = own.commit();
     if (!st)
         return failed(st.error());
     told(1.0);

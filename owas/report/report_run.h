@@ -11,6 +11,7 @@
 
 #include "owas/report/report_render.h"
 #include "platform/file_error.h"
+#include "platform/output_files.h"
 
 namespace report {
 
@@ -38,6 +39,9 @@ struct RunRequest {
     // Told how far the run is, 0 to 1: the rows taken in (the first fifth),
     // the layout, then the pages rendered.
     std::function<void(double done)> progress;
+    // Given, the run writes its two files into these outputs (declaring them
+    // unless the caller did) and the caller commits; otherwise into its own.
+    platform::OutputFiles* outputs = nullptr;
 };
 
 struct RunResult {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "owas/assess/assess_cli.h"
+#include "platform/output_files.h"
 #include "tests/assess/assess_test_util.h"
 
 using namespace assess;
@@ -487,3 +491,101 @@ TEST_F(AssessProgram, TheTextReportHasARebaSectionOnlyWithReba) {
     EXPECT_NE(both.find("Page 2 of 2"), std::string::npos);
     EXPECT_NE(owas.find("Page 1 of 1"), std::string::npos);
 }
+
+namespace {
+
+// Every entry below dir with what it holds: a regular file's text, or its kind.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> s;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = std::filesystem::relative(e.path(), dir).string();
+        s[name] = e.is_symlink()        ? "symlink"
+                  : e.is_directory()    ? "folder"
+                  : e.is_regular_file() ? read_text(e.path())
+                                        : "other";
+    }
+    return s;
+}
+
+struct OutputFaultCase {
+    const char* name;
+    std::function<void(const ScratchDir& dir)> prepare;  // dir holds rec.csv, prog/owas.rav, out/
+    std::vector<std::string> args;                       // {dir} stands for the folder
+    int code;
+    const char* message;
+};
+
+void PrintTo(const OutputFaultCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputFault : public AssessProgram, public ::testing::WithParamInterface<OutputFaultCase> {};
+
+TEST_P(OutputFault, IsRefusedAndLeavesEveryFileAsItWas) {
+    const OutputFaultCase& c = GetParam();
+    std::filesystem::create_directory(dir_ / "prog");
+    std::filesystem::copy_file(std::filesystem::path(POSTURION_SHIPPED_PROJECT_DIR) / "owas.rav",
+                               dir_ / "prog/owas.rav");
+    env_.program_dir = dir_ / "prog";
+    std::filesystem::create_directory(dir_ / "out");
+    assess_test::write_text(dir_ / "out/Report.ndr", "old intermediate");
+    assess_test::write_text(dir_ / "codes.csv", "old codes");
+    if (c.prepare)
+        c.prepare(dir_);
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+        if (const auto at = a.find("{dir}"); at != std::string::npos)
+            a.replace(at, 5, dir_.path().string());
+        args.push_back(a);
+    }
+    const auto before = snapshot(dir_.path());
+    const Outcome r = run(args);
+    platform::set_write_failure_for_testing(nullptr);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(dir_.path()), before);
+}
+
+const std::vector<std::string> kTextReport = {"--report", "txt", "--out", "{dir}/out"};
+
+std::vector<std::string> text_report(std::vector<std::string> args) {
+    args.insert(args.begin(), kTextReport.begin(), kTextReport.end());
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutputFault,
+    ::testing::Values(
+        OutputFaultCase{"CodesNamedLikeTheTextReport",
+                        [](const ScratchDir& d) { assess_test::write_text(d / "out/owas.txt", "old report"); },
+                        text_report({"--codes", "{dir}/out/owas.txt", "{dir}/rec.csv"}), kExitUsage, "two outputs"},
+        OutputFaultCase{"CodesNamedLikeTheIntermediateFile", nullptr,
+                        text_report({"--codes", "{dir}/out/Report.ndr", "{dir}/rec.csv"}), kExitUsage, "two outputs"},
+        OutputFaultCase{"ARecordingInTheOutputFolderNamedLikeTheReport",
+                        [](const ScratchDir& d) { std::filesystem::copy_file(d / "rec.csv", d / "out/owas.txt"); },
+                        text_report({"{dir}/out/owas.txt"}), kExitUsage, "would overwrite an input"},
+        OutputFaultCase{"CodesOverTheReportProject",
+                        nullptr,
+                        {"--codes", "{dir}/prog/owas.rav", "{dir}/rec.csv"},
+                        kExitUsage,
+                        "would overwrite an input"},
+        OutputFaultCase{"TheTextReportNameIsAFolder",
+                        [](const ScratchDir& d) { std::filesystem::create_directory(d / "out/owas.txt"); },
+                        text_report({"--codes", "{dir}/codes.csv", "{dir}/rec.csv"}), kExitUsage, "is a folder"},
+        OutputFaultCase{"CodesOnADeviceLikeFile",
+                        [](const ScratchDir& d) { ASSERT_EQ(::mkfifo((d / "node").c_str(), 0644), 0); },
+                        {"--codes", "{dir}/node", "{dir}/rec.csv"},
+                        kExitUsage,
+                        "is not a regular file"},
+        OutputFaultCase{"CodesOnASymbolicLink",
+                        [](const ScratchDir& d) { std::filesystem::create_symlink(d / "codes.csv", d / "link.csv"); },
+                        {"--codes", "{dir}/link.csv", "{dir}/rec.csv"},
+                        kExitUsage,
+                        "is a symbolic link"},
+        OutputFaultCase{"ADiskThatFillsUpOnTheCodes",
+                        [](const ScratchDir&) {
+                            platform::set_write_failure_for_testing(
+                                [](const std::filesystem::path& target) { return target.filename() == "codes.csv"; });
+                        },
+                        text_report({"--codes", "{dir}/codes.csv", "{dir}/rec.csv"}), kExitFailure, "disk full"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace

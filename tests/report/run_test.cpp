@@ -191,7 +191,7 @@ TEST(ReportRun, AFailingOrThrowingRendererLeavesThePreviousPdfAndNoTemporaryFile
         const report::RunResult r = report::run_report(request_in(dir.path(), report::OutputKind::Pdf), pdf);
         ASSERT_FALSE(r.status);
         EXPECT_EQ(read_text(dir.path() / "owas.pdf"), "previous good pdf");
-        EXPECT_EQ(file_count(dir.path()), 2u);  // owas.pdf and Report.ndr
+        EXPECT_EQ(file_count(dir.path()), 1u);  // owas.pdf only: Report.ndr waits for the whole run
     }
 }
 
@@ -208,13 +208,13 @@ TEST(ReportRun, AnOutputFolderThatDoesNotExistFails) {
     EXPECT_NE(r.status.error().text().find("Report.ndr"), std::string::npos);
 }
 
-TEST(AtomicWrite, AWriteFailingHalfWayLeavesThePreviousFileAndNoTemporaryFile) {
+TEST(OutputFile, AWriteFailingHalfWayLeavesThePreviousFileAndNoTemporaryFile) {
     TempDir dir;
     const auto target = dir.path() / "owas.txt";
     write_text(target, "previous good report");
     platform::Status st = platform::Status::ok();
     with_file_size_limit(64 * 1024, [&] {
-        st = report::write_file_atomically(target, [](std::ostream& out) {
+        st = platform::write_output_file(target, [](std::ostream& out) {
             const std::string block(4096, 'x');
             for (int i = 0; i < 64 && out; ++i)
                 out << block;
@@ -227,11 +227,11 @@ TEST(AtomicWrite, AWriteFailingHalfWayLeavesThePreviousFileAndNoTemporaryFile) {
     EXPECT_EQ(file_count(dir.path()), 1u);
 }
 
-TEST(AtomicWrite, ReplacesTheFileWhenTheWriteSucceeds) {
+TEST(OutputFile, ReplacesTheFileWhenTheWriteSucceeds) {
     TempDir dir;
     const auto target = dir.path() / "owas.txt";
     write_text(target, "old");
-    ASSERT_TRUE(report::write_file_atomically(target, [](std::ostream& out) {
+    ASSERT_TRUE(platform::write_output_file(target, [](std::ostream& out) {
         out << "new";
         return platform::Status::ok();
     }));
