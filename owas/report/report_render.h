@@ -1,6 +1,7 @@
 // Renderers of a laid-out document.
 #pragma once
 
+#include <functional>
 #include <ostream>
 
 #include "owas/report/report_layout.h"
