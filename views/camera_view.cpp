@@ -1,5 +1,7 @@
 #include "views/camera_view.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -22,13 +24,31 @@ void PictureBox::set_picture(const QImage& picture) {
     repaint();
 }
 
+namespace {
+
+// Where a picture of this size is painted: scaled in proportion and centred.
+QRect fitted_rect(QSize picture, QSize box) {
+    const QSize fitted = picture.scaled(box, Qt::KeepAspectRatio);
+    return {QPoint((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2), fitted};
+}
+
+}  // namespace
+
+QPoint PictureBox::picture_pixel(QPoint position, QSize picture_size) const {
+    const QRect target = fitted_rect(picture_size, size());
+    if (target.isEmpty() || !target.contains(position))
+        return {-1, -1};
+    const int x = (position.x() - target.x()) * picture_size.width() / target.width();
+    const int y = (position.y() - target.y()) * picture_size.height() / target.height();
+    return {std::min(x, picture_size.width() - 1), std::min(y, picture_size.height() - 1)};
+}
+
 void PictureBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     if (picture_.isNull())
         return;
-    const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
-    const QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    const QRect target = fitted_rect(picture_.size(), size());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(target, picture_);
 }

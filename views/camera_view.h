@@ -26,6 +26,9 @@ public:
     explicit PictureBox(QWidget* parent = nullptr);
     const QImage& picture() const { return picture_; }
     void set_picture(const QImage& picture);
+    // The picture's pixel under a point of this control, through the scaling
+    // and centring it is painted with; (-1, -1) beside the picture.
+    QPoint picture_pixel(QPoint position, QSize picture_size) const;
 
 Q_SIGNALS:
     void pressed(Qt::MouseButton button, QPoint position);

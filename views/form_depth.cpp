@@ -132,11 +132,14 @@ void Tform_depth::image_released(Qt::MouseButton button, QPoint position) {
     }
     if (button != Qt::LeftButton || !capture_mode())
         return;
-    // A click beside the frame (an enlarged window) takes nothing and keeps the mode.
-    if (!views::inside_frame(position.x(), position.y()))
+    // The frame pixel under the pointer, through the picture's stretching: the
+    // point is the one the user sees. A click beside the picture takes nothing
+    // and keeps the mode.
+    const QPoint pixel = image()->picture_pixel(position, {views::kFrameWidth, views::kFrameHeight});
+    if (!views::inside_frame(pixel.x(), pixel.y()))
         return;
-    punto_x = position.x();
-    punto_y = position.y();
+    punto_x = pixel.x();
+    punto_y = pixel.y();
     capturar = true;
     capture_label_->hide();
 }

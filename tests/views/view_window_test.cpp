@@ -157,12 +157,13 @@ private Q_SLOTS:
         QVERIFY(image);
         scene::PointList* cloud = w->skeleton_tracker()->scene().find<scene::PointList>("GLPoints1");
         QVERIFY(cloud);
-        // At the largest size the image is wider and taller than the frame; the
-        // click's own coordinates name the pixel, here one on the worker's chest.
-        depth->resize(depth->maximumSize());
-        QTest::qWait(10);
-        QVERIFY(image->height() > 480);
-        const QPoint pick(320, 200);
+        // At the window's first size the picture is shrunk: the click names the
+        // frame pixel under the pointer, here one on the worker's chest.
+        QVERIFY(image->width() < 640);
+        const QPoint pixel(320, 200);
+        const double scale = std::min(image->width() / 640.0, image->height() / 480.0);
+        const QPoint pick(static_cast<int>((image->width() - 640 * scale) / 2 + (pixel.x() + 0.5) * scale),
+                          static_cast<int>((image->height() - 480 * scale) / 2 + (pixel.y() + 0.5) * scale));
 
         // Capture mode is on at start; a left click takes one point and leaves it.
         QVERIFY(depth->capture_mode());
@@ -184,15 +185,20 @@ private Q_SLOTS:
 
         depth->frame_timer()->stop();
         QVERIFY(control().advance(34) >= 0);
-        const USHORT v = depth_at(*w, pick.x(), pick.y());
+        const USHORT v = depth_at(*w, pixel.x(), pixel.y());
         QVERIFY(v != 0);
-        const Vector4 expected = NuiTransformDepthImageToSkeleton(pick.x(), pick.y(), v, NUI_IMAGE_RESOLUTION_640x480);
+        const Vector4 expected =
+            NuiTransformDepthImageToSkeleton(pixel.x(), pixel.y(), v, NUI_IMAGE_RESOLUTION_640x480);
         const geometry::TVector3f got = cloud->positions()[0];
         QVERIFY(std::hypot(got.x - expected.x, got.y - expected.y, got.z - expected.z) < 0.01);
 
-        // Beside the frame: nothing is taken and capture mode stays on.
+        // Beside the picture (the window enlarged past it): nothing is taken
+        // and capture mode stays on.
+        depth->resize(depth->maximumSize());
+        QTest::qWait(10);
+        QVERIFY(image->height() > 480);
         QTest::mouseClick(image, Qt::RightButton, {}, pick);
-        QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(10, image->height() - 2));
+        QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(image->width() / 2, 1));
         QVERIFY(!depth->capturar);
         QVERIFY(depth->capture_mode());
     }
