@@ -53,7 +53,7 @@ struct TrackerScene : scene::SceneHooks {
             plane.set_position({0, 1, 0});
             plane.set_direction(directions[i]);
         }
-        const scene::Color line_colors[] = {{0, 1, 1, 1}, {1, 0.25f, 0, 1}, {0, 1, 0.498f, 1}, {1, 0, 1, 1}};
+        const platform::Rgba line_colors[] = {{0, 1, 1, 1}, {1, 0.25f, 0, 1}, {0, 1, 0.498f, 1}, {1, 0, 1, 1}};
         for (std::size_t s = 0; s < 4; ++s) {
             joints[s] = &scene.add_point_list("joints" + std::to_string(s + 1));
             joints[s]->resize(20);

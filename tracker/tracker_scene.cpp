@@ -10,8 +10,8 @@ namespace tracker {
 
 namespace {
 
-constexpr scene::Color kEnvironmentFront{0.439f, 0.576f, 0.859f, 1.0f};
-constexpr scene::Color kEnvironmentBack{0.373f, 0.624f, 0.624f, 1.0f};
+constexpr platform::Rgba kEnvironmentFront{0.439f, 0.576f, 0.859f, 1.0f};
+constexpr platform::Rgba kEnvironmentBack{0.373f, 0.624f, 0.624f, 1.0f};
 
 scene::Grid& plane_grid(scene::Scene& s, const char* name) {
     scene::Grid& grid = s.add_grid(name);
@@ -33,7 +33,7 @@ void copy_points(const JointSet& set, scene::PointList& points) {
     points.set_coloring(scene::PointColoring::PerPoint);
     for (std::size_t j = 0; j < set.colours.size(); ++j) {
         const Rgba& c = set.colours[j];
-        const scene::Color colour{c.r, c.g, c.b, c.a};
+        const platform::Rgba colour{c.r, c.g, c.b, c.a};
         if (!(points.point_colors()[j] == colour))
             points.set_point_color(j, colour);
     }

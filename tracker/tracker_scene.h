@@ -17,7 +17,7 @@ inline constexpr geometry::TVector3f kDefaultCameraPosition{-1.2f, 1.0f, -1.2f};
 inline constexpr geometry::TVector3f kDefaultCameraTarget{0.0f, 0.7f, 0.0f};
 
 // Line colour of each sensor slot's skeleton.
-inline constexpr std::array<scene::Color, sensors::kSlotCount> kLineColours = {{
+inline constexpr std::array<platform::Rgba, sensors::kSlotCount> kLineColours = {{
     {0.0f, 1.0f, 1.0f, 1.0f},
     {1.0f, 0.25f, 0.0f, 1.0f},
     {0.0f, 1.0f, 0.498f, 1.0f},

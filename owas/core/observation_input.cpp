@@ -12,7 +12,7 @@ TickInput observation_input(const tracker::Acquisition& acquisition, const Obser
     const tracker::JointSet& joints1 = core.joints(0);
     TickInput in;
     in.skeleton_tracked = core.skeleton_tracked;
-    in.key_joints = key_joint_states(std::span<const tracker::Rgba>(joints1.colours));
+    in.key_joints = key_joint_states(std::span<const platform::Rgba>(joints1.colours));
     in.use_inferred = settings.use_inferred;
 
     ClassificationInput& c = in.classification;

@@ -206,7 +206,7 @@ TEST(ScenePointList, RefillingKeepsTheStorageAndColours) {
     PointList joints("joints1");
     joints.resize(20);
     const TVector3f* positions = joints.positions().data();
-    const Color* colors = joints.point_colors().data();
+    const Rgba* colors = joints.point_colors().data();
     for (std::size_t j = 0; j < 20; ++j) {
         joints.set_position(j, {static_cast<float>(j), 0, 0});
         joints.set_point_color(j, {1, 1, 0, 1});
@@ -223,7 +223,7 @@ TEST(ScenePointList, NewPointsTakeThePlainColourAndMatchPositions) {
     captured.add_point({1, 2, 3});
     captured.add_point({1, 2, 3});
     ASSERT_EQ(captured.point_colors().size(), captured.positions().size());
-    EXPECT_EQ(captured.point_colors()[1], (Color{0, 1, 0, 1}));
+    EXPECT_EQ(captured.point_colors()[1], (Rgba{0, 1, 0, 1}));
     EXPECT_EQ(captured.positions()[0], captured.positions()[1]);
     EXPECT_THROW(captured.set_position(2, {}), std::out_of_range);
 }

@@ -37,7 +37,7 @@ TEST(TrackerSceneTest, JointSetsLinesAndWidthsAreCopiedIntoTheScene) {
     EXPECT_EQ(points->style(), scene::PointStyle::SmoothAdditive);
     EXPECT_EQ(points->coloring(), scene::PointColoring::PerPoint);
     EXPECT_EQ(points->positions()[19], (geometry::TVector3f{0.19f, 1.0f, -0.5f}));
-    EXPECT_EQ(points->point_colors()[7], (scene::Color{1, 1, 0, 1}));
+    EXPECT_EQ(points->point_colors()[7], (platform::Rgba{1, 1, 0, 1}));
     EXPECT_EQ(points->point_size(), 9.0f);
     EXPECT_FALSE(object<scene::PointList>(view, "joints1").visible());
     EXPECT_EQ(object<scene::PointList>(view, "joints1").style(), scene::PointStyle::Square);
@@ -47,7 +47,7 @@ TEST(TrackerSceneTest, JointSetsLinesAndWidthsAreCopiedIntoTheScene) {
     ASSERT_EQ(lines->nodes().size(), 32u);
     EXPECT_EQ(lines->nodes()[0], (geometry::TVector3f{0.03f, 1.0f, -0.5f}));  // the head starts the strip
     EXPECT_EQ(lines->line_width(), 3.0f);
-    EXPECT_EQ(lines->color(), (scene::Color{1, 0.25f, 0, 1}));
+    EXPECT_EQ(lines->color(), (platform::Rgba{1, 0.25f, 0, 1}));
     EXPECT_TRUE(object<scene::NodeLines>(view, "lines1").nodes().empty());
 }
 

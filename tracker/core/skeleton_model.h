@@ -8,6 +8,7 @@
 
 #include "geometry/vector3.h"
 #include "nui/nui_api.h"
+#include "platform/colour.h"
 #include "sensors/sensor_table.h"
 
 namespace tracker {
@@ -16,10 +17,7 @@ using geometry::TVector3f;
 
 inline constexpr int kJointCount = NUI_SKELETON_POSITION_COUNT;
 
-struct Rgba {
-    float r = 0, g = 0, b = 0, a = 0;
-    friend bool operator==(const Rgba&, const Rgba&) = default;
-};
+using platform::Rgba;
 
 enum class JointState { NotTracked = 0, Inferred = 1, Tracked = 2 };
 

@@ -65,14 +65,14 @@ void PointList::set_position(std::size_t index, TVector3f position) {
     mark_geometry_changed();
 }
 
-void PointList::set_point_color(std::size_t index, Color color) {
+void PointList::set_point_color(std::size_t index, Rgba color) {
     colors_.at(index) = color;
     mark_geometry_changed();
 }
 
 void PointList::add_point(TVector3f position) { add_point(position, color_); }
 
-void PointList::add_point(TVector3f position, Color color) {
+void PointList::add_point(TVector3f position, Rgba color) {
     positions_.push_back(position);
     colors_.push_back(color);
     mark_geometry_changed();

@@ -16,23 +16,20 @@
 #include <vector>
 
 #include "geometry/vector3.h"
+#include "platform/colour.h"
 
 namespace scene {
 
 using geometry::TVector3f;
 
-// Red, green, blue and alpha from 0 to 1.
-struct Color {
-    float r = 1, g = 1, b = 1, a = 1;
-    friend bool operator==(const Color&, const Color&) = default;
-};
+using platform::Rgba;
 
 // Lighting response of a surface, in the classic ambient/diffuse/specular/emission model.
 struct Material {
-    Color ambient{0.2f, 0.2f, 0.2f, 1};
-    Color diffuse{0.8f, 0.8f, 0.8f, 1};
-    Color specular{0, 0, 0, 1};
-    Color emission{0, 0, 0, 1};
+    Rgba ambient{0.2f, 0.2f, 0.2f, 1};
+    Rgba diffuse{0.8f, 0.8f, 0.8f, 1};
+    Rgba specular{0, 0, 0, 1};
+    Rgba emission{0, 0, 0, 1};
     float shininess = 0;
 };
 
@@ -69,9 +66,9 @@ public:
 // A point light shining in every direction.
 struct Light {
     TVector3f position{5, -5, -5};
-    Color ambient{1, 1, 1, 1};
-    Color diffuse{1, 1, 1, 1};
-    Color specular{1, 1, 1, 1};
+    Rgba ambient{1, 1, 1, 1};
+    Rgba diffuse{1, 1, 1, 1};
+    Rgba specular{1, 1, 1, 1};
     bool enabled = true;
 };
 
@@ -116,16 +113,16 @@ public:
 
     const std::vector<TVector3f>& positions() const { return positions_; }
     // One entry per position; used with PointColoring::PerPoint.
-    const std::vector<Color>& point_colors() const { return colors_; }
+    const std::vector<Rgba>& point_colors() const { return colors_; }
     std::size_t size() const { return positions_.size(); }
 
     // Changing the number of points keeps the storage, so refilling a list of the same size
     // never allocates. New points take the plain colour as their own colour.
     void resize(std::size_t count);
     void set_position(std::size_t index, TVector3f position);
-    void set_point_color(std::size_t index, Color color);
+    void set_point_color(std::size_t index, Rgba color);
     void add_point(TVector3f position);
-    void add_point(TVector3f position, Color color);
+    void add_point(TVector3f position, Rgba color);
     void set_positions(std::span<const TVector3f> positions);
     void clear();
     void reserve(std::size_t count);
@@ -134,17 +131,17 @@ public:
     void set_style(PointStyle style) { style_ = style; }
     PointColoring coloring() const { return coloring_; }
     void set_coloring(PointColoring coloring) { coloring_ = coloring; }
-    Color color() const { return color_; }
-    void set_color(Color color) { color_ = color; }
+    Rgba color() const { return color_; }
+    void set_color(Rgba color) { color_ = color; }
     float point_size() const { return point_size_; }
     void set_point_size(float pixels) { point_size_ = pixels; }
 
 private:
     std::vector<TVector3f> positions_;
-    std::vector<Color> colors_;
+    std::vector<Rgba> colors_;
     PointStyle style_ = PointStyle::Square;
     PointColoring coloring_ = PointColoring::Plain;
-    Color color_{1, 1, 1, 1};
+    Rgba color_{1, 1, 1, 1};
     float point_size_ = 5;
 };
 
@@ -162,8 +159,8 @@ public:
     void clear_nodes();
     void reserve(std::size_t count) { nodes_.reserve(count); }
 
-    Color color() const { return color_; }
-    void set_color(Color color) { color_ = color; }
+    Rgba color() const { return color_; }
+    void set_color(Rgba color) { color_ = color; }
     float line_width() const { return line_width_; }
     void set_line_width(float pixels) { line_width_ = pixels; }
     bool antialiased() const { return antialiased_; }
@@ -171,7 +168,7 @@ public:
 
 private:
     std::vector<TVector3f> nodes_;
-    Color color_{1, 1, 1, 1};
+    Rgba color_{1, 1, 1, 1};
     float line_width_ = 1;
     bool antialiased_ = false;
 };
@@ -199,8 +196,8 @@ public:
     float axes_length() const { return axes_length_; }
     void set_axes_length(float metres);  // 0 hides the axes
 
-    Color color() const { return color_; }
-    void set_color(Color color) { color_ = color; }
+    Rgba color() const { return color_; }
+    void set_color(Rgba color) { color_ = color; }
     float line_width() const { return line_width_; }
     void set_line_width(float pixels) { line_width_ = pixels; }
     bool antialiased() const { return antialiased_; }
@@ -213,7 +210,7 @@ private:
     float extent_max_ = 1;
     float step_ = 0.1f;
     float axes_length_ = 0;
-    Color color_{0.5f, 0.5f, 0.5f, 1};
+    Rgba color_{0.5f, 0.5f, 0.5f, 1};
     float line_width_ = 1;
     bool antialiased_ = false;
 };
@@ -324,8 +321,8 @@ public:
     const Camera& camera() const { return camera_; }
     Light& light() { return light_; }
     const Light& light() const { return light_; }
-    Color background() const { return background_; }
-    void set_background(Color color) { background_ = color; }
+    Rgba background() const { return background_; }
+    void set_background(Rgba color) { background_ = color; }
 
     // Names are unique within a scene; adding a name twice throws std::invalid_argument.
     PointList& add_point_list(std::string name) { return add<PointList>(std::move(name)); }
@@ -366,7 +363,7 @@ private:
 
     Camera camera_{};
     Light light_{};
-    Color background_{0, 0, 0, 1};
+    Rgba background_{0, 0, 0, 1};
     std::vector<std::unique_ptr<SceneObject>> objects_;
     SceneHooks* hooks_ = nullptr;
 };

@@ -161,7 +161,7 @@ void main() {
 constexpr GLsizei kAxesVertexCount = 6;
 
 QVector3D qt(TVector3f v) { return {v.x, v.y, v.z}; }
-QVector4D qt(Color c) { return {c.r, c.g, c.b, c.a}; }
+QVector4D qt(Rgba c) { return {c.r, c.g, c.b, c.a}; }
 
 // The frame of a grid: x and y span its plane, z is its direction.
 QMatrix4x4 grid_model(TVector3f position, TVector3f direction) {
@@ -541,7 +541,7 @@ void SceneViewer::paintGL() {
     Scene& s = *scene_;
     s.run_before_render();
 
-    const Color bg = s.background();
+    const Rgba bg = s.background();
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -607,7 +607,7 @@ void SceneViewer::bind_slot(GpuSlot& slot, const SceneObject& object) {
         const bool colors = object.kind() == ObjectKind::PointList;
         glBindBuffer(GL_ARRAY_BUFFER, slot.vbo[1]);
         glBufferData(GL_ARRAY_BUFFER, 0, nullptr, GL_DYNAMIC_DRAW);
-        glVertexAttribPointer(1, colors ? 4 : 3, GL_FLOAT, GL_FALSE, colors ? sizeof(Color) : sizeof(TVector3f),
+        glVertexAttribPointer(1, colors ? 4 : 3, GL_FLOAT, GL_FALSE, colors ? sizeof(Rgba) : sizeof(TVector3f),
                               nullptr);
     }
     if (object.kind() == ObjectKind::Mesh) {
@@ -654,7 +654,7 @@ void SceneViewer::upload_geometry(GpuSlot& slot, const SceneObject& object) {
     }
 }
 
-void SceneViewer::draw_lines(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& model, Color color,
+void SceneViewer::draw_lines(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& model, Rgba color,
                              float width_px, bool antialiased) {
     Renderer& r = *renderer_;
     const float half = 0.5f * std::max(width_px, 1.0f) * r.pixel_ratio + (antialiased ? 0.5f : 0.0f);
@@ -671,7 +671,7 @@ void SceneViewer::draw_axes(TVector3f position, float length_m, float width_px) 
     QMatrix4x4 model;
     model.translate(qt(position));
     model.scale(length_m);
-    static constexpr std::array<Color, 3> kAxisColors{{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
+    static constexpr std::array<Rgba, 3> kAxisColors{{{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}};
     for (int axis = 0; axis < 3; ++axis)
         draw_lines(renderer_->axes_vao, GL_LINES, 2 * axis, 2, model, kAxisColors[static_cast<std::size_t>(axis)],
                    width_px, false);
@@ -803,7 +803,7 @@ void SceneViewer::draw_point_pass(const Scene& s) {
             glEnableVertexAttribArray(1);
         } else {
             glDisableVertexAttribArray(1);
-            const Color c = p.color();
+            const Rgba c = p.color();
             glVertexAttrib4f(1, c.r, c.g, c.b, c.a);
         }
         glDrawArrays(GL_POINTS, 0, r.slots[i].count);

@@ -86,7 +86,7 @@ private:
     struct GpuSlot;
     void bind_slot(GpuSlot& slot, const SceneObject& object);
     void upload_geometry(GpuSlot& slot, const SceneObject& object);
-    void draw_lines(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& model, Color color,
+    void draw_lines(GLuint vao, GLenum mode, GLint first, GLsizei count, const QMatrix4x4& model, Rgba color,
                     float width_px, bool antialiased);
     void draw_axes(TVector3f position, float length_m, float width_px);
     void draw_lit(GLuint vao, GLsizei count, GLenum index_type, const QMatrix4x4& model, const Material& front,
