@@ -132,6 +132,23 @@ private Q_SLOTS:
         QVERIFY(w->core().ruta_kinect_studio().empty());
     }
 
+    void kinect_studio_button_and_menu_entry_start_it_and_a_missing_program_is_said() {
+        const auto w = start("[sensor]\nstatus = ready\n");
+        QVERIFY(child<QPushButton>(*w, "button_kinect_studio")->isEnabled());
+        QTimer* timerkinect = w->kinect_studio()->timerkinect();
+        QVERIFY(!timerkinect->isActive());
+        for (int i = 0; i < 2; ++i) {
+            ui::DialogService::clear_history();
+            if (i == 0)
+                QTest::mouseClick(child<QPushButton>(*w, "button_kinect_studio"), Qt::LeftButton);
+            else
+                child<QAction>(*w, "action_kinect_studio")->trigger();
+            QVERIFY(timerkinect->isActive());
+            QCOMPARE(timerkinect->interval(), 200);
+            QTRY_VERIFY(shown_message(app::kStudioMissingMessage));
+        }
+    }
+
     void configuration_the_runtime_cannot_start_ends_the_start_up() {
         const auto w = start("[sensor]\nstatus = sleepy\n");
         QVERIFY(!w->started());
