@@ -26,8 +26,12 @@ class Acquisition;
 
 namespace owas_ui {
 class BarChart;
-class SwitchButton;
-}  // namespace owas_ui
+}
+
+namespace reba_ui {
+class ThresholdsPanel;
+class Toolbar;
+}  // namespace reba_ui
 
 class Treba : public QMdiSubWindow {
     Q_OBJECT
@@ -78,11 +82,6 @@ protected:
 private:
     class Writer;
 
-    QWidget* build_toolbar();
-    QWidget* build_segments();
-    QWidget* build_summary();
-    QFrame* build_thresholds_panel();
-
     void switch_changed(bool on);
     void clear_graphics();
     void SpinEdit1Change();
@@ -90,22 +89,14 @@ private:
     void ButtonThresholdsClick();
     void read_thresholds();
 
-    QLabel* cell(const QString& name, const QString& text = QStringLiteral("-"));
-
     const tracker::Acquisition& acquisition_;
     QTimer* timer_ = nullptr;
     int tiempo_reba_ = 0;
     reba::Thresholds thresholds_;
     reba::Puntuaciones puntuaciones_;
 
-    owas_ui::SwitchButton* switch_ = nullptr;
-    QSpinBox* frequency_ = nullptr;
-    QPushButton* thresholds_button_ = nullptr;
-    QLabel* rgb_thumbnail_ = nullptr;
-    QLabel* depth_thumbnail_ = nullptr;
-    QFrame* panel_ = nullptr;
-    std::array<QSpinBox*, reba::kThresholdSpecs.size()> threshold_edits_{};
-    std::array<QCheckBox*, 4> plane_boxes_{};
+    reba_ui::Toolbar* toolbar_ = nullptr;
+    reba_ui::ThresholdsPanel* panel_ = nullptr;
 
     std::map<QString, QLabel*> cells_;
     std::array<QLineSeries*, reba::kSegmentCount> series_{};

@@ -29,15 +29,20 @@ QPushButton* make_button(const QString& name, const QString& text, const QString
     return b;
 }
 
-QFrame* card(const QString& name, const QString& title, QVBoxLayout*& body) {
-    auto* frame = new QFrame;
+QVBoxLayout* make_card(QFrame* frame, const QString& name, const QString& title) {
     frame->setObjectName(name);
     frame->setProperty("card", true);
-    body = new QVBoxLayout(frame);
+    auto* body = new QVBoxLayout(frame);
     body->setContentsMargins(10, 8, 10, 10);
     body->setSpacing(6);
     if (!title.isEmpty())
         body->addWidget(make_label(name + QStringLiteral("_title"), title, "title"));
+    return body;
+}
+
+QFrame* card(const QString& name, const QString& title, QVBoxLayout*& body) {
+    auto* frame = new QFrame;
+    body = make_card(frame, name, title);
     return frame;
 }
 

@@ -24,6 +24,8 @@ QLabel* make_label(const QString& name, const QString& text, const char* role = 
 QPushButton* make_button(const QString& name, const QString& text, const QString& hint);
 // A white panel with a title; body receives its layout.
 QFrame* card(const QString& name, const QString& title, QVBoxLayout*& body);
+// The same on an existing frame (a panel class that is itself the card).
+QVBoxLayout* make_card(QFrame* frame, const QString& name, const QString& title);
 
 // A 140 x 105 stretched picture with its caption under it, added to row.
 QLabel* add_thumbnail(QHBoxLayout* row, const QString& name, const QString& caption);
