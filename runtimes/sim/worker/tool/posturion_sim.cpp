@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "bodytrack/body_tracker.h"
 #include "bodytrack/depth_pgm.h"
+#include "platform/output_files.h"
 #include "platform/text_reader.h"
 #include "recording/recording.h"
 #include "runtimes/freenect/fakenect_dump.h"
@@ -149,6 +151,27 @@ std::vector<sim::SensorView> sensor_views(const sim::SimConfig& config, const Op
     return views;
 }
 
+// Declares a run's outputs against its inputs before anything is written; a
+// usage error naming the option when one may not be written.
+std::optional<int> declare_outputs(platform::OutputFiles& files, const std::vector<std::string>& inputs,
+                                   const std::vector<std::pair<const char*, std::optional<std::string>>>& outputs) {
+    std::error_code ec;
+    for (const std::string& in : inputs)
+        if (!in.empty() && std::filesystem::exists(in, ec))
+            files.add_input(in);
+    for (const auto& [option, file] : outputs)
+        if (file)
+            if (const platform::Status st = files.add(*file); !st)
+                return usage_error(std::string(option) + " " + st.error().text());
+    return std::nullopt;
+}
+
+// The files a setup reads.
+std::vector<std::string> setup_inputs(const Options& o, const Setup& setup) {
+    return {value(o, "--sim").value_or(""), setup.worker.scenario, setup.worker.recording,
+            value(o, "--recording").value_or("")};
+}
+
 int run_record(const Options& o) {
     if (!o.positional.empty())
         return usage_error("unexpected argument " + o.positional.front());
@@ -213,6 +236,11 @@ int run_record(const Options& o) {
         source = std::move(scenario_source);
     }
 
+    platform::OutputFiles files;
+    if (auto e =
+            declare_outputs(files, setup_inputs(o, setup), {{"--out", out}, {"--expected", value(o, "--expected")}}))
+        return *e;
+
     std::vector<sim::SensorView> views = sensor_views(setup.config, o);
     if (views.size() > 4)
         views.resize(4);  // a recording holds sensors 1 to 4
@@ -229,26 +257,25 @@ int run_record(const Options& o) {
             recording.frames.push_back(recording::record_frame(static_cast<int>(i) + 1, t_ms, frame));
         }
     }
-    if (!recording::save_recording(*out, recording, error))
-        return failure(error);
-
+    if (const platform::Status st = files.write(*out, recording::write_recording(recording)); !st)
+        return failure(st.error().text());
     if (const auto expected = value(o, "--expected")) {
-        std::ofstream e(*expected, std::ios::binary | std::ios::trunc);
+        std::ostringstream e;
         e << "start_ms,end_ms,trunk,arms,legs\n";
         for (const sim::ExpectedSpan& s : world->expected_spans(duration))
             e << s.start_ms << ',' << s.end_ms << ',' << s.code.trunk << ',' << s.code.arms << ',' << s.code.legs
               << '\n';
-        e.close();
-        if (!e)
-            return failure(*expected + ": cannot write the file");
+        if (const platform::Status st = files.write(*expected, e.str()); !st)
+            return failure(st.error().text());
     }
+    if (const platform::Status st = files.commit(); !st)
+        return failure(st.error().text());
     std::printf("%s: %lld frames from %zu sensor(s), %.1f s of \"%s\"\n", out->c_str(), static_cast<long long>(frames),
                 views.size(), duration, source_name.c_str());
     return 0;
 }
 
-bool write_pgm(const std::string& path, const std::vector<std::uint16_t>& depth) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+platform::Status write_pgm(std::ostream& out, const std::vector<std::uint16_t>& depth) {
     // 16-bit grey, millimetres; 4095 is white.
     out << "P5\n640 480\n4095\n";
     for (std::uint16_t v : depth) {
@@ -256,18 +283,17 @@ bool write_pgm(const std::string& path, const std::vector<std::uint16_t>& depth)
         out.put(static_cast<char>(mm >> 8));
         out.put(static_cast<char>(mm & 0xFF));
     }
-    return static_cast<bool>(out);
+    return out ? platform::Status::ok() : platform::Status::fail("cannot write the file");
 }
 
-bool write_ppm(const std::string& path, const std::vector<std::uint8_t>& bgrx) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+platform::Status write_ppm(std::ostream& out, const std::vector<std::uint8_t>& bgrx) {
     out << "P6\n640 480\n255\n";
     for (std::size_t i = 0; i + 3 < bgrx.size(); i += 4) {
         out.put(static_cast<char>(bgrx[i + 2]));
         out.put(static_cast<char>(bgrx[i + 1]));
         out.put(static_cast<char>(bgrx[i]));
     }
-    return static_cast<bool>(out);
+    return out ? platform::Status::ok() : platform::Status::fail("cannot write the file");
 }
 
 int run_frame(const Options& o) {
@@ -305,6 +331,9 @@ int run_frame(const Options& o) {
 
     sim::WorkerConfig worker = setup.worker;
     worker.recording = value(o, "--recording").value_or("");
+    platform::OutputFiles files;
+    if (auto e = declare_outputs(files, setup_inputs(o, setup), {{"--depth", depth_path}, {"--color", color_path}}))
+        return *e;
     auto source = sim::make_worker_source(worker, error);
     if (!source)
         return failure(error);
@@ -319,10 +348,15 @@ int run_frame(const Options& o) {
     frame.color = color_path ? color.data() : nullptr;
     frame.color_pitch = 2560;
     source->produce(static_cast<std::int64_t>(std::llround(seconds * 1000.0)), *view, frame);
-    if (depth_path && !write_pgm(*depth_path, depth))
-        return failure(*depth_path + ": cannot write the file");
-    if (color_path && !write_ppm(*color_path, color))
-        return failure(*color_path + ": cannot write the file");
+    platform::Status st = platform::Status::ok();
+    if (depth_path)
+        st = files.write(*depth_path, [&](std::ostream& out) { return write_pgm(out, depth); });
+    if (st && color_path)
+        st = files.write(*color_path, [&](std::ostream& out) { return write_ppm(out, color); });
+    if (st)
+        st = files.commit();
+    if (!st)
+        return failure(st.error().text());
     return 0;
 }
 
@@ -392,6 +426,9 @@ int run_track(const Options& o) {
     double fps = 0;
     if (!parse_number(*fps_text, fps) || fps < 1 || fps > 120)
         return usage_error("--fps must be 1 to 120, not " + *fps_text);
+    platform::OutputFiles files;
+    if (auto e = declare_outputs(files, o.positional, {{"--out", out}}))
+        return *e;
     bodytrack::BodyTracker tracker;
     recording::Recording recording;
     std::int64_t tracked = 0;
@@ -411,9 +448,11 @@ int run_track(const Options& o) {
                 break;
             }
     }
-    std::string error;
-    if (!recording::save_recording(*out, recording, error))
-        return failure(error);
+    platform::Status st = files.write(*out, recording::write_recording(recording));
+    if (st)
+        st = files.commit();
+    if (!st)
+        return failure(st.error().text());
     std::printf("%s: %zu frames, %lld with a tracked skeleton\n", out->c_str(), o.positional.size(),
                 static_cast<long long>(tracked));
     return 0;
