@@ -106,10 +106,10 @@ ClassificationResult Classifier::resultado(const ClassificationInput& in) {
     const Thresholds& t = in.thresholds;
     ClassificationResult r;
 
-    // 1. Body planes.
+    // Body planes.
     r.planes = geometry::planos_cuerpo(j);
 
-    // 2. Trunk measures. A measure that is not a number passes no threshold.
+    // Trunk measures. A measure that is not a number passes no threshold.
     r.flexion = shown(std::fabs(geometry::flexion_tronco(j, r.planes)));
     r.lateralisation = shown(geometry::lateralizacion_tronco(j, r.planes));
     r.torsion = shown(geometry::torsion_tronco(j, r.planes));
@@ -117,13 +117,13 @@ ClassificationResult Classifier::resultado(const ClassificationInput& in) {
     r.lateralised = r.lateralisation.degrees >= static_cast<float>(t.lateralisation);
     r.twisted = r.torsion.degrees >= static_cast<float>(t.torsion);
 
-    // 3. Trunk digit.
+    // Trunk digit.
     r.trunk = 1 + (r.bent ? 1 : 0) + ((r.lateralised || r.twisted) ? 2 : 0);
     r.trunk_text = trunk_text(r.trunk);
     r.trunk_picture = trunk_picture(r.trunk);
     trunk_ = r.trunk;
 
-    // 4. Arms digit, from the table's heights. A cell without an integer
+    // Arms digit, from the table's heights. A cell without an integer
     // (the table shows "-" until first filled) ends the classification here.
     const auto shoulder_left = parse_table_integer(in.heights.shoulder_left);
     const auto elbow_left = parse_table_integer(in.heights.elbow_left);
@@ -143,27 +143,27 @@ ClassificationResult Classifier::resultado(const ClassificationInput& in) {
     r.arms_picture = arms_picture(r.arms);
     arms_ = r.arms;
 
-    // 5. Unilateral support; 64-bit so extreme cell values cannot overflow.
+    // Unilateral support; 64-bit so extreme cell values cannot overflow.
     const std::int64_t feet_gap = std::llabs(std::int64_t{*foot_right} - *foot_left);
     r.unilateral = feet_gap > 10 * std::int64_t{t.feet_cm};
     r.arm_heights_mm = {*shoulder_left, *elbow_left, *shoulder_right, *elbow_right};
     r.feet_gap_mm = feet_gap;
 
-    // 6. Knees: 180 is a straight leg.
+    // Knees: 180 is a straight leg.
     r.knee_left = 180.0f - geometry::flexion_rodilla(j, geometry::Side::Left);
     r.knee_right = 180.0f - geometry::flexion_rodilla(j, geometry::Side::Right);
     const float knee_limit = static_cast<float>(t.knee_straight);
     r.knee_left_straight = r.knee_left > knee_limit;
     r.knee_right_straight = r.knee_right > knee_limit;
 
-    // 7a. Support and knees. A knee angle that is not a number may be either:
+    // Support and knees. A knee angle that is not a number may be either:
     // the digit stands when both readings give it, else the previous is kept.
     std::optional<int> first =
         legs_by_support(r.unilateral, knee_state(r.knee_left, knee_limit), knee_state(r.knee_right, knee_limit));
     int legs = first.value_or(legs_);
     r.legs_kept = !first;
 
-    // 7b. Kneeling: both lower legs more than 65 degrees from upright.
+    // Kneeling: both lower legs more than 65 degrees from upright.
     const TVector3f origin{};
     const float lower_left =
         geometry::anguloentrerectas(j[joint::ankle_left], j[joint::knee_left], origin, geometry::kVertical);
@@ -174,7 +174,7 @@ ClassificationResult Classifier::resultado(const ClassificationInput& in) {
         legs = 6;
     }
 
-    // 7c. Walking: the hip centre's speed at the nominal interval. A previous
+    // Walking: the hip centre's speed at the nominal interval. A previous
     // position with x or y at 0 cm is only recorded. A position that is not a
     // number or out of range is no position: no test now, and recorded as
     // (0, 0, 0) so that the next classification only records.
@@ -200,7 +200,7 @@ ClassificationResult Classifier::resultado(const ClassificationInput& in) {
     r.legs_picture = legs_picture(legs);
     legs_ = legs;
 
-    // 8. Load digit.
+    // Load digit.
     r.load = (in.load_index >= 0 && in.load_index <= 2 ? in.load_index : 0) + 1;
     return r;
 }
