@@ -4,6 +4,7 @@
 #include "sensors/sensor_table.h"
 #include "tracker/core/fusion.h"
 #include "tracker/scene/scene_viewer.h"
+#include "tracker/tracker_panels.h"
 #include "tracker/tracker_widgets.h"
 #include "ui/on_off_switch.h"
 
@@ -29,40 +30,22 @@
 
 namespace {
 
+using tracker_widgets::kButtonFace;
+using tracker_widgets::kRed;
+using tracker_widgets::kTopBar;
 using tracker_widgets::make_check;
 using tracker_widgets::make_spin;
 using tracker_widgets::set_colours;
 
 const QColor kBackground(92, 92, 92);
-const QColor kTopBar(70, 70, 70);
-const QColor kButtonFace(240, 240, 240);
 const QColor kLime(0, 255, 0);
-const QColor kRed(255, 0, 0);
-const QColor kCellBackground(48, 48, 48);
 
 constexpr int kClientWidth = 828;
 constexpr int kClientHeight = 530;
 constexpr int kSettingsWidth = 557;
 constexpr int kSettingsHeight = 434;
-constexpr int kRowHeight = 16;
-constexpr int kHeaderHeight = 18;
 
 QColor qcolor(const platform::Rgb8& c) { return {c.r, c.g, c.b}; }
-
-// A small square of colour before a legend text.
-QWidget* legend_entry(const QColor& colour, const QString& text) {
-    auto* entry = new QWidget;
-    auto* row = new QHBoxLayout(entry);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(3);
-    auto* swatch = new QFrame;
-    swatch->setFixedSize(10, 10);
-    swatch->setFrameShape(QFrame::Box);
-    set_colours(swatch, colour, Qt::black);
-    row->addWidget(swatch);
-    row->addWidget(new QLabel(text));
-    return entry;
-}
 
 }  // namespace
 
@@ -107,12 +90,44 @@ Tskeleton_tracker::Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget*
     auto* layout = new QVBoxLayout(content_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(build_top_bar());
+    auto* top_bar = new tracker_panels::TopBar;
+    top_bar_ = top_bar;
+    view_switch_ = top_bar->view_switch;
+    fps_label_ = top_bar->fps;
+    loading_ = top_bar->loading;
+    settings_button_ = top_bar->settings;
+    connect(view_switch_, &QAbstractButton::toggled, this, &Tskeleton_tracker::set_view_on);
+    connect(settings_button_, &QToolButton::toggled, this, [this](bool shown) {
+        if (shown)
+            place_settings();
+        settings_->setVisible(shown);
+        if (shown)
+            settings_->raise();
+    });
+    layout->addWidget(top_bar);
+
     auto* body = new QHBoxLayout;
     body->setContentsMargins(4, 4, 4, 4);
     body->setSpacing(4);
-    body->addWidget(build_left_panel());
-    body->addWidget(build_view(), 1);
+    auto* joints = new tracker_panels::JointPanel(core().table_model, core().options.show_values, core().status.text);
+    coordinates_ = joints->coordinates;
+    status_label_ = joints->status;
+    shown_table_revision_ = core().table_model.revision;
+    connect(joints->show_values, &QCheckBox::toggled, this, [this](bool on) { core().options.show_values = on; });
+    body->addWidget(joints);
+
+    auto* view = new tracker_panels::ViewPanel(core().options.real_time);
+    viewer_ = view->viewer;
+    real_time_ = view->real_time;
+    floor_ = view->floor;
+    warnings_ = view->warnings;
+    hand_indicator_ = view->hand_indicator;
+    connect(real_time_, &QCheckBox::toggled, this, &Tskeleton_tracker::real_time_changed);
+    connect(floor_, &QCheckBox::toggled, this, [this](bool on) {
+        scene_.set_floor_visible(on);
+        viewer_->request_repaint();
+    });
+    body->addWidget(view, 1);
     layout->addLayout(body, 1);
 
     settings_ = build_settings();
@@ -139,209 +154,6 @@ Tskeleton_tracker::~Tskeleton_tracker() {
     viewer_->stop_cadencer();
     viewer_->setEnabled(false);
     viewer_->set_scene(nullptr);
-}
-
-QWidget* Tskeleton_tracker::build_top_bar() {
-    top_bar_ = new QWidget;
-    top_bar_->setObjectName(QStringLiteral("panel_top_bar"));
-    top_bar_->setFixedHeight(25);
-    set_colours(top_bar_, kTopBar, Qt::white);
-    auto* row = new QHBoxLayout(top_bar_);
-    row->setContentsMargins(6, 3, 3, 3);
-    row->setSpacing(10);
-
-    auto* view_switch = new ui::OnOffSwitch;
-    view_switch->setObjectName(QStringLiteral("switch_view"));
-    view_switch->setToolTip(QStringLiteral("Activate/Deactivate Skeleton Tracking visualization"));
-    view_switch_ = view_switch;
-    connect(view_switch_, &QAbstractButton::toggled, this, &Tskeleton_tracker::set_view_on);
-    row->addWidget(view_switch_);
-
-    fps_label_ = new QLabel(QStringLiteral("-"));
-    fps_label_->setObjectName(QStringLiteral("label_fps"));
-    fps_label_->setMinimumWidth(64);
-    row->addWidget(fps_label_);
-
-    auto* loading = new QLabel(QStringLiteral("Loading. Please, wait..."));
-    loading->setObjectName(QStringLiteral("label_loading"));
-    QFont bold = loading->font();
-    bold.setBold(true);
-    loading->setFont(bold);
-    set_colours(loading, QColor(128, 0, 0), Qt::white);
-    loading->setContentsMargins(6, 0, 6, 0);
-    loading->hide();
-    loading_ = loading;
-    row->addWidget(loading);
-    row->addStretch(1);
-
-    settings_button_ = new QToolButton;
-    settings_button_->setObjectName(QStringLiteral("button_settings"));
-    settings_button_->setToolTip(QStringLiteral("Smoothing parameters"));
-    settings_button_->setText(QStringLiteral("Settings"));
-    settings_button_->setCheckable(true);
-    settings_button_->setAutoRaise(true);
-    settings_button_->setFixedHeight(19);
-    connect(settings_button_, &QToolButton::toggled, this, [this](bool shown) {
-        if (shown)
-            place_settings();
-        settings_->setVisible(shown);
-        if (shown)
-            settings_->raise();
-    });
-    row->addWidget(settings_button_);
-    return top_bar_;
-}
-
-QWidget* Tskeleton_tracker::build_left_panel() {
-    auto* panel = new QWidget;
-    panel->setObjectName(QStringLiteral("panel_left"));
-    panel->setFixedWidth(188);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
-
-    auto* heading = new QLabel(QStringLiteral("Joint Centers Coordinates"));
-    heading->setObjectName(QStringLiteral("label_coordinates"));
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    heading->setAlignment(Qt::AlignCenter);
-    column->addWidget(heading);
-
-    coordinates_ = new QTableWidget(tracker::kJointCount, 4);
-    coordinates_->setObjectName(QStringLiteral("table_coordinates"));
-    coordinates_->setHorizontalHeaderLabels(
-        {QStringLiteral("Joint"), QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")});
-    coordinates_->verticalHeader()->hide();
-    coordinates_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    coordinates_->verticalHeader()->setMinimumSectionSize(kRowHeight);
-    coordinates_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    coordinates_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    coordinates_->horizontalHeader()->setFixedHeight(kHeaderHeight);
-    coordinates_->setColumnWidth(0, 80);
-    for (int c = 1; c < 4; ++c)
-        coordinates_->setColumnWidth(c, 34);
-    coordinates_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    coordinates_->setSelectionMode(QAbstractItemView::NoSelection);
-    coordinates_->setFocusPolicy(Qt::NoFocus);
-    coordinates_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    coordinates_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    coordinates_->setShowGrid(true);
-    coordinates_->setGridStyle(Qt::SolidLine);
-    coordinates_->setFixedHeight(kHeaderHeight + kRowHeight * tracker::kJointCount + 2 * coordinates_->frameWidth());
-    QPalette tp = coordinates_->palette();
-    tp.setColor(QPalette::Base, kCellBackground);
-    tp.setColor(QPalette::Text, Qt::white);
-    coordinates_->setPalette(tp);
-    for (int j = 0; j < tracker::kJointCount; ++j) {
-        auto* caption = new QTableWidgetItem(QString::fromLatin1(tracker::kJointCaptions[static_cast<std::size_t>(j)]));
-        caption->setForeground(QColor(210, 210, 210));
-        coordinates_->setItem(j, 0, caption);
-        const auto& row = core().table_model.rows[static_cast<std::size_t>(j)];
-        for (int c = 0; c < 3; ++c) {
-            auto* cell = new QTableWidgetItem(QString::fromStdString(row.cells[static_cast<std::size_t>(c)]));
-            cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            cell->setForeground(qcolor(row.colour));
-            coordinates_->setItem(j, c + 1, cell);
-        }
-    }
-    shown_table_revision_ = core().table_model.revision;
-    column->addWidget(coordinates_);
-
-    auto* legend = new QHBoxLayout;
-    legend->setSpacing(8);
-    legend->addWidget(legend_entry(Qt::white, QStringLiteral("Tracked")));
-    legend->addWidget(legend_entry(QColor(255, 128, 0), QStringLiteral("Inferred")));
-    legend->addWidget(legend_entry(kRed, QStringLiteral("NotTracked")));
-    legend->addStretch(1);
-    column->addLayout(legend);
-
-    QCheckBox* show_values = make_check(QStringLiteral("check_show_values"), QStringLiteral("Show values"),
-                                        core().options.show_values, QStringLiteral("Show/Hide joints coordinates"));
-    connect(show_values, &QCheckBox::toggled, this, [this](bool on) { core().options.show_values = on; });
-    column->addWidget(show_values);
-    column->addStretch(1);
-
-    status_label_ = new QLabel(QString::fromStdString(core().status.text));
-    status_label_->setObjectName(QStringLiteral("label_status"));
-    status_label_->setAlignment(Qt::AlignCenter);
-    status_label_->setFixedHeight(30);
-    QFont big = status_label_->font();
-    big.setPointSize(12);
-    big.setBold(true);
-    status_label_->setFont(big);
-    status_label_->setFrameShape(QFrame::StyledPanel);
-    set_colours(status_label_, kButtonFace, Qt::black);
-    column->addWidget(status_label_);
-    return panel;
-}
-
-QWidget* Tskeleton_tracker::build_view() {
-    auto* area = new QWidget;
-    area->setObjectName(QStringLiteral("panel_view"));
-    auto* grid = new QGridLayout(area);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    grid->setRowStretch(1, 1);
-    grid->setColumnStretch(1, 1);
-
-    viewer_ = new scene::SceneViewer;
-    viewer_->setObjectName(QStringLiteral("view_3d"));
-    viewer_->setFocusPolicy(Qt::StrongFocus);
-    grid->addWidget(viewer_, 0, 0, 3, 3);
-
-    auto* boxes = new QFrame;
-    boxes->setObjectName(QStringLiteral("panel_view_options"));
-    boxes->setAutoFillBackground(true);
-    QPalette bp = boxes->palette();
-    bp.setColor(QPalette::Window, QColor(40, 40, 40, 190));
-    bp.setColor(QPalette::WindowText, Qt::white);
-    boxes->setPalette(bp);
-    auto* box_column = new QVBoxLayout(boxes);
-    box_column->setContentsMargins(6, 3, 8, 3);
-    box_column->setSpacing(1);
-    real_time_ = make_check(QStringLiteral("check_real_time"), QStringLiteral("Real Time"), core().options.real_time);
-    floor_ = make_check(QStringLiteral("check_floor"), QStringLiteral("Floor"), true);
-    box_column->addWidget(real_time_);
-    box_column->addWidget(floor_);
-    grid->addWidget(boxes, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-    connect(real_time_, &QCheckBox::toggled, this, &Tskeleton_tracker::real_time_changed);
-    connect(floor_, &QCheckBox::toggled, this, [this](bool on) {
-        scene_.set_floor_visible(on);
-        viewer_->request_repaint();
-    });
-
-    const std::array<const char*, 4> names = {"warning_bottom", "warning_top", "warning_left", "warning_right"};
-    const std::array<const char*, 4> captions = {"Warning!  CLIPPED BOTTOM", "Warning!  CLIPPED TOP",
-                                                 "Warning!  CLIPPED LEFT", "Warning!  CLIPPED RIGHT"};
-    for (std::size_t w = 0; w < warnings_.size(); ++w) {
-        auto* warning = new QLabel(QString::fromLatin1(captions[w]));
-        warning->setObjectName(QLatin1String(names[w]));
-        warning->setAlignment(Qt::AlignCenter);
-        warning->setContentsMargins(8, 2, 8, 2);
-        QFont bold = warning->font();
-        bold.setBold(true);
-        warning->setFont(bold);
-        set_colours(warning, QColor(200, 30, 30), Qt::white);
-        warning->hide();
-        warnings_[w] = warning;
-    }
-    grid->addWidget(warnings_[0], 0, 0, 3, 3, Qt::AlignBottom | Qt::AlignHCenter);
-    grid->addWidget(warnings_[1], 0, 0, 3, 3, Qt::AlignTop | Qt::AlignHCenter);
-    grid->addWidget(warnings_[2], 0, 0, 3, 3, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(warnings_[3], 0, 0, 3, 3, Qt::AlignRight | Qt::AlignVCenter);
-
-    // Shown while the right hand is inside the virtual sensor's box.
-    auto* hand = new QLabel(QStringLiteral("Rigth Hand Sensor"));
-    hand->setObjectName(QStringLiteral("indicator_right_hand"));
-    hand->setContentsMargins(8, 2, 8, 2);
-    QFont hand_font = hand->font();
-    hand_font.setBold(true);
-    hand->setFont(hand_font);
-    set_colours(hand, QColor(184, 20, 49), Qt::white);
-    hand_indicator_ = hand;
-    grid->addWidget(hand, 2, 0, Qt::AlignBottom | Qt::AlignLeft);
-    return area;
 }
 
 QFrame* Tskeleton_tracker::build_settings() {

@@ -104,9 +104,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* build_top_bar();
-    QWidget* build_left_panel();
-    QWidget* build_view();
     QFrame* build_settings();
     QGroupBox* build_environment();
     QGroupBox* build_sensors();

@@ -10,6 +10,11 @@
 
 namespace tracker_widgets {
 
+// Colours the window and its panels share.
+inline const QColor kTopBar(70, 70, 70);
+inline const QColor kButtonFace(240, 240, 240);
+inline const QColor kRed(255, 0, 0);
+
 inline void set_colours(QWidget* w, const QColor& window, const QColor& text) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, window);
