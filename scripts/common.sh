@@ -13,6 +13,7 @@ PACKAGES=(
   clang-format
   libfreenect-dev libfreenect0.5
   libx11-dev openbox
+  clang libclang-rt-14-dev
 )
 
 install_missing() {
@@ -37,4 +38,35 @@ configure_and_build() {
     cmake --preset "$preset" >/dev/null
   fi
   cmake --build "$dir" -j "$(jobs)"
+}
+
+# Builds the libFuzzer targets with clang (the whole tree instrumented) in dir.
+build_fuzzers() {
+  local dir=$1
+  if [ ! -f "$dir/build.ninja" ]; then
+    CC=clang CXX=clang++ cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOSTURION_FUZZ=ON \
+      -DPOSTURION_BUILD_GUI=OFF -DPOSTURION_BUILD_BENCH=OFF -DBUILD_TESTING=OFF >/dev/null
+  fi
+  cmake --build "$dir" -j "$(jobs)"
+}
+
+# Runs every target listed in dir/fuzz_targets.txt on a temporary copy of its
+# corpus, FUZZ_SECONDS each (default: 300 s shared out, at most 30 s a target).
+run_fuzzers() {
+  local dir=$1 name corpus work count seconds failed=0
+  count=$(wc -l <"$dir/fuzz_targets.txt")
+  seconds=${FUZZ_SECONDS:-$(( count > 0 ? (300 / count < 30 ? 300 / count : 30) : 30 ))}
+  while read -r name corpus; do
+    work=$(mktemp -d)
+    [ -d "$ROOT/fuzz/corpus/$corpus" ] && cp -r "$ROOT/fuzz/corpus/$corpus/." "$work/"
+    echo "fuzz: $name for ${seconds}s on fuzz/corpus/$corpus"
+    if ! "$dir/bin/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+         -artifact_prefix="$dir/$name-" "$work" >"$dir/$name.log" 2>&1; then
+      echo "fuzz: $name FAILED; see $dir/$name.log and $dir/$name-* for the input"
+      tail -n 30 "$dir/$name.log"
+      failed=1
+    fi
+    rm -rf "$work"
+  done <"$dir/fuzz_targets.txt"
+  return $failed
 }
