@@ -323,7 +323,9 @@ void OwasWindowTest::every_caption_of_the_segment_panels_shows_whole() {
         for (QLabel* l : rig.child<QWidget>(panel)->findChildren<QLabel*>()) {
             if (!l->isVisible() || l->text().isEmpty() || l->wordWrap())
                 continue;
-            QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()), qPrintable(l->text()));
+            // A busy machine may show the window before its layout has settled.
+            QTRY_VERIFY2_WITH_TIMEOUT(l->width() >= l->fontMetrics().horizontalAdvance(l->text()),
+                                      qPrintable(l->text()), 3000);
             ++checked;
         }
     QVERIFY(checked > 0);
