@@ -15,6 +15,25 @@ if(NOT depth_size EQUAL 614417 OR NOT color_size EQUAL 921615)
   message(FATAL_ERROR "unexpected frame sizes ${depth_size} and ${color_size}")
 endif()
 
+# Nothing is overwritten: an existing dump, or a file, is refused and kept;
+# no staging folder is left behind.
+execute_process(COMMAND ${TOOL} fakenect --scenario standing --duration 0.1 --out ${OUT}/dump
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+if(rc EQUAL 0 OR NOT err MATCHES "dump: is not empty")
+  message(FATAL_ERROR "an existing dump was written over (${rc}): ${err}")
+endif()
+file(SIZE ${OUT}/dump/d-1.033333-2.pgm kept)
+file(MAKE_DIRECTORY ${OUT}/empty)
+execute_process(COMMAND ${TOOL} fakenect --scenario standing --duration 0.1 --out ${OUT}/empty/
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+file(STRINGS ${OUT}/empty/INDEX.txt empty_index)
+if(NOT rc EQUAL 0 OR NOT kept EQUAL 614417 OR NOT empty_index STREQUAL "${index}")
+  message(FATAL_ERROR "an empty folder did not take the dump (${rc}): ${err}")
+endif()
+file(GLOB staging LIST_DIRECTORIES true ${OUT}/.*partial*)
+if(staging)
+  message(FATAL_ERROR "staging left behind: ${staging}")
+endif()
 file(WRITE ${OUT}/blocker "x")
 # arguments (| separated) @ exit status @ what standard error must say
 set(cases
@@ -23,7 +42,8 @@ set(cases
   "fakenect|--scenario|standing|--duration|601|--out|${OUT}/x@2@--duration must be a number"
   "fakenect|--scenario|standing|--duration|1|--out|${OUT}/x|extra@2@unexpected argument extra"
   "fakenect|--scenario|no-such-scenario|--duration|1|--out|${OUT}/x@1@no-such-scenario"
-  "fakenect|--scenario|standing|--duration|0.1|--out|${OUT}/blocker/dump@1@blocker/dump: cannot create the folder")
+  "fakenect|--scenario|standing|--duration|0.1|--out|${OUT}/blocker/dump@1@blocker/dump: cannot create the folder"
+  "fakenect|--scenario|standing|--duration|0.1|--out|${OUT}/blocker@1@blocker: is not a folder")
 foreach(case IN LISTS cases)
   string(REPLACE "@" ";" fields "${case}")
   list(GET fields 0 args)

@@ -1,8 +1,12 @@
 // posturion-sim: records scenarios as skeleton recordings, writes single
 // sensor frames as images, and checks recordings.
+#include <stdlib.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -386,8 +390,40 @@ int run_fakenect(const Options& o) {
     if (!source)
         return failure(error);
 
+    // The dump goes into a new or empty folder, written beside it under a
+    // staging name and renamed into place only when it is whole, so neither an
+    // existing dump nor anything else is overwritten or left half written.
+    namespace fs = std::filesystem;
+    fs::path target = fs::path(*out).lexically_normal();
+    if (target.filename().empty())
+        target = target.parent_path();
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (fs::exists(status)) {
+        if (fs::is_symlink(status) || !fs::is_directory(status))
+            return failure(*out + ": is not a folder; a dump goes into a new or empty folder");
+        if (!fs::is_empty(target, ec))
+            return failure(*out + ": is not empty; a dump goes into a new or empty folder, so nothing is overwritten");
+    }
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    fs::create_directories(parent, ec);
+    if (ec)
+        return failure(*out + ": cannot create the folder (" + ec.message() + ")");
+    std::string staging = (parent / ("." + target.filename().string() + ".partial-XXXXXX")).string();
+    if (!::mkdtemp(staging.data()))
+        return failure(*out + ": cannot create the folder (" + std::strerror(errno) + ")");
+    struct StagingFolder {
+        fs::path path;
+        bool keep = false;
+        ~StagingFolder() {
+            std::error_code e;
+            if (!keep)
+                fs::remove_all(path, e);
+        }
+    } staged{staging};
+
     fnrt::FakenectDumpWriter writer;
-    if (!writer.open(*out, error))
+    if (!writer.open(staging, error))
         return failure(error);
     constexpr double kFps = 30.0;
     const fnrt::DepthRange range = o.near ? fnrt::kNearRange : fnrt::kDefaultRange;
@@ -411,6 +447,12 @@ int run_fakenect(const Options& o) {
     }
     if (!writer.close(error))
         return failure(error);
+    if (fs::exists(target, ec))
+        fs::remove(target, ec);  // the empty folder checked above
+    fs::rename(staged.path, target, ec);
+    if (ec)
+        return failure(*out + ": cannot put the dump in place (" + ec.message() + ")");
+    staged.keep = true;
     std::printf("%s: %lld frames, %.1f s\n", out->c_str(), static_cast<long long>(frames), duration);
     return 0;
 }
