@@ -51,22 +51,39 @@ build_fuzzers() {
 }
 
 # Runs every target listed in dir/fuzz_targets.txt on a temporary copy of its
-# corpus, FUZZ_SECONDS each (default: 300 s shared out, at most 30 s a target).
+# corpus, FUZZ_SECONDS each (default: 300 s shared out, at most 30 s a target),
+# as many at once as there are cores, so the wall time shrinks with the machine.
+run_one_fuzzer() {
+  local dir=$1 name=$2 corpus=$3 seconds=$4 work
+  work=$(mktemp -d)
+  [ -d "$ROOT/fuzz/corpus/$corpus" ] && cp -r "$ROOT/fuzz/corpus/$corpus/." "$work/"
+  echo "fuzz: $name for ${seconds}s on fuzz/corpus/$corpus"
+  if ! "$dir/bin/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$dir/$name-" "$work" >"$dir/$name.log" 2>&1; then
+    echo "fuzz: $name FAILED; see $dir/$name.log and $dir/$name-* for the input"
+    tail -n 30 "$dir/$name.log"
+    rm -rf "$work"
+    return 1
+  fi
+  rm -rf "$work"
+}
+
 run_fuzzers() {
-  local dir=$1 name corpus work count seconds failed=0
+  local dir=$1 name corpus count seconds failed=0 running=0 parallel
   count=$(wc -l <"$dir/fuzz_targets.txt")
   seconds=${FUZZ_SECONDS:-$(( count > 0 ? (300 / count < 30 ? 300 / count : 30) : 30 ))}
+  parallel=$(jobs)
   while read -r name corpus; do
-    work=$(mktemp -d)
-    [ -d "$ROOT/fuzz/corpus/$corpus" ] && cp -r "$ROOT/fuzz/corpus/$corpus/." "$work/"
-    echo "fuzz: $name for ${seconds}s on fuzz/corpus/$corpus"
-    if ! "$dir/bin/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-         -artifact_prefix="$dir/$name-" "$work" >"$dir/$name.log" 2>&1; then
-      echo "fuzz: $name FAILED; see $dir/$name.log and $dir/$name-* for the input"
-      tail -n 30 "$dir/$name.log"
-      failed=1
+    if [ "$running" -ge "$parallel" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
     fi
-    rm -rf "$work"
+    run_one_fuzzer "$dir" "$name" "$corpus" "$seconds" &
+    running=$((running + 1))
   done <"$dir/fuzz_targets.txt"
+  while [ "$running" -gt 0 ]; do
+    wait -n || failed=1
+    running=$((running - 1))
+  done
   return $failed
 }
