@@ -4,6 +4,8 @@
 // process when its folder is missing; each test therefore writes its own dump
 // and must run in its own process, as ctest runs them.
 #include <gtest/gtest.h>
+
+#include "tests/support/runtime_handles.h"
 #include <unistd.h>
 
 #include <chrono>
@@ -99,28 +101,8 @@ nui::RuntimeLibrary* bind_runtime(const std::string& library, const std::string&
     return lib;
 }
 
-class Sensor {
-public:
-    Sensor(const nui::NuiRuntime& api, int index) { result = api.NuiCreateSensorByIndex(index, &p); }
-    Sensor(const Sensor&) = delete;
-    Sensor& operator=(const Sensor&) = delete;
-    ~Sensor() {
-        if (p)
-            p->Release();
-    }
-    INuiSensor* operator->() const { return p; }
-    INuiSensor* p = nullptr;
-    HRESULT result = E_FAIL;
-};
-
-class Event {
-public:
-    Event() : h(platform::create_event(true, false)) {}
-    ~Event() { platform::close_event(h); }
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
-    platform::EventHandle h;
-};
+using Sensor = test_support::ScopedSensor;
+using Event = test_support::ScopedEvent;
 
 class FreenectReplay : public testing::Test {
 protected:

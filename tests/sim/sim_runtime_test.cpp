@@ -2,6 +2,8 @@
 // application's folder through nui::RuntimeLibrary, driven in manual time.
 #include <gtest/gtest.h>
 
+#include "tests/support/runtime_handles.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,30 +38,14 @@ nui::RuntimeLibrary& runtime() {
     return *library;
 }
 
-class Sensor {
+// A sensor of the simulated runtime bound for this process.
+class Sensor : public test_support::ScopedSensor {
 public:
     Sensor() = default;
-    explicit Sensor(int index) { result = runtime().api().NuiCreateSensorByIndex(index, &p); }
-    Sensor(const Sensor&) = delete;
-    Sensor& operator=(const Sensor&) = delete;
-    ~Sensor() {
-        if (p)
-            p->Release();
-    }
-    INuiSensor* operator->() const { return p; }
-    INuiSensor* p = nullptr;
-    HRESULT result = E_FAIL;
+    explicit Sensor(int index) : ScopedSensor(runtime().api(), index) {}
 };
 
-class Event {
-public:
-    Event() : h(platform::create_event(true, false)) {}
-    ~Event() { platform::close_event(h); }
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
-    bool signalled() const { return platform::wait_for_event(h, 0) == platform::kWaitObject0; }
-    platform::EventHandle h;
-};
+using Event = test_support::ScopedEvent;
 
 // What the device-status callback saw.
 struct StatusLog {
