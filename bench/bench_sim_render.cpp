@@ -8,17 +8,17 @@
 
 namespace {
 
+using body::BodyPart;
+using body::Capsule;
 using geometry::TVector3f;
-using sim::BodyPart;
-using sim::Capsule;
 
 // A standing worker about 2.2 m in front of the sensor, facing it, arms a little
 // forward: 15 capsules and a head.
-sim::BodyShape standing_worker(float sway) {
+body::BodyShape standing_worker(float sway) {
     const float z = -2.2f;
     const float x = 0.02f * std::sin(sway);
     auto cap = [](TVector3f a, TVector3f b, float r, BodyPart p) { return Capsule{a, b, r, 1, p}; };
-    sim::BodyShape b;
+    body::BodyShape b;
     b.capsules = {
         cap({x, 0.95f, z}, {x, 1.15f, z}, 0.14f, BodyPart::Pelvis),
         cap({x, 1.15f, z}, {x, 1.42f, z}, 0.16f, BodyPart::Torso),
@@ -56,7 +56,7 @@ void BM_SensorFrame(benchmark::State& state) {
     const sim::Room room;
     std::vector<std::uint16_t> depth(640 * 480);
     std::vector<std::uint8_t> color(640 * 480 * 4);
-    std::vector<sim::BodyShape> bodies{standing_worker(0)};
+    std::vector<body::BodyShape> bodies{standing_worker(0)};
     float sway = 0;
     const std::clock_t cpu_start = std::clock();
     for (auto _ : state) {
@@ -77,7 +77,7 @@ void BM_SensorFrameWhileTilting(benchmark::State& state) {
     const sim::Room room;
     std::vector<std::uint16_t> depth(640 * 480);
     std::vector<std::uint8_t> color(640 * 480 * 4);
-    const std::vector<sim::BodyShape> bodies{standing_worker(0)};
+    const std::vector<body::BodyShape> bodies{standing_worker(0)};
     int step = 0;
     for (auto _ : state) {
         camera.tilt_deg = static_cast<float>(step++ % 20) - 10.0f;
@@ -93,7 +93,7 @@ BENCHMARK(BM_SensorFrameWhileTilting)->Unit(benchmark::kMillisecond);
 void BM_BodyDepth(benchmark::State& state) {
     sim::SensorRenderer renderer;
     const sim::Camera camera;
-    const std::vector<sim::BodyShape> bodies{standing_worker(0)};
+    const std::vector<body::BodyShape> bodies{standing_worker(0)};
     std::vector<float> z;
     const int w = static_cast<int>(state.range(0));
     for (auto _ : state) {

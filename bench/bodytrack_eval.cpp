@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "body/rotation.h"
 #include "bodytrack/body_tracker.h"
 #include "owas/assess/pipeline.h"
 #include "platform/clock.h"
 #include "recording/recording.h"
 #include "runtimes/sim/worker/scenario_source.h"
-#include "runtimes/sim/worker/vec_math.h"
 
 namespace {
 
@@ -192,14 +192,14 @@ int main(int argc, char** argv) {
             ++tracked;
             const sim::PersonState& worker = people.front();
             const geometry::TVector3f pelvis = sim::world_to_skeleton(camera, worker.joints[0]);
-            const float h = worker.pose.heading * sim::kDegToRad;
+            const float h = worker.pose.heading * body::kDegToRad;
             const geometry::TVector3f fwd =
                 sim::world_to_skeleton(camera, camera.position + geometry::TVector3f{std::sin(h), 0, std::cos(h)});
             const bool frontal = fwd.z < -0.85f && pelvis.z >= 2.0f && pelvis.z <= 3.5f && c.view.tilt_deg == 0;
             if (trace && t_ms % 500 < 33) {
                 const auto slot = static_cast<int>(best - got.SkeletonData.data());
                 const bodytrack::BodyModel* m = tracker.model_in_slot(slot);
-                const sim::Pose& w = worker.pose;
+                const body::Pose& w = worker.pose;
                 std::printf(
                     "%6.2f truth h%5.0f tf%4.0f tl%4.0f tt%4.0f kn%4.0f/%4.0f hf%4.0f/%4.0f sf%4.0f/%4.0f | "
                     "fit h%5.0f tf%4.0f tl%4.0f tt%4.0f kn%4.0f/%4.0f hf%4.0f/%4.0f sf%4.0f/%4.0f dy%5.2f "

@@ -4,12 +4,12 @@
 #include <array>
 #include <cmath>
 
-#include "runtimes/sim/worker/vec_math.h"
+#include "geometry/vector3.h"
 
 namespace bodytrack {
 namespace {
 
-using sim::Pose;
+using body::Pose;
 
 constexpr int kW = WorkImage::kWidth, kH = WorkImage::kHeight;
 constexpr float kHuber = 0.04f;       // metres: residuals beyond count linearly
@@ -52,7 +52,7 @@ Param param_info(int k) {
     }
 }
 
-float* limb_field(sim::LimbAngles& l, int i) {
+float* limb_field(body::LimbAngles& l, int i) {
     switch (i) {
     case 0: return &l.shoulder_flexion;
     case 1: return &l.shoulder_abduction;
@@ -88,12 +88,12 @@ struct Part {
     float radius;
 };
 
-void model_parts(const BodyModel& m, const sim::Joints& joints, std::vector<Part>& out) {
-    const sim::BodyShape shape = sim::shape_from_joints(joints, m.height, 1);
+void model_parts(const BodyModel& m, const body::Joints& joints, std::vector<Part>& out) {
+    const body::BodyShape shape = body::shape_from_joints(joints, m.height, 1);
     out.clear();
-    for (const sim::Capsule& c : shape.capsules)
+    for (const body::Capsule& c : shape.capsules)
         out.push_back({c.a, c.b, c.radius});
-    for (const sim::Sphere& s : shape.spheres)
+    for (const body::Sphere& s : shape.spheres)
         out.push_back({s.centre, s.centre, s.radius});
 }
 
@@ -147,7 +147,7 @@ struct Problem {
 
     // Re-assigns the points to their nearest parts at m; returns the fit's quality.
     void assign(const BodyModel& m, FitResult& quality) {
-        const sim::Joints joints = model_joints(m);
+        const body::Joints joints = model_joints(m);
         model_parts(m, joints, parts);
         assignment.resize(view.points.size());
         weight.resize(view.points.size());
@@ -176,7 +176,7 @@ struct Problem {
 
     // Residuals at m with the current assignment and weights.
     void residuals(const BodyModel& m, std::vector<float>& r) {
-        const sim::Joints joints = model_joints(m);
+        const body::Joints joints = model_joints(m);
         model_parts(m, joints, parts);
         r.clear();
         for (std::size_t i = 0; i < view.points.size(); ++i)
@@ -271,8 +271,8 @@ TVector3f RoomFrame::to_room(const TVector3f& s) const {
 
 TVector3f RoomFrame::to_skeleton(const TVector3f& r) const { return ex * r.x + ey * (r.y - d) + ez * r.z; }
 
-sim::Joints model_joints(const BodyModel& model) {
-    sim::Joints j = sim::pose_joints(sim::dimensions_for_height(model.height), model.pose);
+body::Joints model_joints(const BodyModel& model) {
+    body::Joints j = body::pose_joints(body::dimensions_for_height(model.height), model.pose);
     if (model.dy != 0)
         for (TVector3f& p : j)
             p.y += model.dy;
@@ -281,7 +281,7 @@ sim::Joints model_joints(const BodyModel& model) {
 
 float standing_top_ratio() {
     static const float ratio = [] {
-        const sim::Joints j = sim::pose_joints(sim::dimensions_for_height(1.0f), Pose{});
+        const body::Joints j = body::pose_joints(body::dimensions_for_height(1.0f), Pose{});
         return j[NUI_SKELETON_POSITION_HEAD].y + 0.06f;
     }();
     return ratio;

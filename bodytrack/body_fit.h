@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "body/body.h"
 #include "bodytrack/scene.h"
-#include "runtimes/sim/worker/body.h"
 
 namespace bodytrack {
 
@@ -26,12 +26,12 @@ struct RoomFrame {
 
 struct BodyModel {
     float height = 1.75f;
-    sim::Pose pose;
+    body::Pose pose;
     float dy = 0;  // lift over the floor, for a floor that is only guessed
 };
 
 // The model's joints in room coordinates.
-sim::Joints model_joints(const BodyModel& model);
+body::Joints model_joints(const BodyModel& model);
 
 // Top of the head over the floor of a standing body of height 1.
 float standing_top_ratio();

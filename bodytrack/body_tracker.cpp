@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "runtimes/sim/worker/vec_math.h"
+#include "body/rotation.h"
 
 namespace bodytrack {
 namespace {
@@ -35,29 +35,29 @@ int mirror_joint(int j) {
 bool seated_joint(int j) { return j >= NUI_SKELETON_POSITION_SHOULDER_CENTER && j <= NUI_SKELETON_POSITION_HAND_RIGHT; }
 
 // The standard poses a lost fit starts again from.
-std::vector<sim::Pose> standard_poses() {
-    std::vector<sim::Pose> poses;
-    sim::Pose stand;
+std::vector<body::Pose> standard_poses() {
+    std::vector<body::Pose> poses;
+    body::Pose stand;
     stand.left.shoulder_abduction = stand.right.shoulder_abduction = 8;
     stand.left.elbow = stand.right.elbow = 10;
     poses.push_back(stand);
-    sim::Pose bend = stand;
+    body::Pose bend = stand;
     bend.trunk_flexion = 45;
     bend.left.shoulder_flexion = bend.right.shoulder_flexion = 60;
     poses.push_back(bend);
-    sim::Pose squat = stand;
+    body::Pose squat = stand;
     squat.trunk_flexion = 35;
     squat.left.hip_flexion = squat.right.hip_flexion = 100;
     squat.left.knee = squat.right.knee = 110;
     squat.left.shoulder_flexion = squat.right.shoulder_flexion = 50;
     poses.push_back(squat);
-    sim::Pose kneel = stand;
+    body::Pose kneel = stand;
     kneel.trunk_flexion = 30;
     kneel.left.knee = kneel.right.knee = 95;
     kneel.left.ankle = kneel.right.ankle = 170;
     kneel.left.shoulder_flexion = kneel.right.shoulder_flexion = 45;
     poses.push_back(kneel);
-    sim::Pose one_knee = stand;
+    body::Pose one_knee = stand;
     one_knee.left.hip_flexion = 70;
     one_knee.left.knee = 160;
     one_knee.left.ankle = 170;
@@ -65,7 +65,7 @@ std::vector<sim::Pose> standard_poses() {
     one_knee.right.ankle = -20;
     one_knee.left.shoulder_flexion = one_knee.right.shoulder_flexion = 30;
     poses.push_back(one_knee);
-    sim::Pose up = stand;
+    body::Pose up = stand;
     up.left.shoulder_flexion = up.right.shoulder_flexion = 165;
     up.left.elbow = up.right.elbow = 25;
     poses.push_back(up);
@@ -82,11 +82,11 @@ std::vector<BodyModel> alternatives(const BodyModel& m) {
     BodyModel lowered = m;
     BodyModel straight = m;
     for (int side = 0; side < 2; ++side) {
-        sim::LimbAngles& arm = side == 0 ? lowered.pose.left : lowered.pose.right;
+        body::LimbAngles& arm = side == 0 ? lowered.pose.left : lowered.pose.right;
         arm.shoulder_flexion = 0;
         arm.shoulder_abduction = 8;
         arm.elbow = 10;
-        sim::LimbAngles& leg = side == 0 ? straight.pose.left : straight.pose.right;
+        body::LimbAngles& leg = side == 0 ? straight.pose.left : straight.pose.right;
         leg.hip_flexion = leg.hip_abduction = leg.knee = leg.ankle = 0;
     }
     BodyModel standing = m;
@@ -167,9 +167,9 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
     const float back = 0.12f * person.model.height / 1.75f;
     const float x = range > 1e-3f ? c.x + c.x / range * back : c.x;
     const float z = range > 1e-3f ? c.z + c.z / range * back : c.z;
-    const float facing = std::atan2(-x, -z) / sim::kDegToRad;
+    const float facing = std::atan2(-x, -z) / body::kDegToRad;
     std::vector<FitResult> trials;
-    for (const sim::Pose& standard : standard_poses())
+    for (const body::Pose& standard : standard_poses())
         for (float turn : {0.0f, 90.0f, -90.0f}) {
             BodyModel start;
             start.height = person.model.height;
@@ -193,8 +193,8 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
 
 void BodyTracker::fill_skeleton(const Person& person, const Blob& blob, NUI_SKELETON_DATA& data) {
     const RoomFrame room = RoomFrame::from_floor(floor_);
-    const sim::Joints joints = model_joints(person.model);
-    std::array<TVector3f, sim::kJointCount> skel{};
+    const body::Joints joints = model_joints(person.model);
+    std::array<TVector3f, body::kJointCount> skel{};
     for (std::size_t j = 0; j < skel.size(); ++j)
         skel[j] = room.to_skeleton(joints[j]);
     const float near_m = (flags_ & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) ? 0.4f : 0.8f;
@@ -211,8 +211,8 @@ void BodyTracker::fill_skeleton(const Person& person, const Blob& blob, NUI_SKEL
     if (blob.row1 == kH - 1)
         quality |= NUI_SKELETON_QUALITY_CLIPPED_BOTTOM;
 
-    std::array<NUI_SKELETON_POSITION_TRACKING_STATE, sim::kJointCount> state{};
-    for (int j = 0; j < sim::kJointCount; ++j) {
+    std::array<NUI_SKELETON_POSITION_TRACKING_STATE, body::kJointCount> state{};
+    for (int j = 0; j < body::kJointCount; ++j) {
         const auto ju = static_cast<std::size_t>(j);
         state[ju] = NUI_SKELETON_POSITION_NOT_TRACKED;
         if (seated && !seated_joint(j))
@@ -232,7 +232,7 @@ void BodyTracker::fill_skeleton(const Person& person, const Blob& blob, NUI_SKEL
             continue;
         // Tracked where the person's own surface near the joint's pixel lies at
         // the joint's depth; inferred where it is hidden or has no depth.
-        const float radius = sim::joint_radius(j, person.model.height);
+        const float radius = body::joint_radius(j, person.model.height);
         const int ci = static_cast<int>(col), ri = static_cast<int>(row);
         bool seen = false;
         for (int dr = -1; dr <= 1 && !seen; ++dr)
@@ -248,7 +248,7 @@ void BodyTracker::fill_skeleton(const Person& person, const Blob& blob, NUI_SKEL
     data.eTrackingState = NUI_SKELETON_TRACKED;
     data.dwQualityFlags = quality;
     data.Position = to_vector4((skel[NUI_SKELETON_POSITION_HIP_CENTER] + skel[NUI_SKELETON_POSITION_SPINE]) * 0.5f);
-    for (int j = 0; j < sim::kJointCount; ++j) {
+    for (int j = 0; j < body::kJointCount; ++j) {
         const auto src = static_cast<std::size_t>(person.mirrored ? mirror_joint(j) : j);
         const auto ju = static_cast<std::size_t>(j);
         data.eSkeletonPositionTrackingState[ju] = state[src];
@@ -387,7 +387,7 @@ void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
             continue;
         }
         fit_person(p, blob, p.label);
-        const float h = p.model.pose.heading * sim::kDegToRad;
+        const float h = p.model.pose.heading * body::kDegToRad;
         const TVector3f forward = room.to_skeleton(TVector3f{std::sin(h), room.d, std::cos(h)});
         if (!p.mirrored && forward.z > kMirrorOn)
             p.mirrored = true;

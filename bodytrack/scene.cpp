@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "runtimes/sim/worker/vec_math.h"
+#include "geometry/vector3.h"
+#include "nui/depth_transform.h"
 
 namespace bodytrack {
 namespace {
@@ -92,7 +93,7 @@ void merge_into(Blob& keep, const Blob& other) {
 
 }  // namespace
 
-float WorkImage::pixel_angle() { return 2.0f * sim::kDepthPixelAngle; }
+float WorkImage::pixel_angle() { return NUI_CAMERA_DEPTH_NOMINAL_INVERSE_FOCAL_LENGTH_IN_PIXELS; }
 
 TVector3f WorkImage::point(int col, int row) const {
     const float zz = at(col, row);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bodytrack/skeleton_producer.h"
-#include "runtimes/sim/worker/scene_geometry.h"
+#include "geometry/vector3.h"
 
 namespace bodytrack {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "body/rotation.h"
 #include "bodytrack/body_tracker.h"
 #include "bodytrack/scene.h"
 #include "runtimes/sim/worker/depth_noise.h"
 #include "runtimes/sim/worker/scenario_source.h"
 #include "runtimes/sim/worker/sensor_model.h"
-#include "runtimes/sim/worker/vec_math.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ TEST_P(FloorFit, FindsTheFloorTheSensorStandsOver) {
     const Vector4 want = sim::floor_plane(sim::camera_for(view));
     EXPECT_NEAR(floor.d, want.w, 0.02f);
     EXPECT_GT(floor.normal.x * want.x + floor.normal.y * want.y + floor.normal.z * want.z,
-              std::cos(1.0f * sim::kDegToRad));
+              std::cos(1.0f * body::kDegToRad));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FloorFit,

@@ -2,7 +2,7 @@
 # code may include and its libraries may link, besides the folder itself, the
 # system, Qt and the other packages. tests/, bench/ and fuzz/ may use anything.
 set(LAYER_FOLDERS
-  platform nui geometry ui sensors recording mesh bodytrack runtimes
+  platform nui geometry body ui sensors recording mesh bodytrack runtimes
   tracker/scene tracker/core tracker views/core views
   owas/core owas/report owas/charts owas/ui owas/assess owas reba/core reba app studio)
 
@@ -10,12 +10,13 @@ set(LOW platform nui geometry)
 set(ALLOW_platform "")
 set(ALLOW_nui platform)
 set(ALLOW_geometry "")
+set(ALLOW_body nui geometry)
 set(ALLOW_ui "")
 set(ALLOW_sensors nui platform)
 set(ALLOW_recording nui platform)
 set(ALLOW_mesh ${LOW})
-set(ALLOW_bodytrack ${LOW})
-set(ALLOW_runtimes ${LOW} recording bodytrack)
+set(ALLOW_bodytrack ${LOW} body)
+set(ALLOW_runtimes ${LOW} body recording bodytrack)
 set(ALLOW_tracker/scene ${LOW})
 set(ALLOW_tracker/core ${LOW} sensors)
 set(ALLOW_tracker ${LOW} sensors ui mesh tracker/scene tracker/core)
@@ -33,14 +34,8 @@ set(ALLOW_studio ${LOW} recording ui)
 set(ALLOW_app ${LOW} sensors recording ui mesh tracker/scene tracker/core tracker views/core views
   owas/core owas/report owas/charts owas/ui owas reba/core reba)
 
-# Known exceptions, file by file and library by library. The depth tracker
-# fits the simulator's parametric body in its scene; both should get a library of their own.
-set(ALLOW_FILES_bodytrack
-  runtimes/sim/worker/body.h runtimes/sim/worker/vec_math.h runtimes/sim/worker/scene_geometry.h)
-set(ALLOW_LIBS_bodytrack posturion_sim_body)
-
 # Folders whose code and libraries do without Qt: the cores and the runtimes.
-set(QT_FREE platform nui geometry sensors recording mesh bodytrack runtimes tracker/core views/core owas/core reba/core)
+set(QT_FREE platform nui geometry body sensors recording mesh bodytrack runtimes tracker/core views/core owas/core reba/core)
 
 # The window libraries: none may link another (the main window hosts them all).
 set(WINDOW_LIBRARIES posturion_tracker_ui posturion_views_ui posturion_owas_ui posturion_reba_ui)

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "runtimes/sim/worker/vec_math.h"
+#include "geometry/vector3.h"
 #include "tests/sim/worker_test_util.h"
 
 namespace sim {
@@ -10,7 +10,7 @@ constexpr int kBones[][2] = {{0, 1},   {1, 2},  {2, 3},   {2, 4},   {4, 5},   {5
                              {2, 8},   {8, 9},  {9, 10},  {10, 11}, {0, 12},  {12, 13}, {13, 14},
                              {14, 15}, {0, 16}, {16, 17}, {17, 18}, {18, 19}, {4, 8}};
 
-std::vector<float> bone_lengths(const Joints& j) {
+std::vector<float> bone_lengths(const body::Joints& j) {
     std::vector<float> out;
     for (const auto& b : kBones)
         out.push_back(distancef(j[static_cast<std::size_t>(b[0])], j[static_cast<std::size_t>(b[1])]));
@@ -34,7 +34,7 @@ TEST(Body, DeliveredBoneLengthsMatchTheBodyWithoutNoise) {
         const auto frame = testing::sensor_frame(world.people_at(t), testing::front_sensor());
         const NUI_SKELETON_DATA* d = testing::first_tracked(frame);
         ASSERT_NE(d, nullptr) << t;
-        Joints j{};
+        body::Joints j{};
         for (std::size_t i = 0; i < j.size(); ++i)
             j[i] = {d->SkeletonPositions[i].x, d->SkeletonPositions[i].y, d->SkeletonPositions[i].z};
         const auto lengths = bone_lengths(j);
@@ -49,7 +49,7 @@ TEST(Body, DeliveredBoneLengthsMatchTheBodyWithoutNoise) {
 }
 
 TEST(Body, UprightStandingRestsOnTheFloorWithStandardProportions) {
-    const Joints j = pose_joints(dimensions_for_height(1.75f), Pose{});
+    const body::Joints j = body::pose_joints(body::dimensions_for_height(1.75f), body::Pose{});
     const float lowest_ankle = std::min(j[NUI_SKELETON_POSITION_ANKLE_LEFT].y, j[NUI_SKELETON_POSITION_ANKLE_RIGHT].y);
     EXPECT_NEAR(lowest_ankle, 0.039f * 1.75f, 1e-4f);
     EXPECT_NEAR(j[NUI_SKELETON_POSITION_SHOULDER_CENTER].y, 0.82f * 1.75f, 0.01f);
@@ -58,14 +58,14 @@ TEST(Body, UprightStandingRestsOnTheFloorWithStandardProportions) {
 }
 
 TEST(Body, AnglesMoveTheSegmentsTheirNamedWay) {
-    const BodyDimensions d = dimensions_for_height(1.75f);
-    Pose p;
+    const body::BodyDimensions d = body::dimensions_for_height(1.75f);
+    body::Pose p;
     p.trunk_flexion = 30;
     p.right.shoulder_flexion = 90;
     p.left.shoulder_abduction = 90;
     p.left.hip_flexion = 90;
-    const Joints j = pose_joints(d, p);
-    const Joints s = pose_joints(d, Pose{});
+    const body::Joints j = body::pose_joints(d, p);
+    const body::Joints s = body::pose_joints(d, body::Pose{});
     // Forward is +z at heading 0.
     EXPECT_GT(j[NUI_SKELETON_POSITION_SHOULDER_CENTER].z, s[NUI_SKELETON_POSITION_SHOULDER_CENTER].z + 0.2f);
     EXPECT_GT(j[NUI_SKELETON_POSITION_ELBOW_RIGHT].z - j[NUI_SKELETON_POSITION_SHOULDER_RIGHT].z, 0.25f);
@@ -74,16 +74,16 @@ TEST(Body, AnglesMoveTheSegmentsTheirNamedWay) {
 }
 
 TEST(Body, ShapeCoversEveryLimbAndTheHead) {
-    const Joints j = pose_joints(dimensions_for_height(1.75f), Pose{});
-    const BodyShape shape = shape_from_joints(j, 1.75f, 2);
+    const body::Joints j = body::pose_joints(body::dimensions_for_height(1.75f), body::Pose{});
+    const body::BodyShape shape = body::shape_from_joints(j, 1.75f, 2);
     EXPECT_EQ(shape.spheres.size(), 1u);
     EXPECT_GE(shape.capsules.size(), 17u);
-    for (const Capsule& c : shape.capsules)
+    for (const body::Capsule& c : shape.capsules)
         EXPECT_EQ(c.player, 2);
-    std::array<bool, kJointCount> present{};
+    std::array<bool, body::kJointCount> present{};
     present.fill(true);
     present[NUI_SKELETON_POSITION_HAND_LEFT] = false;
-    EXPECT_EQ(shape_from_joints(j, 1.75f, 2, &present).capsules.size(), shape.capsules.size() - 1);
+    EXPECT_EQ(body::shape_from_joints(j, 1.75f, 2, &present).capsules.size(), shape.capsules.size() - 1);
 }
 
 }  // namespace

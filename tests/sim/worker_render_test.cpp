@@ -10,13 +10,13 @@
 
 namespace {
 
+using body::BodyPart;
+using body::BodyShape;
+using body::Capsule;
+using body::Sphere;
 using geometry::TVector3f;
-using sim::BodyPart;
-using sim::BodyShape;
 using sim::Camera;
-using sim::Capsule;
 using sim::Room;
-using sim::Sphere;
 
 constexpr int kW = 640;
 constexpr int kH = 480;

@@ -159,29 +159,29 @@ TEST(WorkCycle, PosesArePlausible) {
         const auto& seg = held(world, name);
         return world.people_at((seg.t0 + seg.t1) / 2).front().joints;
     };
-    auto knee_flexion = [](const Joints& j, int hip) {
+    auto knee_flexion = [](const body::Joints& j, int hip) {
         const TVector3f a = j[static_cast<std::size_t>(hip)], k = j[static_cast<std::size_t>(hip + 1)],
                         an = j[static_cast<std::size_t>(hip + 2)];
         const geometry::TVector3f ga{a.x, a.y, a.z}, gk{k.x, k.y, k.z}, gan{an.x, an.y, an.z};
         return geometry::anguloentrerectas(ga, gk, gk, gan);
     };
-    const Joints squat = worker_at("squat");
+    const body::Joints squat = worker_at("squat");
     EXPECT_GT(knee_flexion(squat, NUI_SKELETON_POSITION_HIP_LEFT), 90.0f);
     EXPECT_GT(knee_flexion(squat, NUI_SKELETON_POSITION_HIP_RIGHT), 90.0f);
 
-    const Joints kneel = worker_at("kneel-both");
+    const body::Joints kneel = worker_at("kneel-both");
     EXPECT_LT(kneel[NUI_SKELETON_POSITION_KNEE_LEFT].y, 0.1f);
     EXPECT_LT(kneel[NUI_SKELETON_POSITION_KNEE_RIGHT].y, 0.1f);
-    const Joints kneel_one = worker_at("kneel-one");
+    const body::Joints kneel_one = worker_at("kneel-one");
     EXPECT_LT(kneel_one[NUI_SKELETON_POSITION_KNEE_LEFT].y, 0.1f);
 
-    const Joints up = worker_at("both-arms-up");
+    const body::Joints up = worker_at("both-arms-up");
     EXPECT_GT(up[NUI_SKELETON_POSITION_HAND_LEFT].y, up[NUI_SKELETON_POSITION_SHOULDER_LEFT].y + 0.3f);
     EXPECT_GT(up[NUI_SKELETON_POSITION_HAND_RIGHT].y, up[NUI_SKELETON_POSITION_SHOULDER_RIGHT].y + 0.3f);
 
-    const Joints upright = worker_at("upright");
+    const body::Joints upright = worker_at("upright");
     EXPECT_NEAR(upright[NUI_SKELETON_POSITION_HEAD].y, 0.92f * 1.75f, 0.05f);
-    for (const Joints* j : {&squat, &kneel, &kneel_one, &up, &upright})
+    for (const body::Joints* j : {&squat, &kneel, &kneel_one, &up, &upright})
         for (const TVector3f& p : *j)
             EXPECT_GE(p.y, 0.0f);
 }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "body/rotation.h"
 #include "runtimes/sim/worker/scenario_source.h"
-#include "runtimes/sim/worker/vec_math.h"
 #include "tests/sim/worker_test_util.h"
 
 namespace sim {
@@ -15,15 +15,15 @@ using testing::front_sensor;
 using testing::person_in;
 using testing::sensor_frame;
 
-Pose upright() {
-    Pose p = facing_sensor();
+body::Pose upright() {
+    body::Pose p = facing_sensor();
     p.left.shoulder_abduction = p.right.shoulder_abduction = 6;
     p.left.elbow = p.right.elbow = 10;
     return p;
 }
 
-Pose reaching_forward() {
-    Pose p = upright();
+body::Pose reaching_forward() {
+    body::Pose p = upright();
     p.left.shoulder_flexion = p.right.shoulder_flexion = 70;
     p.left.elbow = p.right.elbow = 20;
     return p;
@@ -44,7 +44,7 @@ TEST(SensorModel, AWorkerInFrontIsTrackedWholeInSlotZero) {
     ASSERT_EQ(d.eTrackingState, NUI_SKELETON_TRACKED);
     EXPECT_NE(d.dwTrackingID, 0u);
     EXPECT_EQ(d.dwQualityFlags, 0u);
-    for (int j = 0; j < kJointCount; ++j)
+    for (int j = 0; j < body::kJointCount; ++j)
         EXPECT_EQ(state(d, j), NUI_SKELETON_POSITION_TRACKED) << j;
     // Skeleton space: z away from the sensor, the worker's right at larger x.
     EXPECT_NEAR(joint(d, NUI_SKELETON_POSITION_HIP_CENTER).z, 3.0f, 0.01f);
@@ -63,7 +63,7 @@ TEST(SensorModel, TiltTurnsTheViewAboutTheSensorsXAxis) {
     ASSERT_EQ(a.eTrackingState, NUI_SKELETON_TRACKED);
     ASSERT_EQ(b.eTrackingState, NUI_SKELETON_TRACKED);
     int compared = 0;
-    for (int j = 0; j < kJointCount; ++j) {
+    for (int j = 0; j < body::kJointCount; ++j) {
         // Looking up, the feet leave the view.
         if (state(a, j) == NUI_SKELETON_POSITION_NOT_TRACKED || state(b, j) == NUI_SKELETON_POSITION_NOT_TRACKED)
             continue;
@@ -72,13 +72,13 @@ TEST(SensorModel, TiltTurnsTheViewAboutTheSensorsXAxis) {
         EXPECT_NEAR(p.x, q.x, 1e-4f) << j;
         EXPECT_NEAR(std::hypot(p.y, p.z), std::hypot(q.y, q.z), 1e-4f) << j;
         // Looking up by 12 degrees turns every point down by 12 degrees in the view.
-        const float turn = (std::atan2(q.y, q.z) - std::atan2(p.y, p.z)) / kDegToRad;
+        const float turn = (std::atan2(q.y, q.z) - std::atan2(p.y, p.z)) / body::kDegToRad;
         EXPECT_NEAR(turn, -12.0f, 0.01f) << j;
     }
     EXPECT_GE(compared, 14);
     // The floor plane turns with it.
     const auto frame = sensor_frame(people, tilted);
-    EXPECT_NEAR(std::atan2(frame.vFloorClipPlane.z, frame.vFloorClipPlane.y) / kDegToRad, 12.0f, 0.01f);
+    EXPECT_NEAR(std::atan2(frame.vFloorClipPlane.z, frame.vFloorClipPlane.y) / body::kDegToRad, 12.0f, 0.01f);
 }
 
 TEST(SensorModel, ASensorAtTheWorkersSideReportsTheFarArmInferred) {
@@ -96,7 +96,7 @@ TEST(SensorModel, ASensorAtTheWorkersSideReportsTheFarArmInferred) {
 }
 
 TEST(SensorModel, ASensorBehindSeesTheHandsHiddenAndTakesTheBackForAFront) {
-    Pose away = reaching_forward();
+    body::Pose away = reaching_forward();
     away.heading = 180;
     const auto front = sensor_frame({person_in(reaching_forward())}, front_sensor());
     const auto back = sensor_frame({person_in(away)}, front_sensor());
@@ -119,7 +119,7 @@ TEST(SensorModel, SeatedTrackingKeepsOnlyTheUpperBodyJoints) {
     const auto frame = sensor_frame({person_in(upright())}, seated);
     const NUI_SKELETON_DATA* d = first_tracked(frame);
     ASSERT_NE(d, nullptr);
-    for (int j = 0; j < kJointCount; ++j) {
+    for (int j = 0; j < body::kJointCount; ++j) {
         const bool upper = j >= 2 && j <= 11;
         EXPECT_EQ(state(*d, j), upper ? NUI_SKELETON_POSITION_TRACKED : NUI_SKELETON_POSITION_NOT_TRACKED) << j;
     }
@@ -135,7 +135,7 @@ class SkeletonRange : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(SkeletonRange, TracksOnlyWithinTheSensorsRange) {
     const RangeCase c = GetParam();
-    Pose p = upright();
+    body::Pose p = upright();
     p.z = -c.distance;
     SensorView v = front_sensor();
     if (c.near_mode)
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SkeletonRange,
                                            RangeCase{3.4f, true, false}));
 
 TEST(SensorModel, ABodyLeavingTheViewIsClippedOnThatSide) {
-    Pose p = upright();
+    body::Pose p = upright();
     p.x = 1.6f;  // the worker's world +x is the sensor's left
     const NUI_SKELETON_FRAME d_frame = sensor_frame({person_in(p)}, front_sensor());
     const NUI_SKELETON_DATA* d = first_tracked(d_frame);
@@ -159,11 +159,11 @@ TEST(SensorModel, ABodyLeavingTheViewIsClippedOnThatSide) {
     EXPECT_TRUE(d->dwQualityFlags & NUI_SKELETON_QUALITY_CLIPPED_LEFT);
     EXPECT_FALSE(d->dwQualityFlags & NUI_SKELETON_QUALITY_CLIPPED_RIGHT);
     bool some_not_tracked = false;
-    for (int j = 0; j < kJointCount; ++j)
+    for (int j = 0; j < body::kJointCount; ++j)
         some_not_tracked = some_not_tracked || state(*d, j) == NUI_SKELETON_POSITION_NOT_TRACKED;
     EXPECT_TRUE(some_not_tracked);
 
-    Pose close = upright();
+    body::Pose close = upright();
     close.z = -1.3f;
     const NUI_SKELETON_FRAME c_frame = sensor_frame({person_in(close)}, front_sensor());
     const NUI_SKELETON_DATA* c = first_tracked(c_frame);
@@ -175,7 +175,7 @@ TEST(SensorModel, ABodyLeavingTheViewIsClippedOnThatSide) {
 TEST(SensorModel, AtMostTwoSkeletonsAreFullyTrackedAndIdsStay) {
     std::vector<PersonState> people;
     for (int i = 0; i < 3; ++i) {
-        Pose p = upright();
+        body::Pose p = upright();
         p.x = -0.9f + 0.9f * static_cast<float>(i);
         p.z = -3.3f;
         people.push_back(person_in(p));
@@ -214,7 +214,7 @@ TEST(SensorModel, NoiseIsSeededAndSmallOnTrackedJoints) {
         ASSERT_EQ(d->eTrackingState, NUI_SKELETON_TRACKED);
     double sum_sq = 0;
     bool differs = false;
-    for (int j = 0; j < kJointCount; ++j) {
+    for (int j = 0; j < body::kJointCount; ++j) {
         const TVector3f pa = joint(a, j), pb = joint(b, j), pc = joint(c, j), p0 = joint(clean, j);
         EXPECT_EQ(pa.x, pb.x);
         EXPECT_EQ(pa.z, pb.z);
@@ -224,7 +224,7 @@ TEST(SensorModel, NoiseIsSeededAndSmallOnTrackedJoints) {
         EXPECT_LT(lengthf(e), 0.02f) << j;
     }
     EXPECT_TRUE(differs);
-    const double rms = std::sqrt(sum_sq / (3 * kJointCount));
+    const double rms = std::sqrt(sum_sq / (3 * body::kJointCount));
     EXPECT_GT(rms, 0.001);
     EXPECT_LT(rms, 0.006);
 }
@@ -250,7 +250,7 @@ TEST(SensorModel, AJointProjectsOntoBodyPixelsAtItsDepth) {
         const float mm = static_cast<float>(px >> 3);
         const float joint_mm = joint(*d, j).z * 1000.0f;
         EXPECT_LT(mm, joint_mm) << j;  // the surface in front of the joint
-        EXPECT_GT(mm, joint_mm - 1000.0f * joint_radius(j, 1.75f) - 30.0f) << j;
+        EXPECT_GT(mm, joint_mm - 1000.0f * body::joint_radius(j, 1.75f) - 30.0f) << j;
     }
 }
 

@@ -44,16 +44,16 @@ inline NUI_SKELETON_DATA tracked_copy(const NUI_SKELETON_FRAME& frame) {
     return d != nullptr ? *d : NUI_SKELETON_DATA{};
 }
 
-inline PersonState person_in(const Pose& pose, float height = 1.75f) {
+inline PersonState person_in(const body::Pose& pose, float height = 1.75f) {
     PersonState p;
     p.height = height;
     p.pose = pose;
-    p.joints = pose_joints(dimensions_for_height(height), pose);
+    p.joints = body::pose_joints(body::dimensions_for_height(height), pose);
     return p;
 }
 
-inline Pose facing_sensor() {
-    Pose p;
+inline body::Pose facing_sensor() {
+    body::Pose p;
     p.z = -3.0f;
     return p;
 }

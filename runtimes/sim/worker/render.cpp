@@ -84,7 +84,7 @@ struct Shape {
     float radius = 0;
     bool sphere = false;
     std::uint8_t player = 0;
-    BodyPart part = BodyPart::Torso;
+    body::BodyPart part = body::BodyPart::Torso;
     Rect rect;
 };
 
@@ -122,10 +122,11 @@ Rect bounds(const Shape& s, const Grid& g) {
     return r;
 }
 
-void collect(const Frame& frame, const Grid& grid, const std::vector<BodyShape>& bodies, std::vector<Shape>& out) {
+void collect(const Frame& frame, const Grid& grid, const std::vector<body::BodyShape>& bodies,
+             std::vector<Shape>& out) {
     out.clear();
-    for (const BodyShape& body : bodies) {
-        for (const Capsule& c : body.capsules) {
+    for (const body::BodyShape& shape : bodies) {
+        for (const body::Capsule& c : shape.capsules) {
             Shape s;
             s.a = frame.to_camera(c.a);
             s.b = frame.to_camera(c.b);
@@ -136,7 +137,7 @@ void collect(const Frame& frame, const Grid& grid, const std::vector<BodyShape>&
             if (c.radius > 0 && !s.rect.empty())
                 out.push_back(s);
         }
-        for (const Sphere& sp : body.spheres) {
+        for (const body::Sphere& sp : shape.spheres) {
             Shape s;
             s.a = s.b = frame.to_camera(sp.centre);
             s.radius = sp.radius;
@@ -358,27 +359,27 @@ constexpr Rgb kShoes{40, 34, 30};
 constexpr Rgb kShirt[2] = {{45, 105, 185}, {215, 120, 35}};
 constexpr Rgb kTrousers[2] = {{60, 62, 72}, {110, 85, 50}};
 
-Rgb body_colour(BodyPart part, std::uint8_t player) {
+Rgb body_colour(body::BodyPart part, std::uint8_t player) {
     const int p = player == 2 ? 1 : 0;
     switch (part) {
-    case BodyPart::Head:
-    case BodyPart::Hand: return kSkin;
-    case BodyPart::Torso:
-    case BodyPart::UpperArm:
-    case BodyPart::Forearm: return kShirt[p];
-    case BodyPart::Pelvis:
-    case BodyPart::Thigh:
-    case BodyPart::Shank: return kTrousers[p];
-    case BodyPart::Foot: return kShoes;
+    case body::BodyPart::Head:
+    case body::BodyPart::Hand: return kSkin;
+    case body::BodyPart::Torso:
+    case body::BodyPart::UpperArm:
+    case body::BodyPart::Forearm: return kShirt[p];
+    case body::BodyPart::Pelvis:
+    case body::BodyPart::Thigh:
+    case body::BodyPart::Shank: return kTrousers[p];
+    case body::BodyPart::Foot: return kShoes;
     }
     return kShirt[p];
 }
 
 // Body colours shaded at kShadeLevels Lambert levels, one table per player and part.
 constexpr int kShadeLevels = 128;
-constexpr int kParts = static_cast<int>(BodyPart::Foot) + 1;
+constexpr int kParts = static_cast<int>(body::BodyPart::Foot) + 1;
 
-std::size_t shade_table_index(BodyPart part, std::uint8_t player) {
+std::size_t shade_table_index(body::BodyPart part, std::uint8_t player) {
     return static_cast<std::size_t>((player == 2 ? kParts : 0) + static_cast<int>(part));
 }
 
@@ -386,7 +387,7 @@ std::vector<std::uint32_t> make_shade_tables() {
     std::vector<std::uint32_t> tables(static_cast<std::size_t>(2 * kParts * kShadeLevels));
     for (std::uint8_t player : {std::uint8_t{1}, std::uint8_t{2}})
         for (int part = 0; part < kParts; ++part) {
-            const auto p = static_cast<BodyPart>(part);
+            const auto p = static_cast<body::BodyPart>(part);
             for (int level = 0; level < kShadeLevels; ++level) {
                 const float ndl = static_cast<float>(level) / static_cast<float>(kShadeLevels - 1);
                 tables[shade_table_index(p, player) * kShadeLevels + static_cast<std::size_t>(level)] =
@@ -550,7 +551,7 @@ struct SensorRenderer::Impl {
 SensorRenderer::SensorRenderer() : impl_(std::make_unique<Impl>()) {}
 SensorRenderer::~SensorRenderer() = default;
 
-void SensorRenderer::render_depth(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies,
+void SensorRenderer::render_depth(const Camera& camera, const Room& room, const std::vector<body::BodyShape>& bodies,
                                   const RenderOptions& options, std::uint16_t* out, int pitch) {
     Impl& m = *impl_;
     if (!m.depth_valid || !same(camera, m.depth_camera) || room.back_wall_z != m.depth_room.back_wall_z ||
@@ -575,7 +576,7 @@ void SensorRenderer::render_depth(const Camera& camera, const Room& room, const 
     }
 }
 
-void SensorRenderer::render_color(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies,
+void SensorRenderer::render_color(const Camera& camera, const Room& room, const std::vector<body::BodyShape>& bodies,
                                   std::uint8_t* out, int pitch) {
     Impl& m = *impl_;
     if (!m.color_valid || !same(camera, m.color_camera) || room.back_wall_z != m.color_room.back_wall_z)
@@ -599,7 +600,7 @@ void SensorRenderer::render_color(const Camera& camera, const Room& room, const 
     }
 }
 
-void SensorRenderer::render_body_depth(const Camera& camera, const std::vector<BodyShape>& bodies, int width,
+void SensorRenderer::render_body_depth(const Camera& camera, const std::vector<body::BodyShape>& bodies, int width,
                                        int height, std::vector<float>& out) {
     out.assign(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)), kInfinity);
     if (width <= 0 || height <= 0)

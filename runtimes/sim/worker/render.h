@@ -2,6 +2,7 @@
 // simulated sensor sees them.
 #pragma once
 
+#include "body/shape.h"
 #include "runtimes/sim/worker/scene_geometry.h"
 
 #include <cstdint>
@@ -27,21 +28,21 @@ public:
     // 640 x 480 depth, millimetres << 3 | player index on body pixels, 0 where
     // there is no reading (out of range). pitch in bytes, even, >= 1280; the
     // bytes between rows are left alone.
-    void render_depth(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies,
+    void render_depth(const Camera& camera, const Room& room, const std::vector<body::BodyShape>& bodies,
                       const RenderOptions& options, std::uint16_t* out, int pitch);
 
     // 640 x 480 colour, bytes blue, green, red, 0xFF; from the colour camera's
     // viewpoint (2.5 cm to the sensor's own right, i.e. at skeleton x = -0.025).
     // pitch in bytes, >= 2560.
-    void render_color(const Camera& camera, const Room& room, const std::vector<BodyShape>& bodies, std::uint8_t* out,
-                      int pitch);
+    void render_color(const Camera& camera, const Room& room, const std::vector<body::BodyShape>& bodies,
+                      std::uint8_t* out, int pitch);
 
     // Body-only depth at a reduced resolution (width x height, the same field of
     // view): the distance z in metres in skeleton space of the nearest body
     // surface at each pixel, +infinity where no body is. For deciding which
     // joints a sensor sees; cheap enough to run every frame. Pixel (column, row)
     // is where project_to_pixel(skeleton, width, height, ...) puts a point.
-    void render_body_depth(const Camera& camera, const std::vector<BodyShape>& bodies, int width, int height,
+    void render_body_depth(const Camera& camera, const std::vector<body::BodyShape>& bodies, int width, int height,
                            std::vector<float>& out);
 
 private:

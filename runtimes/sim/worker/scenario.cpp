@@ -242,7 +242,7 @@ private:
                 has_to = true;
             } else if (key == "like" && posture) {
                 continue;  // applied before the loop
-            } else if (float* angle = step.kind == StepKind::Absent ? nullptr : pose_angle(step.pose, key)) {
+            } else if (float* angle = step.kind == StepKind::Absent ? nullptr : body::pose_angle(step.pose, key)) {
                 ok = number(key, value, *angle, -180.0f, 180.0f);
                 has_angles = true;
             } else {
@@ -260,7 +260,7 @@ private:
             // A bare name repeats an earlier posture of this person.
             const auto it = postures_.find(step.name);
             if (it != postures_.end()) {
-                const Pose keep = step.pose;
+                const body::Pose keep = step.pose;
                 step.pose = it->second;
                 step.pose.x = keep.x;
                 step.pose.z = keep.z;
@@ -278,7 +278,7 @@ private:
     int line_ = 0;
     Scenario scenario_;
     platform::FileError error_;
-    std::map<std::string, Pose> postures_;  // of the current person
+    std::map<std::string, body::Pose> postures_;  // of the current person
     std::map<std::string, int> person_lines_;
 };
 

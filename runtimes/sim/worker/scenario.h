@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "body/body.h"
 #include "platform/file_error.h"
-#include "runtimes/sim/worker/body.h"
 
 namespace sim {
 
@@ -28,7 +28,7 @@ struct Step {
     StepKind kind = StepKind::Posture;
     int line = 0;      // line in the scenario file, 0 for built-ins
     std::string name;  // posture name; empty for walks and absences
-    Pose pose;         // angles; x, z, heading only where has_* says so
+    body::Pose pose;   // angles; x, z, heading only where has_* says so
     bool has_position = false;
     bool has_heading = false;
     float transition_s = 1.0f;  // blend from the previous state into this one

@@ -6,27 +6,27 @@
 #include <cstring>
 #include <filesystem>
 
-#include "runtimes/sim/worker/vec_math.h"
+#include "geometry/vector3.h"
 
 namespace sim {
 
 void render_sensor_images(SensorRenderer& renderer, const SensorView& view, const Room& room,
-                          const std::vector<BodyShape>& bodies, SensorFrame& frame) {
+                          const std::vector<body::BodyShape>& bodies, SensorFrame& frame) {
     if (frame.depth == nullptr && frame.color == nullptr)
         return;
     const Camera camera = camera_for(view);
     // Without skeleton tracking no body pixel carries a player index.
-    std::vector<BodyShape> anonymous;
+    std::vector<body::BodyShape> anonymous;
     if (!view.skeleton_enabled) {
         anonymous = bodies;
-        for (BodyShape& s : anonymous) {
-            for (Capsule& c : s.capsules)
+        for (body::BodyShape& s : anonymous) {
+            for (body::Capsule& c : s.capsules)
                 c.player = 0;
-            for (Sphere& sp : s.spheres)
+            for (body::Sphere& sp : s.spheres)
                 sp.player = 0;
         }
     }
-    const std::vector<BodyShape>& shapes = view.skeleton_enabled ? bodies : anonymous;
+    const std::vector<body::BodyShape>& shapes = view.skeleton_enabled ? bodies : anonymous;
     if (frame.depth != nullptr) {
         RenderOptions options;
         options.near_mode = (view.tracking_flags & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) != 0;
@@ -62,13 +62,13 @@ void ScenarioSource::produce(std::int64_t t_ms, const SensorView& view, SensorFr
 }
 
 void render_sensor_depth(SensorRenderer& renderer, const SensorView& view, const Room& room,
-                         const std::vector<BodyShape>& bodies, std::uint64_t seed, std::int64_t t_ms,
+                         const std::vector<body::BodyShape>& bodies, std::uint64_t seed, std::int64_t t_ms,
                          std::vector<std::uint16_t>& out) {
-    std::vector<BodyShape> anonymous = bodies;
-    for (BodyShape& shape : anonymous) {
-        for (Capsule& c : shape.capsules)
+    std::vector<body::BodyShape> anonymous = bodies;
+    for (body::BodyShape& shape : anonymous) {
+        for (body::Capsule& c : shape.capsules)
             c.player = 0;
-        for (Sphere& sp : shape.spheres)
+        for (body::Sphere& sp : shape.spheres)
             sp.player = 0;
     }
     RenderOptions options;
@@ -103,14 +103,14 @@ void ScenarioSource::produce_tracked(std::int64_t t_ms, const SensorView& view, 
     render_sensor_images(s.renderer, view, room_, s.model.shapes(), colour);
 }
 
-std::vector<BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKELETON_FRAME& frame) {
-    std::vector<BodyShape> shapes;
+std::vector<body::BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKELETON_FRAME& frame) {
+    std::vector<body::BodyShape> shapes;
     for (std::size_t i = 0; i < frame.SkeletonData.size(); ++i) {
         const NUI_SKELETON_DATA& d = frame.SkeletonData[i];
         if (d.eTrackingState != NUI_SKELETON_TRACKED)
             continue;
-        Joints world{};
-        std::array<bool, kJointCount> present{};
+        body::Joints world{};
+        std::array<bool, body::kJointCount> present{};
         for (std::size_t j = 0; j < world.size(); ++j) {
             const Vector4& p = d.SkeletonPositions[j];
             present[j] = d.eSkeletonPositionTrackingState[j] != NUI_SKELETON_POSITION_NOT_TRACKED;
@@ -123,7 +123,7 @@ std::vector<BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKE
                 distancef(world[NUI_SKELETON_POSITION_HIP_CENTER], world[NUI_SKELETON_POSITION_SHOULDER_CENTER]);
             height = std::clamp(trunk / 0.26f, 1.2f, 2.2f);
         }
-        shapes.push_back(shape_from_joints(world, height, static_cast<std::uint8_t>(i + 1), &present));
+        shapes.push_back(body::shape_from_joints(world, height, static_cast<std::uint8_t>(i + 1), &present));
     }
     return shapes;
 }

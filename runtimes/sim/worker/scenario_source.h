@@ -107,17 +107,17 @@ platform::Parsed<Scenario> worker_scenario(const WorkerConfig& config);
 std::shared_ptr<FrameSource> make_worker_source(const WorkerConfig& config, std::string& error);
 
 // Body shapes standing where replayed skeletons put their joints, seen by camera.
-std::vector<BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKELETON_FRAME& frame);
+std::vector<body::BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKELETON_FRAME& frame);
 
 // The 640 x 480 depth a real sensor would give of the bodies: no player
 // indices, the real sensor's depth steps and noise (seeded by seed, the
 // sensor and the time).
 void render_sensor_depth(SensorRenderer& renderer, const SensorView& view, const Room& room,
-                         const std::vector<BodyShape>& bodies, std::uint64_t seed, std::int64_t t_ms,
+                         const std::vector<body::BodyShape>& bodies, std::uint64_t seed, std::int64_t t_ms,
                          std::vector<std::uint16_t>& out);
 
 // Depth pixels' player indices are kept only while skeleton tracking is on.
 void render_sensor_images(SensorRenderer& renderer, const SensorView& view, const Room& room,
-                          const std::vector<BodyShape>& bodies, SensorFrame& frame);
+                          const std::vector<body::BodyShape>& bodies, SensorFrame& frame);
 
 }  // namespace sim

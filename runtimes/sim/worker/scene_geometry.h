@@ -1,6 +1,5 @@
-// The shapes the simulated sensors see, in world coordinates (metres, y up,
-// floor at y = 0), and the camera model that maps them into a sensor's
-// skeleton space and image.
+// The simulated sensors' world (metres, y up, floor at y = 0), and the camera
+// model that maps it into a sensor's skeleton space and image.
 //
 // Skeleton space: metres, origin at the sensor, y up, z away from the sensor.
 // The image is mirror-like: a point with larger x appears further right, so a
@@ -17,36 +16,11 @@
 // sensor's right of the depth camera.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "geometry/vector3.h"
 
 namespace sim {
 
 using geometry::TVector3f;
-
-enum class BodyPart : std::uint8_t { Head, Torso, Pelvis, UpperArm, Forearm, Hand, Thigh, Shank, Foot };
-
-// A capsule: the points within radius of segment a-b.
-struct Capsule {
-    TVector3f a, b;
-    float radius = 0;
-    std::uint8_t player = 1;  // 1 for the worker, 2 for a second person
-    BodyPart part = BodyPart::Torso;
-};
-
-struct Sphere {
-    TVector3f centre;
-    float radius = 0;
-    std::uint8_t player = 1;
-    BodyPart part = BodyPart::Head;
-};
-
-struct BodyShape {
-    std::vector<Capsule> capsules;
-    std::vector<Sphere> spheres;
-};
 
 // The room: the floor (y = 0) and a back wall at world z = back_wall_z, facing +z.
 struct Room {

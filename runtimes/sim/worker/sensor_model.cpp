@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-#include "runtimes/sim/worker/vec_math.h"
+#include "body/rotation.h"
 
 namespace sim {
 namespace {
@@ -70,12 +70,12 @@ Vector4 floor_plane(const Camera& camera) {
     return {up.x, up.y, up.z, camera.position.y};
 }
 
-JointView view_joints(const Camera& camera, const Joints& world, float height, DWORD flags,
+JointView view_joints(const Camera& camera, const body::Joints& world, float height, DWORD flags,
                       const std::vector<float>& body_depth, int width, int height_px) {
     JointView v;
     const SkeletonRange range = skeleton_range(flags);
     const bool seated = (flags & NUI_SKELETON_TRACKING_FLAG_ENABLE_SEATED_SUPPORT) != 0;
-    for (int j = 0; j < kJointCount; ++j) {
+    for (int j = 0; j < body::kJointCount; ++j) {
         const auto ju = static_cast<std::size_t>(j);
         const TVector3f s = world_to_skeleton(camera, world[ju]);
         v.skeleton[ju] = s;
@@ -100,7 +100,7 @@ JointView view_joints(const Camera& camera, const Joints& world, float height, D
         const std::size_t at =
             static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + static_cast<std::size_t>(px);
         const float surface = at < body_depth.size() ? body_depth[at] : std::numeric_limits<float>::infinity();
-        const bool hidden = surface < s.z - joint_radius(j, height) - kOcclusionMargin_m;
+        const bool hidden = surface < s.z - body::joint_radius(j, height) - kOcclusionMargin_m;
         v.state[ju] = hidden ? NUI_SKELETON_POSITION_INFERRED : NUI_SKELETON_POSITION_TRACKED;
     }
     return v;
@@ -116,7 +116,7 @@ void SensorModel::skeleton_frame(std::int64_t t_ms, const SensorView& view, cons
 
     shapes_.clear();
     for (const PersonState& p : people)
-        shapes_.push_back(shape_from_joints(p.joints, p.height, 1));
+        shapes_.push_back(body::shape_from_joints(p.joints, p.height, 1));
     renderer.render_body_depth(camera, shapes_, kVisibilityWidth, kVisibilityHeight, body_depth_);
 
     struct Seen {
@@ -202,7 +202,7 @@ void SensorModel::skeleton_frame(std::int64_t t_ms, const SensorView& view, cons
         data.eTrackingState = NUI_SKELETON_TRACKED;
 
         // Seen from behind, the sensor takes the person for one facing it.
-        const float heading = p.pose.heading * kDegToRad;
+        const float heading = p.pose.heading * body::kDegToRad;
         const TVector3f forward =
             world_to_skeleton(camera, camera.position + TVector3f{std::sin(heading), 0, std::cos(heading)});
         if (!track.mirrored && forward.z > kMirrorOn)
@@ -210,7 +210,7 @@ void SensorModel::skeleton_frame(std::int64_t t_ms, const SensorView& view, cons
         else if (track.mirrored && forward.z < kMirrorOff)
             track.mirrored = false;
 
-        for (int j = 0; j < kJointCount; ++j) {
+        for (int j = 0; j < body::kJointCount; ++j) {
             const auto src = static_cast<std::size_t>(track.mirrored ? mirror_joint(j) : j);
             const auto ju = static_cast<std::size_t>(j);
             const auto state = s.view.state[src];
@@ -230,9 +230,9 @@ void SensorModel::skeleton_frame(std::int64_t t_ms, const SensorView& view, cons
         for (const Seen& s : seen)
             if (s.person == &people[i] && s.track->slot >= 0)
                 player = static_cast<std::uint8_t>(s.track->slot + 1);
-        for (Capsule& c : shapes_[i].capsules)
+        for (body::Capsule& c : shapes_[i].capsules)
             c.player = player;
-        for (Sphere& sp : shapes_[i].spheres)
+        for (body::Sphere& sp : shapes_[i].spheres)
             sp.player = player;
     }
 }

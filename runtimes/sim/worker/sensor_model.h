@@ -8,9 +8,9 @@
 #include <map>
 #include <vector>
 
+#include "body/body.h"
 #include "nui/nui_api.h"
 #include "runtimes/sim/frame_source.h"
-#include "runtimes/sim/worker/body.h"
 #include "runtimes/sim/worker/render.h"
 #include "runtimes/sim/worker/world.h"
 
@@ -34,15 +34,15 @@ Camera camera_for(const SensorView& view);
 
 // Per-joint view of one person from one sensor, before noise and labelling.
 struct JointView {
-    std::array<TVector3f, kJointCount> skeleton{};  // skeleton space
-    std::array<NUI_SKELETON_POSITION_TRACKING_STATE, kJointCount> state{};
+    std::array<TVector3f, body::kJointCount> skeleton{};  // skeleton space
+    std::array<NUI_SKELETON_POSITION_TRACKING_STATE, body::kJointCount> state{};
     DWORD quality_flags = 0;
 };
 
 // Tracked where the sensor sees the joint's own surface, inferred where
 // another body part is in front, not tracked outside the field of view or
 // the range. body_depth is render_body_depth's output at width x height.
-JointView view_joints(const Camera& camera, const Joints& world, float height, DWORD tracking_flags,
+JointView view_joints(const Camera& camera, const body::Joints& world, float height, DWORD tracking_flags,
                       const std::vector<float>& body_depth, int width, int height_px);
 
 class SensorModel {
@@ -55,7 +55,7 @@ public:
     void skeleton_frame(std::int64_t t_ms, const SensorView& view, const std::vector<PersonState>& people,
                         SensorRenderer& renderer, NUI_SKELETON_FRAME& frame);
 
-    const std::vector<BodyShape>& shapes() const { return shapes_; }
+    const std::vector<body::BodyShape>& shapes() const { return shapes_; }
 
     static constexpr int kVisibilityWidth = 160;
     static constexpr int kVisibilityHeight = 120;
@@ -70,7 +70,7 @@ private:
     std::map<int, Track> tracks_;  // by person
     DWORD next_tracking_id_ = 1;
     DWORD frame_number_ = 0;
-    std::vector<BodyShape> shapes_;
+    std::vector<body::BodyShape> shapes_;
     std::vector<float> body_depth_;
 };
 

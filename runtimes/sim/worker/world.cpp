@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "runtimes/sim/worker/vec_math.h"
+#include "body/rotation.h"
 
 namespace sim {
 namespace {
@@ -19,13 +19,13 @@ float smoothstep(double s) {
 
 }  // namespace
 
-Pose gait_pose(const Pose& base, float height, float speed, float distance) {
+body::Pose gait_pose(const body::Pose& base, float height, float speed, float distance) {
     const float step = 0.4f * height * std::sqrt(speed / 1.4f);
     const float leg = 0.53f * height;
-    const float amplitude = std::asin(std::min(0.9f, step / (2.0f * leg))) / kDegToRad;
+    const float amplitude = std::asin(std::min(0.9f, step / (2.0f * leg))) / body::kDegToRad;
     const float phase = 2.0f * std::numbers::pi_v<float> * distance / (2.0f * step);
     const float s = std::sin(phase), c = std::cos(phase);
-    Pose p = base;
+    body::Pose p = base;
     p.left.hip_flexion += amplitude * s;
     p.right.hip_flexion -= amplitude * s;
     // The swinging leg bends its knee to clear the floor.
@@ -42,7 +42,7 @@ WorldSim::WorldSim(Scenario scenario) : scenario_(std::move(scenario)) {
     using Kind = Segment::Kind;
     for (const PersonScript& person : scenario_.people) {
         std::vector<Segment> segs;
-        Pose cur;
+        body::Pose cur;
         cur.x = person.x;
         cur.z = person.z;
         cur.heading = person.heading;
@@ -51,7 +51,7 @@ WorldSim::WorldSim(Scenario scenario) : scenario_(std::move(scenario)) {
         bool prev_walk = false;
         float walked = 0;
         double t = 0;
-        auto add = [&](Kind kind, double duration, const Pose& from, const Pose& to, const Step& step) {
+        auto add = [&](Kind kind, double duration, const body::Pose& from, const body::Pose& to, const Step& step) {
             Segment s;
             s.kind = kind;
             s.t0 = t;
@@ -66,7 +66,7 @@ WorldSim::WorldSim(Scenario scenario) : scenario_(std::move(scenario)) {
         for (const Step& step : person.steps) {
             switch (step.kind) {
             case StepKind::Posture: {
-                Pose target = step.pose;
+                body::Pose target = step.pose;
                 target.x = step.has_position ? step.pose.x : cur.x;
                 target.z = step.has_position ? step.pose.z : cur.z;
                 target.heading = step.has_heading ? step.pose.heading : cur.heading;
@@ -84,10 +84,10 @@ WorldSim::WorldSim(Scenario scenario) : scenario_(std::move(scenario)) {
             case StepKind::Walk: {
                 const float dx = step.to_x - cur.x, dz = step.to_z - cur.z;
                 const float dist = std::sqrt(dx * dx + dz * dz);
-                Pose base = step.pose;
+                body::Pose base = step.pose;
                 base.x = cur.x;
                 base.z = cur.z;
-                base.heading = dist > 1e-4f ? std::atan2(dx, dz) / kDegToRad : cur.heading;
+                base.heading = dist > 1e-4f ? std::atan2(dx, dz) / body::kDegToRad : cur.heading;
                 if (!present)
                     cur = base;
                 const float transition =
@@ -97,7 +97,7 @@ WorldSim::WorldSim(Scenario scenario) : scenario_(std::move(scenario)) {
                 if (!prev_walk)
                     walked = 0;
                 if (dist > 1e-4f) {
-                    Pose end = base;
+                    body::Pose end = base;
                     end.x = step.to_x;
                     end.z = step.to_z;
                     Segment* s = add(Kind::Walk, dist / step.speed, base, end, step);
@@ -145,17 +145,17 @@ std::vector<PersonState> WorldSim::people_at(double t_seconds) const {
         }
         const Segment& s = *it;
         const float height = scenario_.people[i].height;
-        Pose pose;
+        body::Pose pose;
         switch (s.kind) {
         case Segment::Kind::Absent: continue;
         case Segment::Kind::Hold: pose = s.to; break;
         case Segment::Kind::Blend:
-            pose = blend(s.from, s.to, smoothstep(s.t1 > s.t0 ? (local - s.t0) / (s.t1 - s.t0) : 1.0));
+            pose = body::blend(s.from, s.to, smoothstep(s.t1 > s.t0 ? (local - s.t0) / (s.t1 - s.t0) : 1.0));
             break;
         case Segment::Kind::Walk: {
             const double duration = s.t1 - s.t0;
             const float frac = duration > 0 ? static_cast<float>((local - s.t0) / duration) : 1.0f;
-            Pose base = s.from;
+            body::Pose base = s.from;
             base.x = s.from.x + (s.to.x - s.from.x) * frac;
             base.z = s.from.z + (s.to.z - s.from.z) * frac;
             const float turn = smoothstep((local - s.t0) / kTurnWhileWalking_s);
@@ -168,7 +168,7 @@ std::vector<PersonState> WorldSim::people_at(double t_seconds) const {
         p.person = static_cast<int>(i);
         p.height = height;
         p.pose = pose;
-        p.joints = pose_joints(dimensions_for_height(height), pose);
+        p.joints = body::pose_joints(body::dimensions_for_height(height), pose);
         people.push_back(p);
     }
     return people;

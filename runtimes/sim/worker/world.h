@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtimes/sim/worker/body.h"
+#include "body/body.h"
 #include "runtimes/sim/worker/scenario.h"
 
 namespace sim {
@@ -12,8 +12,8 @@ namespace sim {
 struct PersonState {
     int person = 0;  // index in the scenario's people; 0 is the worker
     float height = 1.75f;
-    Pose pose;
-    Joints joints{};  // world coordinates
+    body::Pose pose;
+    body::Joints joints{};  // world coordinates
 };
 
 // A span of scenario time in which a person holds a posture (or walks) that
@@ -47,7 +47,7 @@ public:
     struct Segment {
         enum class Kind { Blend, Hold, Walk, Absent } kind = Kind::Hold;
         double t0 = 0, t1 = 0;
-        Pose from, to;  // Walk: from/to carry the path ends and the base angles
+        body::Pose from, to;  // Walk: from/to carry the path ends and the base angles
         float speed = 0;
         float walked_before = 0;  // distance walked earlier in this walk, for the gait phase
         float turn_from = 0;      // Walk: heading at the start, turned smoothly
@@ -62,6 +62,6 @@ private:
 };
 
 // The walking gait added to a base pose after walking distance metres.
-Pose gait_pose(const Pose& base, float height, float speed, float distance);
+body::Pose gait_pose(const body::Pose& base, float height, float speed, float distance);
 
 }  // namespace sim

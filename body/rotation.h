@@ -1,17 +1,14 @@
-// Small vector and rotation helpers shared by the worker's sources.
+// Rotations by degrees, for posing the body by its joint angles.
 #pragma once
 
 #include <cmath>
 #include <numbers>
 
-#include "runtimes/sim/worker/scene_geometry.h"
+#include "geometry/vector3.h"
 
-namespace sim {
+namespace body {
 
-using geometry::crossf;
-using geometry::distancef;
-using geometry::dotf;
-using geometry::lengthf;
+using geometry::TVector3f;
 
 inline constexpr float kDegToRad = std::numbers::pi_v<float> / 180.0f;
 
@@ -46,4 +43,4 @@ inline Mat3 rot_z(float deg) {
     return Mat3{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
 }
 
-}  // namespace sim
+}  // namespace body

@@ -1,5 +1,6 @@
-// The simulated worker's body: a parametric 20-joint skeleton posed by joint
-// angles through forward kinematics, and the shape the sensors see.
+// The human body: a parametric 20-joint skeleton posed by joint angles through
+// forward kinematics, and its surface. The simulator renders it; the depth
+// tracker fits it.
 //
 // World frame: metres, y up, floor at y = 0. A person with heading 0 faces
 // world +z; a positive heading turns him to his left (counter-clockwise seen
@@ -9,9 +10,9 @@
 #include <array>
 #include <string_view>
 
-#include "runtimes/sim/worker/scene_geometry.h"
+#include "body/shape.h"
 
-namespace sim {
+namespace body {
 
 inline constexpr int kJointCount = 20;
 using Joints = std::array<TVector3f, kJointCount>;
@@ -77,4 +78,4 @@ BodyShape shape_from_joints(const Joints& joints, float height, std::uint8_t pla
 // Radius of the body around a joint: how far its own surface lies from it.
 float joint_radius(int joint, float height);
 
-}  // namespace sim
+}  // namespace body

@@ -1,13 +1,13 @@
-#include "runtimes/sim/worker/body.h"
+#include "body/body.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "body/rotation.h"
 #include "nui/nui_api.h"
-#include "runtimes/sim/worker/vec_math.h"
 
-namespace sim {
+namespace body {
 
 BodyDimensions dimensions_for_height(float h) {
     BodyDimensions d;
@@ -254,4 +254,4 @@ BodyShape shape_from_joints(const Joints& j, float h, std::uint8_t player,
     return shape;
 }
 
-}  // namespace sim
+}  // namespace body
