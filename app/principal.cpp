@@ -1,26 +1,18 @@
 #include "app/principal.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
-#include <QSlider>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -32,6 +24,7 @@
 #include "app/device_grid.h"
 #include "app/device_status.h"
 #include "app/kinect_studio.h"
+#include "app/principal_panels.h"
 #include "app/splash.h"
 #include "owas/owas_window.h"
 #include "platform/desktop.h"
@@ -53,42 +46,6 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 using ui::make_label;
 
-QPushButton* make_button(const QString& object_name, const QString& text, const QString& hint) {
-    auto* button = new QPushButton(text);
-    button->setObjectName(object_name);
-    button->setToolTip(hint);
-    return button;
-}
-
-QAction* make_action(QMenu* menu, const QString& object_name, const QString& text) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(object_name);
-    return action;
-}
-
-// The header picture: the product name on a dark band with a red rule, as wide as the window.
-class Header : public QWidget {
-public:
-    Header() {
-        setObjectName(QStringLiteral("header"));
-        setFixedHeight(48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(60, 60, 60));
-        p.fillRect(QRect(0, height() - 4, width(), 4), QColor(184, 20, 49));
-        p.setPen(Qt::white);
-        QFont font = p.font();
-        font.setPointSize(18);
-        font.setBold(true);
-        p.setFont(font);
-        p.drawText(QRect(16, 0, width() - 32, height() - 4), Qt::AlignVCenter | Qt::AlignLeft,
-                   QStringLiteral("Posturion NUI"));
-    }
-};
-
 }  // namespace
 
 TPrincipal::TPrincipal(const QString& runtime_path, QWidget* parent) : QMainWindow(parent) {
@@ -98,15 +55,15 @@ TPrincipal::TPrincipal(const QString& runtime_path, QWidget* parent) : QMainWind
     build_timers();
     app::KinectStudioControl::Host studio;
     studio.main = this;
-    studio.windows_panel = windows_panel_;
-    studio.applications_panel = applications_panel_;
-    studio.devices_panel = findChild<QWidget*>(QStringLiteral("panel_devices_control"));
+    studio.windows_panel = expander_->windows;
+    studio.applications_panel = expander_->applications;
+    studio.devices_panel = devices_;
     studio.recuerda_estado = [this] { recuerda_estado(); };
     studio.pon_estado = [this] { pon_estado(); };
     studio.ruta_kinect_studio = [this] { return core_ ? core_->ruta_kinect_studio() : std::string(); };
     kinect_studio_ = new app::KinectStudioControl(std::move(studio), this);
-    connect(kinect_studio_button_, &QPushButton::clicked, kinect_studio_, &app::KinectStudioControl::start);
-    connect(kinect_studio_action_, &QAction::triggered, kinect_studio_, &app::KinectStudioControl::start);
+    connect(expander_->windows->kinect_studio, &QPushButton::clicked, kinect_studio_, &app::KinectStudioControl::start);
+    connect(menus_->kinect_studio, &QAction::triggered, kinect_studio_, &app::KinectStudioControl::start);
     opener_ = [](const std::string& target) { return platform::open_with_default_handler(target); };
     started_ = run_creation_steps(runtime_path);
 }
@@ -164,15 +121,15 @@ void TPrincipal::create_windows() {
     tracker_->move(1, 1);
     tracker_->hide();
     connect(tracker_, &Tskeleton_tracker::showing, this,
-            [this] { acquisition_->core().options.seated = seated_box_->isChecked(); });
+            [this] { acquisition_->core().options.seated = devices_->seated->isChecked(); });
     connect(tracker_, &Tskeleton_tracker::seated_clicked, this, [this](bool seated) {
-        const QSignalBlocker block(seated_box_);
-        seated_box_->setChecked(seated);
+        const QSignalBlocker block(devices_->seated);
+        devices_->seated->setChecked(seated);
         CheckBox1Click();
     });
     connect(tracker_, &Tskeleton_tracker::all_skeletons_clicked, this, [this](bool all) {
-        const QSignalBlocker block(all_box_);
-        all_box_->setChecked(all);
+        const QSignalBlocker block(devices_->all_skeletons);
+        devices_->all_skeletons->setChecked(all);
         CheckBox3Click();
     });
     // The tracker read conf.nui as it was created, before these connections
@@ -180,10 +137,10 @@ void TPrincipal::create_windows() {
     // to the main window, so they are copied now.
     {
         const tracker::TrackerOptions& loaded = acquisition_->core().options;
-        const QSignalBlocker block_seated(seated_box_);
-        const QSignalBlocker block_all(all_box_);
-        seated_box_->setChecked(loaded.seated);
-        all_box_->setChecked(loaded.all_skeletons);
+        const QSignalBlocker block_seated(devices_->seated);
+        const QSignalBlocker block_all(devices_->all_skeletons);
+        devices_->seated->setChecked(loaded.seated);
+        devices_->all_skeletons->setChecked(loaded.all_skeletons);
         CheckBox1Click();
         CheckBox3Click();
     }
@@ -243,8 +200,8 @@ void TPrincipal::start_step() {
 void TPrincipal::CheckBox1Click() {
     if (!core_ || !tracker_)
         return;
-    option_row_.seated = seated_box_->isChecked();
-    option_row_.near_mode = near_box_->isChecked();
+    option_row_.seated = devices_->seated->isChecked();
+    option_row_.near_mode = devices_->near_mode->isChecked();
     option_row_.apply_seated_near(core_->table(), acquisition_->core());
     tracker_->show_mirrored_options();
 }
@@ -252,13 +209,13 @@ void TPrincipal::CheckBox1Click() {
 void TPrincipal::CheckBox3Click() {
     if (!tracker_)
         return;
-    option_row_.all_skeletons = all_box_->isChecked();
+    option_row_.all_skeletons = devices_->all_skeletons->isChecked();
     option_row_.apply_all_skeletons(acquisition_->core());
     tracker_->show_mirrored_options();
 }
 
 void TPrincipal::SpinEdit1Change() {
-    option_row_.event_wait = event_wait_->value();
+    option_row_.event_wait = devices_->event_wait->value();
     if (tracker_)
         option_row_.apply_event_wait(acquisition_->core());
 }
@@ -271,7 +228,7 @@ void TPrincipal::main_device_chosen(int row) {
 
 void TPrincipal::choose_main(int row) {
     core_->choose_main_row(row);
-    device_grid_->check_main_quietly(row);
+    devices_->grid->check_main_quietly(row);
     if (tracker_)
         option_row_.show_main_joint_set(row, acquisition_->core());
 }
@@ -330,7 +287,7 @@ void TPrincipal::owas_button_clicked() {
         return;
     choose_main(0);
     show_all();
-    for (QCheckBox* box : {seated_box_, near_box_, all_box_}) {
+    for (QCheckBox* box : {devices_->seated, devices_->near_mode, devices_->all_skeletons}) {
         const QSignalBlocker block(box);
         box->setChecked(false);
     }
@@ -412,16 +369,16 @@ void TPrincipal::showEvent(QShowEvent* event) {
 }
 
 void TPrincipal::set_expanded(bool expanded) {
-    expand_link_->setVisible(!expanded);
-    collapse_link_->setVisible(expanded);
-    expander_content_->setVisible(expanded);
+    expander_->expand->setVisible(!expanded);
+    expander_->collapse->setVisible(expanded);
+    expander_->content->setVisible(expanded);
 }
 
 bool TPrincipal::eventFilter(QObject* watched, QEvent* event) {
     // A click on the panel's own bar (not on a link) toggles it and relays out later.
-    if (watched->objectName() == QLatin1String("expander_header") && event->type() == QEvent::MouseButtonRelease &&
+    if (watched == expander_->bar && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        set_expanded(!expander_content_->isVisible());
+        set_expanded(!expander_->content->isVisible());
         relayout_timer_->start();
         return true;
     }
@@ -469,49 +426,11 @@ void TPrincipal::build_ui() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    layout->addWidget(new Header);
-
-    // The expander panel: a title bar with its collapse/expand links over the three panels.
-    auto* expander = new QWidget;
-    expander->setObjectName(QStringLiteral("expander"));
-    auto* expander_layout = new QVBoxLayout(expander);
-    expander_layout->setContentsMargins(4, 0, 4, 0);
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("expander_header"));
-    header->setCursor(Qt::PointingHandCursor);
-    header->installEventFilter(this);
-    auto* title_row = new QHBoxLayout(header);
-    title_row->setContentsMargins(0, 2, 0, 2);
-    auto* title = make_label(QStringLiteral("expander_caption"),
-                             QStringLiteral("        Devices Control, Windows and Applications"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    auto* collapse = make_label(QStringLiteral("link_collapse"),
-                                QStringLiteral("<a href=\"#\" style=\"color:white\">Click to collapse</a>"));
-    auto* expand = make_label(QStringLiteral("link_expand"),
-                              QStringLiteral("<a href=\"#\" style=\"color:white\">Click to expand</a>"));
-    expand->hide();
-    title_row->addWidget(title);
-    title_row->addStretch(1);
-    title_row->addWidget(collapse);
-    title_row->addWidget(expand);
-    expander_layout->addWidget(header);
-    collapse_link_ = collapse;
-    expand_link_ = expand;
-
-    expander_content_ = new QWidget;
-    expander_content_->setObjectName(QStringLiteral("expander_content"));
-    auto* panels = new QHBoxLayout(expander_content_);
-    panels->setContentsMargins(0, 0, 0, 0);
-    panels->addWidget(build_devices_control(), 1);
-    panels->addWidget(build_windows_panel());
-    panels->addWidget(build_applications_panel());
-    expander_layout->addWidget(expander_content_);
-    layout->addWidget(expander);
-
-    connect(collapse, &QLabel::linkActivated, this, [this] { set_expanded(false); });
-    connect(expand, &QLabel::linkActivated, this, [this] { set_expanded(true); });
+    layout->addWidget(new app::Header);
+    expander_ = new app::Expander;
+    devices_ = expander_->devices;
+    expander_->bar->installEventFilter(this);
+    layout->addWidget(expander_);
 
     scroll_box_ = new QMdiArea;
     scroll_box_->setObjectName(QStringLiteral("ScrollBox1"));
@@ -521,7 +440,8 @@ void TPrincipal::build_ui() {
     layout->addWidget(scroll_box_, 1);
 
     setCentralWidget(central);
-    build_menus();
+    menus_ = std::make_unique<app::MainMenus>(menuBar());
+    connect_panels();
 
     // Open centred on the screen, as large as comfortable.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -532,156 +452,39 @@ void TPrincipal::build_ui() {
     apply_model();
 }
 
-QWidget* TPrincipal::build_devices_control() {
-    auto* box = new QGroupBox(QStringLiteral("Devices Control"));
-    box->setObjectName(QStringLiteral("panel_devices_control"));
-    auto* layout = new QVBoxLayout(box);
+void TPrincipal::connect_panels() {
+    const app::DevicesControl& d = *devices_;
+    connect(d.grid, &app::DeviceGrid::main_device_chosen, this, &TPrincipal::main_device_chosen);
+    connect(d.restart, &QPushButton::clicked, this, &TPrincipal::restart_devices);
+    option_row_.event_wait = d.event_wait->value();
+    connect(d.seated, &QCheckBox::clicked, this, &TPrincipal::CheckBox1Click);
+    connect(d.near_mode, &QCheckBox::clicked, this, &TPrincipal::CheckBox1Click);
+    connect(d.all_skeletons, &QCheckBox::clicked, this, &TPrincipal::CheckBox3Click);
+    connect(d.event_wait, &QSpinBox::valueChanged, this, &TPrincipal::SpinEdit1Change);
 
-    // The grid and, over it, the two notice panels.
-    auto* stack = new QGridLayout;
-    device_grid_ = new app::DeviceGrid;
-    connect(device_grid_, &app::DeviceGrid::main_device_chosen, this, &TPrincipal::main_device_chosen);
-    stack->addWidget(device_grid_, 0, 0);
-
-    auto make_notice = [](const QString& object_name, const QString& text) {
-        QLabel* notice = make_label(object_name, text);
-        notice->setAlignment(Qt::AlignCenter);
-        notice->setWordWrap(true);
-        notice->setAutoFillBackground(true);
-        QPalette p = notice->palette();
-        p.setColor(QPalette::Window, QColor(70, 70, 70));
-        p.setColor(QPalette::WindowText, Qt::white);
-        notice->setPalette(p);
-        QFont font = notice->font();
-        font.setBold(true);
-        notice->setFont(font);
-        notice->hide();
-        return notice;
+    const app::WindowsPanel& w = *expander_->windows;
+    const app::MainMenus& m = *menus_;
+    // A view's button and its menu entry both show it.
+    const auto shows = [this](QPushButton* button, QAction* entry, auto show) {
+        connect(button, &QPushButton::clicked, this, show);
+        connect(entry, &QAction::triggered, this, show);
     };
-    no_devices_panel_ = make_notice(QStringLiteral("panel_no_devices"), QString::fromLatin1(app::kNoDevicesNotice));
-    restarting_panel_ =
-        make_notice(QStringLiteral("panel_restarting"), QStringLiteral("Restarting devices. Please wait..."));
-    stack->addWidget(no_devices_panel_, 0, 0);
-    stack->addWidget(restarting_panel_, 0, 0);
-    layout->addLayout(stack);
+    shows(w.rgb, m.rgb, [this] { show_view(rgb_); });
+    shows(w.depth, m.depth, [this] { show_view(depth_); });
+    shows(w.tracker, m.tracker, [this] { show_view(tracker_); });
+    connect(w.all, &QPushButton::clicked, this, &TPrincipal::show_all);
 
-    auto* count_row = new QHBoxLayout;
-    count_row->addWidget(make_label(QStringLiteral("label_connected"), QStringLiteral("Connected devices:")));
-    connected_count_ = make_label(QStringLiteral("Label13"), QStringLiteral("0"));
-    count_row->addWidget(connected_count_);
-    count_row->addStretch(1);
-    layout->addLayout(count_row);
+    const app::ApplicationsPanel& a = *expander_->applications;
+    connect(a.reba, &QPushButton::clicked, this, [this] { show_view(reba_); });
+    connect(a.owas, &QPushButton::clicked, this, &TPrincipal::owas_button_clicked);
+    connect(m.owas, &QAction::triggered, this, &TPrincipal::owas_button_clicked);
 
-    auto* options = new QHBoxLayout;
-    auto* seated = new QCheckBox(QStringLiteral("Seated mode"));
-    seated->setObjectName(QStringLiteral("CheckBox1"));
-    auto* near_mode = new QCheckBox(QStringLiteral("Near mode"));
-    near_mode->setObjectName(QStringLiteral("CheckBox2"));
-    auto* all = new QCheckBox(QStringLiteral("All skeletons"));
-    all->setObjectName(QStringLiteral("CheckBox3"));
-    auto* wait = new QSpinBox;
-    wait->setObjectName(QStringLiteral("SpinEdit1"));
-    wait->setRange(0, 500);
-    wait->setValue(20);
-    auto* restart = make_button(QStringLiteral("button_restart_devices"), QStringLiteral("Restart devices"),
-                                QStringLiteral("Show RGB, Depth and Skeleton Tracker windows"));
-    options->addWidget(seated);
-    options->addWidget(near_mode);
-    options->addWidget(all);
-    options->addSpacing(12);
-    options->addWidget(make_label(QStringLiteral("label_event_wait"), QStringLiteral("Event wait (ms)")));
-    options->addWidget(wait);
-    options->addStretch(1);
-    options->addWidget(restart);
-    layout->addLayout(options);
-    connect(restart, &QPushButton::clicked, this, &TPrincipal::restart_devices);
+    connect(expander_->collapse, &QLabel::linkActivated, this, [this] { set_expanded(false); });
+    connect(expander_->expand, &QLabel::linkActivated, this, [this] { set_expanded(true); });
 
-    seated_box_ = seated;
-    near_box_ = near_mode;
-    all_box_ = all;
-    event_wait_ = wait;
-    option_row_.event_wait = wait->value();
-    connect(seated, &QCheckBox::clicked, this, &TPrincipal::CheckBox1Click);
-    connect(near_mode, &QCheckBox::clicked, this, &TPrincipal::CheckBox1Click);
-    connect(all, &QCheckBox::clicked, this, &TPrincipal::CheckBox3Click);
-    connect(wait, &QSpinBox::valueChanged, this, &TPrincipal::SpinEdit1Change);
-    return box;
-}
-
-QWidget* TPrincipal::build_windows_panel() {
-    auto* box = new QGroupBox(QStringLiteral("Windows"));
-    box->setObjectName(QStringLiteral("panel_windows"));
-    windows_panel_ = box;
-    auto* layout = new QVBoxLayout(box);
-    auto* rgb =
-        make_button(QStringLiteral("button_rgb_map"), QStringLiteral("RGB Map"), QStringLiteral("Show RGB Map window"));
-    auto* depth = make_button(QStringLiteral("button_depth_map"), QStringLiteral("Depth Map"),
-                              QStringLiteral("Show Depth Map window"));
-    auto* tracker = make_button(QStringLiteral("button_skeleton_tracker"), QStringLiteral("Skeleton Tracker"),
-                                QStringLiteral("Show Skeleton Tracker window"));
-    auto* all = make_button(QStringLiteral("button_all"), QStringLiteral("All"),
-                            QStringLiteral("Show RGB, Depth and Skeleton Tracker windows"));
-    kinect_studio_button_ = make_button(QStringLiteral("button_kinect_studio"), QStringLiteral("Kinect Studio"),
-                                        QStringLiteral("Open Kinect Studio. Kinect Studio must be installed"));
-    for (QPushButton* b : {rgb, depth, tracker, all, kinect_studio_button_})
-        layout->addWidget(b);
-    layout->addStretch(1);
-
-    connect(rgb, &QPushButton::clicked, this, [this] { show_view(rgb_); });
-    connect(depth, &QPushButton::clicked, this, [this] { show_view(depth_); });
-    connect(tracker, &QPushButton::clicked, this, [this] { show_view(tracker_); });
-    connect(all, &QPushButton::clicked, this, &TPrincipal::show_all);
-    return box;
-}
-
-QWidget* TPrincipal::build_applications_panel() {
-    auto* box = new QGroupBox(QStringLiteral("Applications"));
-    box->setObjectName(QStringLiteral("panel_applications"));
-    applications_panel_ = box;
-    auto* layout = new QVBoxLayout(box);
-    auto* owas = make_button(QStringLiteral("button_owas"), QStringLiteral("OWAS"),
-                             QStringLiteral("Open OWAS assessment window"));
-    auto* reba = make_button(QStringLiteral("button_reba"), QStringLiteral("REBA"),
-                             QStringLiteral("Open REBA assessment window"));
-    auto* seated = make_button(QStringLiteral("button_seated"), QStringLiteral("SEATED"), QString());
-    reba->hide();
-    seated->hide();
-    for (QPushButton* b : {owas, reba, seated})
-        layout->addWidget(b);
-    layout->addStretch(1);
-    connect(reba, &QPushButton::clicked, this, [this] { show_view(reba_); });
-    connect(owas, &QPushButton::clicked, this, &TPrincipal::owas_button_clicked);
-    return box;
-}
-
-void TPrincipal::build_menus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("menu_file"));
-    kinect_studio_action_ = make_action(file, QStringLiteral("action_kinect_studio"), QStringLiteral("&Kinect Studio"));
-    QAction* exit = make_action(file, QStringLiteral("action_exit"), QStringLiteral("&Exit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
-
-    windows_menu_ = menuBar()->addMenu(QStringLiteral("&Windows"));
-    windows_menu_->setObjectName(QStringLiteral("menu_windows"));
-    rgb_action_ = make_action(windows_menu_, QStringLiteral("action_rgb_map"), QStringLiteral("&RGB Map"));
-    depth_action_ = make_action(windows_menu_, QStringLiteral("action_depth_map"), QStringLiteral("&Depth Map"));
-    tracker_action_ =
-        make_action(windows_menu_, QStringLiteral("action_skeleton_tracker"), QStringLiteral("&Skeleton Tracker"));
-    connect(rgb_action_, &QAction::triggered, this, [this] { show_view(rgb_); });
-    connect(depth_action_, &QAction::triggered, this, [this] { show_view(depth_); });
-    connect(tracker_action_, &QAction::triggered, this, [this] { show_view(tracker_); });
-
-    applications_menu_ = menuBar()->addMenu(QStringLiteral("&Applications"));
-    applications_menu_->setObjectName(QStringLiteral("menu_applications"));
-    owas_action_ = make_action(applications_menu_, QStringLiteral("action_owas"), QStringLiteral("&Owas"));
-    connect(owas_action_, &QAction::triggered, this, &TPrincipal::owas_button_clicked);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    help->setObjectName(QStringLiteral("menu_help"));
-    QAction* manual = make_action(help, QStringLiteral("action_posturion"), QStringLiteral("Posturion"));
-    connect(manual, &QAction::triggered, this, &TPrincipal::open_manual);
-    QAction* about = make_action(help, QStringLiteral("action_about"), QStringLiteral("About..."));
-    connect(about, &QAction::triggered, this, [this] {
+    connect(m.exit, &QAction::triggered, this, &QWidget::close);
+    connect(m.manual, &QAction::triggered, this, &TPrincipal::open_manual);
+    connect(m.about, &QAction::triggered, this, [this] {
         if (!splash_)
             splash_ = std::make_unique<app::Splash>();
         splash_->show();
@@ -692,21 +495,21 @@ void TPrincipal::build_menus() {
 void TPrincipal::apply_model() {
     const app::MainWindowModel fallback;
     const app::MainWindowModel& m = core_ ? core_->model() : fallback;
-    device_grid_->show_rows(m);
-    connected_count_->setText(qs(m.connected_count));
+    devices_->grid->show_rows(m);
+    devices_->connected_count->setText(qs(m.connected_count));
 
-    no_devices_panel_->setVisible(m.notice_visible);
-    windows_panel_->setVisible(m.windows_panel_visible);
-    applications_panel_->setVisible(m.applications_panel_visible);
-    windows_menu_->menuAction()->setVisible(m.windows_menu_visible);
-    applications_menu_->menuAction()->setVisible(m.applications_menu_visible);
+    devices_->no_devices->setVisible(m.notice_visible);
+    expander_->windows->setVisible(m.windows_panel_visible);
+    expander_->applications->setVisible(m.applications_panel_visible);
+    menus_->windows->menuAction()->setVisible(m.windows_menu_visible);
+    menus_->applications->menuAction()->setVisible(m.applications_menu_visible);
 
-    kinect_studio_button_->setEnabled(m.kinect_studio_button_enabled);
-    kinect_studio_action_->setEnabled(m.kinect_studio_menu_enabled);
-    rgb_action_->setEnabled(m.rgb_menu_enabled);
-    depth_action_->setEnabled(m.depth_menu_enabled);
-    tracker_action_->setEnabled(m.tracker_menu_enabled);
-    owas_action_->setEnabled(m.owas_menu_enabled);
+    expander_->windows->kinect_studio->setEnabled(m.kinect_studio_button_enabled);
+    menus_->kinect_studio->setEnabled(m.kinect_studio_menu_enabled);
+    menus_->rgb->setEnabled(m.rgb_menu_enabled);
+    menus_->depth->setEnabled(m.depth_menu_enabled);
+    menus_->tracker->setEnabled(m.tracker_menu_enabled);
+    menus_->owas->setEnabled(m.owas_menu_enabled);
 }
 
 void TPrincipal::show_view(QWidget* view) {

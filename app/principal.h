@@ -16,17 +16,7 @@
 #include "nui/runtime_binding.h"
 #include "tracker/core/acquisition.h"
 
-class QAbstractButton;
-class QAction;
-class QButtonGroup;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
 class QMdiArea;
-class QMenu;
-class QPushButton;
-class QSlider;
-class QSpinBox;
 class QTimer;
 class QWidget;
 class Tform_depth;
@@ -37,8 +27,10 @@ class Tskeleton_tracker;
 
 namespace app {
 
-class DeviceGrid;
+class DevicesControl;
+class Expander;
 class Splash;
+struct MainMenus;
 
 inline constexpr const char* kApplicationTitle = "Posturion - NUI";
 inline constexpr const char* kBindingFailedMessage =
@@ -138,10 +130,8 @@ protected:
 private:
     bool run_creation_steps(const QString& runtime_path);
     void build_ui();
-    QWidget* build_devices_control();
-    QWidget* build_windows_panel();
-    QWidget* build_applications_panel();
-    void build_menus();
+    // Every connection of the expander's panels and of the menus.
+    void connect_panels();
     void apply_model();
     void show_view(QWidget* view);
     // "All": the depth view, the tracker and the colour view, in that order.
@@ -169,29 +159,13 @@ private:
     std::unique_ptr<tracker::Acquisition> acquisition_;
     bool started_ = false;
 
-    app::DeviceGrid* device_grid_ = nullptr;
-    QLabel* connected_count_ = nullptr;
-    QLabel* no_devices_panel_ = nullptr;
-    QLabel* restarting_panel_ = nullptr;
-    QWidget* windows_panel_ = nullptr;
-    QWidget* applications_panel_ = nullptr;
-    QWidget* expander_content_ = nullptr;
-    QPushButton* kinect_studio_button_ = nullptr;
-    QMenu* windows_menu_ = nullptr;
-    QMenu* applications_menu_ = nullptr;
-    QAction* kinect_studio_action_ = nullptr;
+    app::Expander* expander_ = nullptr;
+    app::DevicesControl* devices_ = nullptr;  // the expander's
+    std::unique_ptr<app::MainMenus> menus_;
     app::KinectStudioControl* kinect_studio_ = nullptr;
-    QAction* rgb_action_ = nullptr;
-    QAction* depth_action_ = nullptr;
-    QAction* tracker_action_ = nullptr;
-    QAction* owas_action_ = nullptr;
     QMdiArea* scroll_box_ = nullptr;
     std::unique_ptr<app::Splash> splash_;
     std::array<bool, 5> estado_timers_{};
-    QCheckBox* seated_box_ = nullptr;
-    QCheckBox* near_box_ = nullptr;
-    QCheckBox* all_box_ = nullptr;
-    QSpinBox* event_wait_ = nullptr;
     QTimer* start_timer_ = nullptr;
     QTimer* vigilante1_ = nullptr;
     QTimer* vigilante2_ = nullptr;
@@ -201,8 +175,6 @@ private:
     bool first_show_ = true;
     QTimer* maximize_timer_ = nullptr;
     QTimer* relayout_timer_ = nullptr;
-    QLabel* collapse_link_ = nullptr;
-    QLabel* expand_link_ = nullptr;
     std::function<bool(const std::string&)> opener_;
     QString application_folder_;
     std::uint64_t reports_handled_ = 0;

@@ -8,6 +8,7 @@
 #include "app/device_grid.h"
 #include "app/device_status.h"
 #include "app/principal.h"
+#include "app/principal_panels.h"
 #include "owas/owas_window.h"
 #include "tracker/skeleton_tracker.h"
 #include "ui/dialog_service.h"
@@ -49,7 +50,7 @@ void TPrincipal::build_timers() {
     tilt_timer_ = make_timer(this, "Timer_tilt", 100, true);
     connect(tilt_timer_, &QTimer::timeout, this, &TPrincipal::tilt_timer_fired);
     for (int k = 0; k < sensors::kSlotCount; ++k)
-        connect(device_grid_->tilt(k), &QSlider::valueChanged, tilt_timer_, qOverload<>(&QTimer::start));
+        connect(devices_->grid->tilt(k), &QSlider::valueChanged, tilt_timer_, qOverload<>(&QTimer::start));
 }
 
 void TPrincipal::vigilante1Timer() {
@@ -97,15 +98,15 @@ void TPrincipal::restart_devices() {
     const bool tracker_visible = tracker_ && tracker_->isVisible();
     const bool rgb_visible = rgb_ && rgb_->isVisible();
 
-    restarting_panel_->show();
-    restarting_panel_->repaint();
+    devices_->restarting->show();
+    devices_->restarting->repaint();
     if (owas_)
         owas_->observation_timer()->stop();
     core_->shutdown_sensors(false);
     core_->release_sensors();
     detect_devices();
 
-    restarting_panel_->hide();
+    devices_->restarting->hide();
     const std::pair<QWidget*, bool> remembered[] = {
         {depth_, depth_visible}, {tracker_, tracker_visible}, {rgb_, rgb_visible}};
     for (const auto& [view, visible] : remembered) {
@@ -119,8 +120,8 @@ void TPrincipal::tilt_timer_fired() {
     if (!core_)
         return;
     for (int k = 0; k < sensors::kSlotCount; ++k) {
-        if (device_grid_->tilt(k)->isEnabled())
-            core_->send_tilt(k, device_grid_->tilt(k)->value());
+        if (devices_->grid->tilt(k)->isEnabled())
+            core_->send_tilt(k, devices_->grid->tilt(k)->value());
     }
 }
 
