@@ -4,6 +4,7 @@
 #include "sensors/sensor_table.h"
 #include "tracker/core/fusion.h"
 #include "tracker/scene/scene_viewer.h"
+#include "tracker/settings_panels.h"
 #include "tracker/tracker_panels.h"
 #include "tracker/tracker_widgets.h"
 #include "ui/on_off_switch.h"
@@ -12,14 +13,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -32,9 +28,6 @@ namespace {
 
 using tracker_widgets::kButtonFace;
 using tracker_widgets::kRed;
-using tracker_widgets::kTopBar;
-using tracker_widgets::make_check;
-using tracker_widgets::make_spin;
 using tracker_widgets::set_colours;
 
 const QColor kBackground(92, 92, 92);
@@ -42,8 +35,6 @@ const QColor kLime(0, 255, 0);
 
 constexpr int kClientWidth = 828;
 constexpr int kClientHeight = 530;
-constexpr int kSettingsWidth = 557;
-constexpr int kSettingsHeight = 434;
 
 QColor qcolor(const platform::Rgb8& c) { return {c.r, c.g, c.b}; }
 
@@ -130,7 +121,7 @@ Tskeleton_tracker::Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget*
     body->addWidget(view, 1);
     layout->addLayout(body, 1);
 
-    settings_ = build_settings();
+    build_settings();
     content_->installEventFilter(this);
     setWidget(content_);
 
@@ -156,136 +147,9 @@ Tskeleton_tracker::~Tskeleton_tracker() {
     viewer_->set_scene(nullptr);
 }
 
-QFrame* Tskeleton_tracker::build_settings() {
-    auto* panel = new QFrame(content_);
-    panel->setObjectName(QStringLiteral("panel_settings"));
-    panel->setFixedSize(kSettingsWidth, kSettingsHeight);
-    panel->setFrameShape(QFrame::StyledPanel);
-    QPalette pp = panel->palette();
-    pp.setColor(QPalette::Window, kTopBar);
-    panel->setPalette(pp);
-    panel->setAutoFillBackground(true);
-    panel->hide();
-    auto* outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(4, 4, 4, 4);
-    outer->setSpacing(4);
-    auto* sections = new QWidget;
-    sections->setObjectName(QStringLiteral("settings_sections"));
-    auto* grid = new QGridLayout(sections);
-    grid->setContentsMargins(4, 4, 4, 4);
-    grid->setSpacing(8);
-
-    auto section = [](const QString& name, const QString& title) {
-        auto* box = new QGroupBox(title);
-        box->setObjectName(name);
-        return box;
-    };
-    auto form_row = [](QGridLayout* form, int row, const QString& caption, QWidget* field) {
-        form->addWidget(new QLabel(caption), row, 0);
-        form->addWidget(field, row, 1);
-    };
-    const tracker::TrackerOptions& o = core().options;
-
-    QGroupBox* skeletons = section(QStringLiteral("section_skeletons"), QStringLiteral("Skeletons"));
-    auto* skeletons_column = new QVBoxLayout(skeletons);
-    QCheckBox* centered = make_check(QStringLiteral("check_centered"), QStringLiteral("Centered Skeleton"), o.centered);
-    seated_ = make_check(QStringLiteral("check_seated"), QStringLiteral("Seated Skeleton"), o.seated);
-    all_skeletons_ =
-        make_check(QStringLiteral("check_all_skeletons"), QStringLiteral("All Skeletons"), o.all_skeletons);
-    mixed_ = make_check(QStringLiteral("check_mixed"), QStringLiteral("Mixed Skeletons"), o.mixed);
-    mixed_->setEnabled(o.all_skeletons);
-    for (QCheckBox* box : {centered, seated_, all_skeletons_, mixed_})
-        skeletons_column->addWidget(box);
-    skeletons_column->addStretch(1);
-    connect(centered, &QCheckBox::toggled, this, [this](bool on) { core().options.centered = on; });
-    connect(seated_, &QCheckBox::clicked, this, &Tskeleton_tracker::seated_click);
-    connect(all_skeletons_, &QCheckBox::clicked, this, &Tskeleton_tracker::all_skeletons_click);
-    connect(mixed_, &QCheckBox::clicked, this, &Tskeleton_tracker::all_skeletons_click);
-
-    QGroupBox* rendering = section(QStringLiteral("section_rendering"), QStringLiteral("Skeleton Rendering"));
-    auto* rendering_form = new QGridLayout(rendering);
-    QCheckBox* limb = make_check(QStringLiteral("check_const_limb_length"), QStringLiteral("Const. Limb Length"),
-                                 o.const_limb_length);
-    rendering_form->addWidget(limb, 0, 0, 1, 2);
-    QSpinBox* height = make_spin(QStringLiteral("spin_height"), 100, 220, o.skeleton_height_cm);
-    QSpinBox* lines = make_spin(QStringLiteral("spin_lines_width"), 1, 20, o.lines_width);
-    QSpinBox* joints = make_spin(QStringLiteral("spin_joints_width"), 1, 20, o.joints_width);
-    form_row(rendering_form, 1, QStringLiteral("Skeleton Heigth (cm)"), height);
-    form_row(rendering_form, 2, QStringLiteral("Skeleton Lines Width"), lines);
-    form_row(rendering_form, 3, QStringLiteral("Skeleton Joints Width"), joints);
-    rendering_form->setRowStretch(4, 1);
-    connect(limb, &QCheckBox::toggled, this, [this](bool on) { core().options.const_limb_length = on; });
-    connect(height, &QSpinBox::valueChanged, this, [this](int v) { core().options.skeleton_height_cm = v; });
-    connect(lines, &QSpinBox::valueChanged, this, [this](int v) {
-        core().options.lines_width = v;
-        viewer_->request_repaint();
-    });
-    connect(joints, &QSpinBox::valueChanged, this, [this](int v) {
-        core().options.joints_width = v;
-        viewer_->request_repaint();
-    });
-
-    QGroupBox* smoothing = section(QStringLiteral("section_smoothing"), QStringLiteral("Smoothing"));
-    auto* smoothing_form = new QGridLayout(smoothing);
-    const tracker::SmoothingEdits defaults;
-    smoothing_ = {make_spin(QStringLiteral("spin_smoothing"), 0, 10, defaults.smoothing),
-                  make_spin(QStringLiteral("spin_correction"), 0, 10, defaults.correction),
-                  make_spin(QStringLiteral("spin_prediction"), 0, 10, defaults.prediction),
-                  make_spin(QStringLiteral("spin_jitter_radius"), 0, 100, defaults.jitter_radius),
-                  make_spin(QStringLiteral("spin_max_deviation"), 0, 100, defaults.max_deviation)};
-    const std::array<const char*, 5> smoothing_captions = {"Smoothing", "Correction", "Prediction", "JitterRadius",
-                                                           "MaxDeviationRadius"};
-    for (std::size_t i = 0; i < smoothing_.size(); ++i) {
-        form_row(smoothing_form, static_cast<int>(i), QString::fromLatin1(smoothing_captions[i]), smoothing_[i]);
-        connect(smoothing_[i], &QSpinBox::valueChanged, this, &Tskeleton_tracker::smoothing_changed);
-    }
-    smoothing_form->setRowStretch(static_cast<int>(smoothing_.size()), 1);
-
-    QGroupBox* target = section(QStringLiteral("section_camera_target"), QStringLiteral("Camera Target"));
-    auto* target_form = new QGridLayout(target);
-    target_ = {make_spin(QStringLiteral("spin_target_x"), -100, 10, 0),
-               make_spin(QStringLiteral("spin_target_y"), -100, 10, 7),
-               make_spin(QStringLiteral("spin_target_z"), -100, 10, 0)};
-    const std::array<const char*, 3> axes = {"Desp X", "Desp Y", "Desp Z"};
-    for (std::size_t i = 0; i < target_.size(); ++i) {
-        form_row(target_form, static_cast<int>(i), QString::fromLatin1(axes[i]), target_[i]);
-        target_[i]->setToolTip(QStringLiteral("Camera target, in tenths of a metre"));
-        connect(target_[i], &QSpinBox::valueChanged, this, &Tskeleton_tracker::apply_camera_target);
-    }
-    auto* restore = new QPushButton(QStringLiteral("Restore"));
-    restore->setObjectName(QStringLiteral("button_restore"));
-    target_form->addWidget(restore, static_cast<int>(target_.size()), 1);
-    target_form->setRowStretch(static_cast<int>(target_.size()) + 1, 1);
-    connect(restore, &QPushButton::clicked, this, [this] {
-        for (std::size_t i = 0; i < target_.size(); ++i) {
-            const QSignalBlocker block(target_[i]);
-            target_[i]->setValue(i == 1 ? 7 : 0);
-        }
-        apply_camera_target();
-    });
-
-    grid->addWidget(skeletons, 0, 0);
-    grid->addWidget(rendering, 0, 1);
-    grid->addWidget(smoothing, 1, 0);
-    grid->addWidget(target, 1, 1);
-    grid->addWidget(build_environment(), 2, 0, 1, 2);
-    grid->addWidget(build_sensors(), 3, 0, 1, 2);
-    grid->setRowStretch(4, 1);
-    // The sections scroll inside the panel; the file buttons stay in sight.
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("scroll_settings"));
-    scroll->setWidget(sections);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll, 1);
-    outer->addWidget(build_file_buttons());
-    return panel;
-}
-
 void Tskeleton_tracker::place_settings() {
     const QPoint button = settings_button_->mapTo(content_, QPoint(0, 0));
-    settings_->move(std::max(0, button.x() - kSettingsWidth), top_bar_->height());
+    settings_->move(std::max(0, button.x() - tracker_panels::SettingsPanel::kWidth), top_bar_->height());
 }
 
 bool Tskeleton_tracker::eventFilter(QObject* watched, QEvent* event) {

@@ -31,7 +31,6 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QGroupBox;
 class QLineEdit;
 class QLabel;
 class QSpinBox;
@@ -43,6 +42,16 @@ class QWidget;
 namespace scene {
 class SceneViewer;
 }
+
+namespace tracker_panels {
+class SkeletonsSection;
+class RenderingSection;
+class SmoothingSection;
+class CameraTargetSection;
+class EnvironmentSection;
+class SensorsSection;
+class FileButtons;
+}  // namespace tracker_panels
 
 class Tskeleton_tracker : public QMdiSubWindow, private tracker::TrackerHooks, private scene::SceneHooks {
     Q_OBJECT
@@ -104,10 +113,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QFrame* build_settings();
-    QGroupBox* build_environment();
-    QGroupBox* build_sensors();
-    QWidget* build_file_buttons();
+    // The settings panel, hidden until the settings button shows it.
+    void build_settings();
+    void connect_skeletons(const tracker_panels::SkeletonsSection& section);
+    void connect_rendering(const tracker_panels::RenderingSection& section);
+    void connect_smoothing(const tracker_panels::SmoothingSection& section);
+    void connect_camera_target(const tracker_panels::CameraTargetSection& section);
+    void connect_environment(const tracker_panels::EnvironmentSection& section);
+    void connect_sensors(const tracker_panels::SensorsSection& section);
+    void connect_file_buttons(const tracker_panels::FileButtons& buttons);
 
     void seated_click();
     void all_skeletons_click();
@@ -119,7 +133,6 @@ private:
     void save_default();
     void environment_pose_changed();
     void sensor_row_selected(int row);
-    void sensor_number_changed();
     void push_sensor();
 
     void set_view_on(bool on);

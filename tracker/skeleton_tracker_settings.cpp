@@ -1,16 +1,14 @@
-// The tracker window's environment, sensors and configuration-file parts of
-// the settings panel, and the fusion tick.
+// The tracker window's settings panel: its wiring, the configuration file,
+// the environment, the virtual sensor's editors, and the fusion tick.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -18,14 +16,12 @@
 #include "platform/clock.h"
 #include "tracker/core/fusion.h"
 #include "tracker/scene/scene_viewer.h"
+#include "tracker/settings_panels.h"
 #include "tracker/skeleton_tracker.h"
-#include "tracker/tracker_widgets.h"
 #include "ui/dialog_service.h"
 
 namespace {
 
-using tracker_widgets::make_check;
-using tracker_widgets::make_spin;
 using ui::DialogService;
 
 // The control that holds each line of the configuration file.
@@ -48,30 +44,67 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-QGroupBox* Tskeleton_tracker::build_environment() {
-    auto* box = new QGroupBox(QStringLiteral("Environment"));
-    box->setObjectName(QStringLiteral("section_environment"));
-    auto* grid = new QGridLayout(box);
-    auto* import = new QPushButton(QStringLiteral("Import Environment"));
-    import->setObjectName(QStringLiteral("button_import_environment"));
-    show_environment_ =
-        make_check(QStringLiteral("check_show_environment"), QStringLiteral("Show/Hide Environment"), true);
-    grid->addWidget(import, 0, 0, 1, 2);
-    grid->addWidget(show_environment_, 0, 2, 1, 4);
-    const std::array<const char*, 6> names = {"spin_environment_x",     "spin_environment_y",
-                                              "spin_environment_z",     "spin_environment_rot_x",
-                                              "spin_environment_rot_y", "spin_environment_rot_z"};
-    const std::array<const char*, 6> captions = {"Desp X", "Desp Y", "Desp Z", "Rot X", "Rot Y", "Rot Z"};
-    for (std::size_t i = 0; i < environment_.size(); ++i) {
-        environment_[i] = make_spin(QLatin1String(names[i]), -1000, 1000, 0);
-        environment_[i]->setToolTip(i < 3 ? QStringLiteral("Centimetres") : QStringLiteral("Degrees"));
-        const int row = 1 + static_cast<int>(i % 3), column = i < 3 ? 0 : 2;
-        grid->addWidget(new QLabel(QLatin1String(captions[i])), row, column);
-        grid->addWidget(environment_[i], row, column + 1);
-        connect(environment_[i], &QSpinBox::valueChanged, this, &Tskeleton_tracker::environment_pose_changed);
-    }
-    grid->setColumnStretch(4, 1);
-    connect(import, &QPushButton::clicked, this, [this] {
+void Tskeleton_tracker::build_settings() {
+    auto* panel = new tracker_panels::SettingsPanel(core().options, core().virtual_sensor, content_);
+    settings_ = panel;
+    connect_skeletons(*panel->skeletons);
+    connect_rendering(*panel->rendering);
+    connect_smoothing(*panel->smoothing);
+    connect_camera_target(*panel->camera_target);
+    connect_environment(*panel->environment);
+    connect_sensors(*panel->sensors);
+    connect_file_buttons(*panel->files);
+}
+
+void Tskeleton_tracker::connect_skeletons(const tracker_panels::SkeletonsSection& section) {
+    seated_ = section.seated;
+    all_skeletons_ = section.all_skeletons;
+    mixed_ = section.mixed;
+    connect(section.centered, &QCheckBox::toggled, this, [this](bool on) { core().options.centered = on; });
+    connect(seated_, &QCheckBox::clicked, this, &Tskeleton_tracker::seated_click);
+    connect(all_skeletons_, &QCheckBox::clicked, this, &Tskeleton_tracker::all_skeletons_click);
+    connect(mixed_, &QCheckBox::clicked, this, &Tskeleton_tracker::all_skeletons_click);
+}
+
+void Tskeleton_tracker::connect_rendering(const tracker_panels::RenderingSection& section) {
+    connect(section.const_limb_length, &QCheckBox::toggled, this,
+            [this](bool on) { core().options.const_limb_length = on; });
+    connect(section.height, &QSpinBox::valueChanged, this, [this](int v) { core().options.skeleton_height_cm = v; });
+    connect(section.lines_width, &QSpinBox::valueChanged, this, [this](int v) {
+        core().options.lines_width = v;
+        viewer_->request_repaint();
+    });
+    connect(section.joints_width, &QSpinBox::valueChanged, this, [this](int v) {
+        core().options.joints_width = v;
+        viewer_->request_repaint();
+    });
+}
+
+void Tskeleton_tracker::connect_smoothing(const tracker_panels::SmoothingSection& section) {
+    smoothing_ = section.edits;
+    for (QSpinBox* edit : smoothing_)
+        connect(edit, &QSpinBox::valueChanged, this, &Tskeleton_tracker::smoothing_changed);
+}
+
+void Tskeleton_tracker::connect_camera_target(const tracker_panels::CameraTargetSection& section) {
+    target_ = section.target;
+    for (QSpinBox* axis : target_)
+        connect(axis, &QSpinBox::valueChanged, this, &Tskeleton_tracker::apply_camera_target);
+    connect(section.restore, &QPushButton::clicked, this, [this] {
+        for (std::size_t i = 0; i < target_.size(); ++i) {
+            const QSignalBlocker block(target_[i]);
+            target_[i]->setValue(tracker_panels::kCameraTargetDefaults[i]);
+        }
+        apply_camera_target();
+    });
+}
+
+void Tskeleton_tracker::connect_environment(const tracker_panels::EnvironmentSection& section) {
+    show_environment_ = section.show;
+    environment_ = section.pose;
+    for (QSpinBox* spin : environment_)
+        connect(spin, &QSpinBox::valueChanged, this, &Tskeleton_tracker::environment_pose_changed);
+    connect(section.import, &QPushButton::clicked, this, [this] {
         const QString path = DialogService::file_name(this, kMeshDialog, mesh_file_);
         if (!path.isEmpty())
             load_environment(path);
@@ -80,133 +113,55 @@ QGroupBox* Tskeleton_tracker::build_environment() {
         scene_.set_environment_visible(on);
         viewer_->request_repaint();
     });
-    return box;
 }
 
-QGroupBox* Tskeleton_tracker::build_sensors() {
-    auto* box = new QGroupBox(QStringLiteral("Sensors"));
-    box->setObjectName(QStringLiteral("section_sensors"));
-    auto* column = new QVBoxLayout(box);
-
-    const tracker::VirtualSensor& vs = core().virtual_sensor;
-    sensors_ = new QTableWidget(tracker::kSensorRows, tracker::kSensorColumns);
-    sensors_->setObjectName(QStringLiteral("table_sensors"));
-    QStringList headers;
-    for (const char* h : tracker::kSensorHeaders)
-        headers << QLatin1String(h);
-    sensors_->setHorizontalHeaderLabels(headers);
-    sensors_->setColumnHidden(tracker::kSensorVis, true);
-    QFont header_font = sensors_->horizontalHeader()->font();
-    header_font.setBold(false);
-    sensors_->horizontalHeader()->setFont(header_font);
-    sensors_->verticalHeader()->hide();
-    sensors_->verticalHeader()->setDefaultSectionSize(18);
-    sensors_->horizontalHeader()->setDefaultSectionSize(38);
-    sensors_->horizontalHeader()->setMinimumSectionSize(20);
-    sensors_->setColumnWidth(tracker::kSensorName, 44);
-    sensors_->setColumnWidth(tracker::kSensorJoint1, 58);
-    sensors_->setColumnWidth(tracker::kSensorJoint2, 58);
-    sensors_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    sensors_->setSelectionMode(QAbstractItemView::SingleSelection);
-    sensors_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    sensors_->setFixedHeight(20 + 18 * tracker::kSensorRows + 2 * sensors_->frameWidth() + 16);
-    for (int r = 0; r < tracker::kSensorRows; ++r)
-        for (int c = 0; c < tracker::kSensorColumns; ++c)
-            sensors_->setItem(r, c, new QTableWidgetItem(text(vs.rows[std::size_t(r)][std::size_t(c)])));
-    column->addWidget(sensors_);
+void Tskeleton_tracker::connect_sensors(const tracker_panels::SensorsSection& section) {
+    sensors_ = section.table;
+    sensor_name_ = section.name;
+    sensor_joints_ = section.joints;
+    sensor_numbers_ = section.numbers;
+    sensor_enabled_ = section.enabled;
+    sensor_visible_ = section.visible;
+    colocar_ = section.colocar;
     connect(sensors_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (row >= 0)
             sensor_row_selected(row);
     });
-
-    auto* editors = new QGridLayout;
-    column->addLayout(editors);
-    sensor_name_ = new QLineEdit;
-    sensor_name_->setObjectName(QStringLiteral("edit_sensor_name"));
-    editors->addWidget(new QLabel(QStringLiteral("Name")), 0, 0);
-    editors->addWidget(sensor_name_, 0, 1);
     connect(sensor_name_, &QLineEdit::textEdited, this, [this](const QString& name) {
         core().virtual_sensor.set_name(name.toStdString());
         push_sensor();
     });
-    for (std::size_t j = 0; j < sensor_joints_.size(); ++j) {
-        auto* combo = new QComboBox;
-        combo->setObjectName(QStringLiteral("combo_sensor_joint%1").arg(j + 1));
-        for (const char* item : tracker::kSensorJointItems)
-            combo->addItem(QLatin1String(item));
-        sensor_joints_[j] = combo;
-        editors->addWidget(new QLabel(QStringLiteral("Joint %1").arg(j + 1)), 0, 2 + 2 * int(j));
-        editors->addWidget(combo, 0, 3 + 2 * int(j));
-        connect(combo, &QComboBox::activated, this, [this, j](int index) {
+    for (std::size_t j = 0; j < sensor_joints_.size(); ++j)
+        connect(sensor_joints_[j], &QComboBox::activated, this, [this, j](int index) {
             core().virtual_sensor.set_joint(int(j) + 1, sensor_joints_[j]->itemText(index).toStdString());
             push_sensor();
         });
-    }
-    const std::array<const char*, 9> names = {"spin_sensor_pos_x",  "spin_sensor_pos_y",  "spin_sensor_pos_z",
-                                              "spin_sensor_rot_x",  "spin_sensor_rot_y",  "spin_sensor_rot_z",
-                                              "spin_sensor_size_x", "spin_sensor_size_y", "spin_sensor_size_z"};
-    const std::array<const char*, 9> captions = {"Pos X", "Pos Y",  "Pos Z",  "Rot X", "Rot Y",
-                                                 "Rot Z", "Size X", "Size Y", "Size Z"};
-    for (std::size_t i = 0; i < sensor_numbers_.size(); ++i) {
-        const tracker::SensorNumberRange range = tracker::kSensorNumberRanges[i];
-        sensor_numbers_[i] = make_spin(QLatin1String(names[i]), range.min, range.max, vs.editors.numbers[i]);
-        const int row = 1 + int(i % 3), col = 2 * int(i / 3);
-        editors->addWidget(new QLabel(QLatin1String(captions[i])), row, col);
-        editors->addWidget(sensor_numbers_[i], row, col + 1);
+    for (std::size_t i = 0; i < sensor_numbers_.size(); ++i)
         connect(sensor_numbers_[i], &QSpinBox::valueChanged, this, [this, i](int value) {
             core().virtual_sensor.set_number(int(i), value);
             push_sensor();
         });
-    }
-    sensor_enabled_ = make_check(QStringLiteral("check_sensor_enabled"), QStringLiteral("Enabled"), true);
-    sensor_visible_ = make_check(QStringLiteral("check_sensor_visible"), QStringLiteral("Visible"), true);
-    colocar_ = make_check(QStringLiteral("check_colocar"), QStringLiteral("Colocar"), false);
-    colocar_->setToolTip(QStringLiteral("Place the box on the right hand; clear to arm it"));
-    auto* checks = new QHBoxLayout;
-    for (QCheckBox* c : {sensor_enabled_, sensor_visible_, colocar_})
-        checks->addWidget(c);
-    checks->addStretch(1);
-    editors->addLayout(checks, 4, 0, 1, 6);
-    connect(sensor_enabled_, &QCheckBox::clicked, this, [this](bool on) {
-        core().virtual_sensor.set_enabled(on);
-        push_sensor();
-    });
-    connect(sensor_visible_, &QCheckBox::clicked, this, [this](bool on) {
-        core().virtual_sensor.set_visible(on);
-        push_sensor();
-    });
-    connect(colocar_, &QCheckBox::clicked, this, [this](bool on) {
-        core().virtual_sensor.set_colocar(on);
-        push_sensor();
-    });
-    return box;
+    // Each box edits its own field of the selected row.
+    const std::array<std::pair<QCheckBox*, void (tracker::VirtualSensor::*)(bool)>, 3> checks = {
+        {{sensor_enabled_, &tracker::VirtualSensor::set_enabled},
+         {sensor_visible_, &tracker::VirtualSensor::set_visible},
+         {colocar_, &tracker::VirtualSensor::set_colocar}}};
+    for (const auto& [check, set] : checks)
+        connect(check, &QCheckBox::clicked, this, [this, set = set](bool on) {
+            (core().virtual_sensor.*set)(on);
+            push_sensor();
+        });
 }
 
-QWidget* Tskeleton_tracker::build_file_buttons() {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("panel_file_buttons"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(4, 0, 4, 0);
-    const std::array<std::pair<const char*, const char*>, 4> buttons = {
-        {{"button_save_default", "Save as Default"},
-         {"button_open_default", "Open Default"},
-         {"button_save_as", "Save as..."},
-         {"button_open_configuration", "Open Configuration"}}};
-    std::array<QPushButton*, 4> made{};
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        made[i] = new QPushButton(QLatin1String(buttons[i].second));
-        made[i]->setObjectName(QLatin1String(buttons[i].first));
-        layout->addWidget(made[i]);
-    }
-    connect(made[0], &QPushButton::clicked, this, &Tskeleton_tracker::save_default);
-    connect(made[1], &QPushButton::clicked, this, [this] { load_configuration(default_configuration()); });
-    connect(made[2], &QPushButton::clicked, this, &Tskeleton_tracker::save_as);
-    connect(made[3], &QPushButton::clicked, this, [this] {
+void Tskeleton_tracker::connect_file_buttons(const tracker_panels::FileButtons& buttons) {
+    connect(buttons.save_default, &QPushButton::clicked, this, &Tskeleton_tracker::save_default);
+    connect(buttons.open_default, &QPushButton::clicked, this, [this] { load_configuration(default_configuration()); });
+    connect(buttons.save_as, &QPushButton::clicked, this, &Tskeleton_tracker::save_as);
+    connect(buttons.open_configuration, &QPushButton::clicked, this, [this] {
         const QString path = DialogService::file_name(this, kOpenDialog);
         if (!path.isEmpty())
             load_configuration(path);
     });
-    return row;
 }
 
 void Tskeleton_tracker::seated_click() {
