@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const report::Report& r : project.value->reports)
         for (const report::Page& p : r.pages) {
             std::optional<report::Dataset> rows;
-            if (p.band)
-                if (const report::DatasetDef* def = project.value->find_dataset(p.band->dataset)) {
+            if (!p.bands.empty())
+                if (const report::DatasetDef* def = project.value->find_dataset(p.bands.back().dataset)) {
                     rows.emplace(*def);
                     rows->open();
                     for (int k = 0; k < 3; ++k)

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "owas/assess/reba_output.h"
+#include "owas/charts/observation_table.h"
 #include "owas/charts/report_charts.h"
 #include "owas/core/categories.h"
 #include "owas/core/number_format.h"
@@ -82,8 +83,8 @@ std::optional<std::string> read_list(const std::string& option, std::vector<Rang
     return std::nullopt;
 }
 
-const std::set<std::string> kFlags = {"--no-inferred", "--no-limb-length", "--seated", "--not-centered", "--help", "-h",
-                                      "--version"};
+const std::set<std::string> kFlags = {"--no-inferred", "--no-limb-length", "--seated", "--not-centered",
+                                      "--summarise",   "--help",           "-h",       "--version"};
 const std::set<std::string> kValued = {"--sensor",
                                        "--frequency",
                                        "--per",
@@ -216,6 +217,8 @@ std::optional<std::string> apply(CommandLine& cl, const std::string& name, const
         s.seated = true;
     else if (name == "--not-centered")
         s.centered = false;
+    else if (name == "--summarise")
+        cl.summarise = true;
     else if (name == "--help" || name == "-h")
         cl.help = true;
     else if (name == "--version")
@@ -312,6 +315,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
         return fail("--report needs --out DIR");
     if (!cl.report_kind && !cl.out_dir.empty())
         return fail("--out goes with --report pdf|txt");
+    if (!cl.report_kind && cl.summarise)
+        return fail("--summarise goes with --report pdf|txt");
     if (!has_owas(cl.settings.method) && cl.codes)
         return fail("--codes needs --method owas or both");
     if (!has_owas(cl.settings.method) && cl.measures)
@@ -343,6 +348,8 @@ std::string usage_text() {
            "  --codes FILE.csv           write every observation's code and category\n"
            "  --csv FILE.csv             write every observation's code with the measures behind it\n"
            "  --report pdf|txt --out DIR write the report (owas.pdf or owas.txt, and Report.ndr) into DIR\n"
+           "  --summarise                the report's observation table as runs of equal codes, each with\n"
+           "                             its count and time span (one row per observation by default)\n"
            "  --method owas|reba|both    the assessments to run (owas)\n"
            "  --reba-frequency N         REBA evaluations per second (1..10; 5)\n"
            "  --reba-thresholds T,L,R,NL,NR,A,E\n"
@@ -457,10 +464,6 @@ std::string codes_csv(const owas::ObservationCycle& cycle) {
 std::map<std::string, std::string> report_items(const Pipeline& pipeline) {
     const AssessSettings& s = pipeline.settings();
     return owas::report_items(pipeline.cycle(), {s.frequency, s.unit, s.load - 1, s.thresholds});
-}
-
-std::vector<std::vector<std::string>> report_rows(const owas::ObservationCycle& cycle) {
-    return owas::report_rows(cycle.history());
 }
 
 int run_assess(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err) {
@@ -601,7 +604,7 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         request.app_dir = cl.out_dir;
         request.outputs = &outputs;
         request.items = report_items(pipeline);
-        request.rows = report_rows(pipeline.cycle());
+        owas::set_observation_table(request, pipeline.cycle(), cl.summarise);
         request.kind = *cl.report_kind;
         if (request.kind == report::OutputKind::Pdf)
             request.charts = owas::report_charts(pipeline.cycle());

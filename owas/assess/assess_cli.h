@@ -24,6 +24,7 @@ struct CommandLine {
     std::optional<std::string> reba_scores;         // --reba-scores FILE.csv
     std::optional<report::OutputKind> report_kind;  // --report pdf|txt
     std::string out_dir;                            // --out DIR
+    bool summarise = false;                         // --summarise: the report's table as runs of equal codes
     bool help = false;
     bool version = false;
 };
@@ -53,10 +54,8 @@ std::string measures_row(std::size_t num, std::int64_t time_ms, int category, co
 // stored observation.
 std::string codes_csv(const owas::ObservationCycle& cycle);
 
-// What the OWAS window hands the report: the named texts and one row per
-// observation (digits, category, number).
+// What the OWAS window hands the report: the named texts.
 std::map<std::string, std::string> report_items(const Pipeline& pipeline);
-std::vector<std::vector<std::string>> report_rows(const owas::ObservationCycle& cycle);
 
 struct Environment {
     std::filesystem::path program_dir;  // holds owas.rav

@@ -1,7 +1,9 @@
 #include "owas/core/report_items.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
 
 #include "owas/core/number_format.h"
 
@@ -68,6 +70,56 @@ std::vector<std::vector<std::string>> report_rows(const ObservationHistory& hist
         const ObservationCodes& r = history.codigo(n);
         rows.push_back({std::to_string(r.espalda), std::to_string(r.brazos), std::to_string(r.piernas),
                         std::to_string(r.carga), std::to_string(r.riesgo), std::to_string(n)});
+    }
+    return rows;
+}
+
+namespace {
+
+bool same_code(const ObservationCodes& a, const ObservationCodes& b) {
+    return a.espalda == b.espalda && a.brazos == b.brazos && a.piernas == b.piernas && a.carga == b.carga;
+}
+
+}  // namespace
+
+std::vector<ObservationRun> observation_runs(const ObservationHistory& history,
+                                             std::span<const std::int64_t> times_ms) {
+    std::vector<ObservationRun> runs;
+    const std::size_t n = std::min(history.size(), times_ms.size());
+    for (std::size_t k = 1; k <= n; ++k) {
+        const ObservationCodes& c = history.codigo(k);
+        const std::int64_t t = times_ms[k - 1];
+        if (!runs.empty() && same_code(runs.back().codes, c)) {
+            ++runs.back().count;
+            runs.back().to_ms = t;
+        } else {
+            runs.push_back(ObservationRun{c, k, 1, t, t});
+        }
+    }
+    return runs;
+}
+
+std::string clock_text(std::int64_t ms) {
+    const auto a = static_cast<unsigned long long>(std::max<std::int64_t>(ms, 0));
+    const unsigned long long s = a / 1000, h = s / 3600, m = s / 60 % 60, sec = s % 60, milli = a % 1000;
+    char buf[64];
+    if (h > 0)
+        std::snprintf(buf, sizeof buf, "%llu:%02llu:%02llu.%03llu", h, m, sec, milli);
+    else
+        std::snprintf(buf, sizeof buf, "%llu:%02llu.%03llu", m, sec, milli);
+    return buf;
+}
+
+std::vector<std::vector<std::string>> run_rows(const std::vector<ObservationRun>& runs) {
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(runs.size());
+    for (const ObservationRun& r : runs) {
+        const ObservationCodes& c = r.codes;
+        std::string code;
+        for (int d : {c.espalda, c.brazos, c.piernas, c.carga})
+            code += std::to_string(d);
+        rows.push_back({std::move(code), std::to_string(c.riesgo), std::to_string(r.count), clock_text(r.from_ms),
+                        clock_text(r.to_ms)});
     }
     return rows;
 }

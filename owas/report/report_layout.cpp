@@ -202,13 +202,18 @@ platform::Parsed<Document> layout(const Project& project, const Report& report, 
     doc.title = report.title;
     doc.fonts = project.fonts;
 
-    const Band* band = page.band ? &*page.band : nullptr;
+    // The band of the dataset handed in; a page with bands needs one of them.
+    const Band* band = data ? page.band_for(data->name()) : nullptr;
+    if (!band && !page.bands.empty()) {
+        const Band& b = page.bands.front();
+        return platform::Parsed<Document>::fail(
+            platform::FileError{project.file, b.source_line, 0,
+                                data ? "page '" + page.name + "' has no band for dataset '" + data->name() + "'"
+                                     : "band '" + b.name + "' needs dataset '" + b.dataset + "'"});
+    }
     std::vector<int> field_of_column;
     std::size_t rows = 0, first_capacity = 0, capacity = 1;
     if (band) {
-        if (!data || data->name() != band->dataset)
-            return platform::Parsed<Document>::fail(platform::FileError{
-                project.file, band->source_line, 0, "band '" + band->name + "' needs dataset '" + band->dataset + "'"});
         for (const Column& c : band->columns) {
             field_of_column.push_back(data->field_index(c.field));
             if (field_of_column.back() < 0)

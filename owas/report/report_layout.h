@@ -76,8 +76,9 @@ struct LayoutContext {
 };
 
 // Lays out one page definition: the header and footer on every page, the
-// summary on the first, the charts regions after it (graphics only), the
-// band's rows flowing below with its headings repeated on every page, then
+// summary on the first, the charts regions after it (graphics only), the rows
+// of the band that prints `data` flowing below with its headings repeated on
+// every page (the page's other bands are left out), then
 // the context's sections. {page}, {pages}, {date} and {report} in captions
 // are replaced.
 platform::Parsed<Document> layout(const Project& project, const Report& report, const Page& page, const Dataset* data,

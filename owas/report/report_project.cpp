@@ -26,12 +26,18 @@ auto* find_in_page(P& page, std::string_view name, ItemKind kind = ItemKind::Tex
     for (auto& region : page.charts)
         if (auto* item = find_named(region.items, name, kind))
             return item;
-    if (page.band)
-        return find_named(page.band->items, name, kind);
+    for (auto& band : page.bands)
+        if (auto* item = find_named(band.items, name, kind))
+            return item;
     return static_cast<decltype(find_named(page.header.items, name, kind))>(nullptr);
 }
 
 }  // namespace
+
+const Band* Page::band_for(std::string_view dataset) const {
+    auto it = std::find_if(bands.begin(), bands.end(), [&](const Band& b) { return b.dataset == dataset; });
+    return it == bands.end() ? nullptr : &*it;
+}
 
 Item* Page::find_item(std::string_view item_name) { return find_in_page(*this, item_name); }
 const Item* Page::find_item(std::string_view item_name) const { return find_in_page(*this, item_name); }
@@ -647,9 +653,6 @@ Parser::Fail Parser::region(const Statement& st) {
 }
 
 Parser::Fail Parser::band(const Statement& st) {
-    const int kc = st.keyword.column;
-    if (page_->band)
-        return LineError{kc, "a page has one band; the first is at line " + std::to_string(page_->band->source_line)};
     Band b;
     b.source_line = line_;
     if (auto e = head(st, 1, "band NAME dataset=NAME [heading=LENGTH] [columns-at=LENGTH] [row=LENGTH]",
@@ -659,6 +662,9 @@ Parser::Fail Parser::band(const Statement& st) {
     if (!ds)
         return LineError{0, "band " + platform::quoted(b.name) + " needs dataset=NAME"};
     b.dataset = ds->value;
+    if (const Band* other = page_->band_for(b.dataset))
+        return LineError{ds->column, "a page has one band per dataset; the band of " + platform::quoted(b.dataset) +
+                                         " is at line " + std::to_string(other->source_line)};
     if (const Token* h = option(st, "heading"))
         if (auto e = length(*h, b.heading_height))
             return e;
@@ -671,8 +677,7 @@ Parser::Fail Parser::band(const Statement& st) {
         if (b.row_height < kMinRowHeight)
             return LineError{r->column, "a band row must be at least 1pt high"};
     }
-    page_->band = std::move(b);
-    band_ = &*page_->band;
+    band_ = &page_->bands.emplace_back(std::move(b));
     items_ = &band_->items;
     return std::nullopt;
 }
@@ -718,30 +723,30 @@ Parser::Fail Parser::validate_page(const Page& page) {
             error_line_ = page.source_line;
             return LineError{0, "a charts region of page '" + page.name + "' is taller than the page has room"};
         }
-    if (!page.band)
-        return std::nullopt;
-    const Band& b = *page.band;
-    if (auto e = check_region(b.items))
-        return e;
-    const DatasetDef* ds = project_.find_dataset(b.dataset);
-    if (!ds) {
-        error_line_ = b.source_line;
-        return LineError{0, "unknown dataset " + platform::quoted(b.dataset)};
-    }
-    for (const Column& c : b.columns) {
-        error_line_ = c.source_line;
-        const bool known =
-            std::any_of(ds->fields.begin(), ds->fields.end(), [&](const FieldDef& f) { return f.name == c.field; });
-        if (!known)
-            return LineError{0, "dataset " + platform::quoted(ds->name) + " has no field " + platform::quoted(c.field)};
-        for (const std::string& f : {c.font, c.heading_font})
-            if (!project_.find_font(f))
-                return LineError{0, "unknown font " + platform::quoted(f)};
-    }
-    // Later pages hold the header, the footer, the band's heading and at least one row.
-    if (page.header.height + page.footer.height + b.heading_height + b.row_height > content + 1e-9) {
-        error_line_ = b.source_line;
-        return LineError{0, "band " + platform::quoted(b.name) + " has no room for a row below the header"};
+    for (const Band& b : page.bands) {
+        if (auto e = check_region(b.items))
+            return e;
+        const DatasetDef* ds = project_.find_dataset(b.dataset);
+        if (!ds) {
+            error_line_ = b.source_line;
+            return LineError{0, "unknown dataset " + platform::quoted(b.dataset)};
+        }
+        for (const Column& c : b.columns) {
+            error_line_ = c.source_line;
+            const bool known =
+                std::any_of(ds->fields.begin(), ds->fields.end(), [&](const FieldDef& f) { return f.name == c.field; });
+            if (!known)
+                return LineError{0, "dataset " + platform::quoted(ds->name) + " has no field " +
+                                        platform::quoted(c.field)};
+            for (const std::string& f : {c.font, c.heading_font})
+                if (!project_.find_font(f))
+                    return LineError{0, "unknown font " + platform::quoted(f)};
+        }
+        // Later pages hold the header, the footer, the band's heading and at least one row.
+        if (page.header.height + page.footer.height + b.heading_height + b.row_height > content + 1e-9) {
+            error_line_ = b.source_line;
+            return LineError{0, "band " + platform::quoted(b.name) + " has no room for a row below the header"};
+        }
     }
     error_line_ = 0;
     return std::nullopt;

@@ -129,8 +129,12 @@ struct Page {
     // After the summary, in order, in graphic outputs only (the plain text
     // leaves them out); each starts a new page when it does not fit.
     std::vector<Region> charts;
-    std::optional<Band> band;
+    // One band per dataset at most; a run prints the band of the dataset it fills.
+    std::vector<Band> bands;
     int source_line = 0;
+
+    // The band that prints `dataset`, or nullptr.
+    const Band* band_for(std::string_view dataset) const;
 
     // Named text item, or nullptr.
     Item* find_item(std::string_view item_name);

@@ -49,9 +49,9 @@ RunResult run_unguarded(const RunRequest& request, DocumentRenderer* pdf) {
         if (platform::Status st = page->set_chart(name, chart); !st)
             return failed(st, project_file);
 
-    const DatasetDef* def = project.find_dataset(kDatasetName);
+    const DatasetDef* def = project.find_dataset(request.dataset);
     if (!def)
-        return failed(platform::FileError{project_file, 0, 0, std::string("no dataset '") + kDatasetName + "'"});
+        return failed(platform::FileError{project_file, 0, 0, "no dataset '" + request.dataset + "'"});
     Dataset data(*def);
     if (platform::Status st = data.set_working_fields(request.working_fields); !st)
         return failed(st, project_file);

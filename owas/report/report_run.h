@@ -22,6 +22,8 @@ inline constexpr const char* kIntermediateFileName = "Report.ndr";
 inline constexpr const char* kReportName = "Report1";
 inline constexpr const char* kPageName = "Report1.Page1";
 inline constexpr const char* kDatasetName = "ClientDataSetGridCods";
+// The summarised observation table: one row per run of equal codes.
+inline constexpr const char* kRunsDatasetName = "ObservationRuns";
 
 enum class OutputKind { Pdf, Text };
 
@@ -29,6 +31,8 @@ struct RunRequest {
     std::filesystem::path project;             // usually kProjectFileName in app_dir
     std::filesystem::path app_dir;             // receives the output and the intermediate file
     std::map<std::string, std::string> items;  // text item name -> text
+    // The dataset the rows fill, and so the band that prints them.
+    std::string dataset = kDatasetName;
     // Values of the observation rows, in the order of the working fields.
     std::vector<std::string> working_fields = {"espalda", "brazos", "piernas", "carga", "riesgo", "num"};
     std::vector<std::vector<std::string>> rows;

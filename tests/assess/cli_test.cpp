@@ -207,6 +207,56 @@ TEST_F(AssessProgram, WritesTheTextReportWithTheRunsFigures) {
         EXPECT_NE(txt.find(expected), std::string::npos) << expected << " missing from\n" << txt;
 }
 
+// The rows below a heading line of the text report and its rule, blanks
+// collapsed, up to the first line that is not a row (empty, or the footer's rule).
+std::vector<std::string> rows_under(const std::string& text, const std::string& heading) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string collapsed;
+        for (std::string w; words >> w;)
+            collapsed += (collapsed.empty() ? "" : " ") + w;
+        lines.push_back(collapsed);
+    }
+    std::vector<std::string> rows;
+    auto at = std::find(lines.begin(), lines.end(), heading);
+    if (at == lines.end())
+        return rows;
+    if (++at != lines.end() && at->starts_with('-'))
+        ++at;
+    for (; at != lines.end() && !at->empty() && (*at)[0] != '-'; ++at)
+        rows.push_back(*at);
+    return rows;
+}
+
+TEST_F(AssessProgram, SummariseFoldsTheReportsObservationTableIntoRunsOfEqualCodes) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* heading;
+        std::vector<std::string> rows;
+        const char* left_out;
+    };
+    for (const Case& c : {Case{{},
+                               "No. Trunk Arms Legs Load Category",
+                               {"1 1 1 2 1 1", "2 1 1 2 1 1", "3 1 1 4 1 2", "4 1 1 4 1 2", "5 1 1 4 1 2"},
+                               "runs of equal codes"},
+                          Case{{"--summarise"},
+                               "Code Category Observations From To",
+                               {"1121 1 2 0:00.200 0:00.400", "1141 2 3 0:00.600 0:01.000"},
+                               "No. Trunk"}}) {
+        const std::string out_dir = dir_ / (c.options.empty() ? "full" : "runs");
+        std::filesystem::create_directory(out_dir);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--report", "txt", "--out", out_dir, rec_});
+        const Outcome r = run(args);
+        ASSERT_EQ(r.code, kExitOk) << r.err;
+        const std::string txt = read_text(std::filesystem::path(out_dir) / "owas.txt");
+        EXPECT_EQ(rows_under(txt, c.heading), c.rows) << txt;
+        EXPECT_EQ(txt.find(c.left_out), std::string::npos) << txt;
+    }
+}
+
 struct ErrorCase {
     const char* name;
     std::vector<std::string> args;  // {rec}, {bad} and {dir} stand for the fixture's files
@@ -299,6 +349,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--codes", "{dir}/codes.csv", "--out", "{dir}/out", "{rec}"},
                   kExitUsage,
                   "--out goes with --report"},
+        ErrorCase{"SummariseWithoutReport",
+                  {"--summarise", "--codes", "{dir}/codes.csv", "{rec}"},
+                  kExitUsage,
+                  "--summarise goes with --report"},
         ErrorCase{"MissingOutFolder",
                   {"--codes", "{dir}/codes.csv", "--report", "txt", "--out", "{dir}/none", "{rec}"},
                   kExitUsage,

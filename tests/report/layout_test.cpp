@@ -127,6 +127,61 @@ TEST(ReportLayout, FailsWhenTheBandsDatasetIsNotGiven) {
     EXPECT_NE(doc.error.message.find("needs dataset 'Rows'"), std::string::npos);
 }
 
+// A page with a band for D and one for E; F has none.
+constexpr const char* kTwoBands = R"(posturion-report 1
+dataset D
+  field a width=1
+dataset E
+  field b width=1
+dataset F
+  field c width=1
+report R
+  page R.P
+    size 2 2
+    band ByD dataset=D heading=2ln row=1ln
+      label 0 0 1 1ln "Title of D"
+      column a 0 1 "A"
+    band ByE dataset=E heading=2ln row=1ln
+      label 0 0 1 1ln "Title of E"
+      column b 0 1 "B"
+)";
+
+TEST(ReportLayout, PrintsOnlyTheBandOfTheDatasetItIsHanded) {
+    auto p = report::parse_project(kTwoBands, "two.rav");
+    ASSERT_TRUE(p) << p.error.text();
+    struct Case {
+        const char* dataset;
+        std::vector<std::string> printed, left_out;
+    };
+    for (const Case& c : {Case{"D", {"Title of D", "A", "v1", "v2"}, {"Title of E", "B"}},
+                          Case{"E", {"Title of E", "B", "v1", "v2"}, {"Title of D", "A"}}}) {
+        report::Dataset data(*p.value->find_dataset(c.dataset));
+        data.open();
+        ASSERT_TRUE(data.insert({"v1"}));
+        ASSERT_TRUE(data.insert({"v2"}));
+        auto doc = report::layout(*p.value, *p.value->find_report("R"), *p.value->find_page("R.P"), &data, {});
+        ASSERT_TRUE(doc) << doc.error.text();
+        std::vector<std::string> texts;
+        for (const report::PageRun& page : doc.value->pages)
+            for (const report::TextRun& t : page.texts)
+                texts.push_back(t.text);
+        for (const std::string& t : c.printed)
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), t), 1) << c.dataset << ": " << t;
+        for (const std::string& t : c.left_out)
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), t), 0) << c.dataset << ": " << t;
+    }
+}
+
+TEST(ReportLayout, FailsWhenThePageHasNoBandForTheDataset) {
+    auto p = report::parse_project(kTwoBands, "two.rav");
+    ASSERT_TRUE(p) << p.error.text();
+    report::Dataset data(*p.value->find_dataset("F"));
+    data.open();
+    auto doc = report::layout(*p.value, *p.value->find_report("R"), *p.value->find_page("R.P"), &data, {});
+    ASSERT_FALSE(doc);
+    EXPECT_NE(doc.error.message.find("page 'R.P' has no band for dataset 'F'"), std::string::npos) << doc.error.text();
+}
+
 TEST(ReportLayout, SectionsFollowTheBandOnPagesOfTheirOwnAndCountInThePageTotal) {
     Loaded l = small_project(2);
     report::Page* page = l.project.find_page("R.P");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "owas/charts/observation_table.h"
 #include "owas/charts/report_charts.h"
 #include "owas/core/report_items.h"
 #include "owas/report/report_run.h"
@@ -73,7 +74,7 @@ std::unique_ptr<owas::ObservationCycle> fixture_run() {
     return cycle;
 }
 
-TEST(OwasTextReport, OfAFixtureRunMatchesTheGoldenFile) {
+TEST(OwasTextReport, OfAFixtureRunMatchesTheGoldenFileInFullAndSummarised) {
     const auto run = fixture_run();
     const owas::ObservationCycle& cycle = *run;
     ASSERT_EQ(cycle.tiempo_owas(), 16500);
@@ -82,22 +83,25 @@ TEST(OwasTextReport, OfAFixtureRunMatchesTheGoldenFile) {
     settings.frequency = 4;
     settings.load_index = 0;
     settings.thresholds = kThresholds;
-    report_test::TempDir dir;
-    report::RunRequest request;
-    request.project = POSTURION_SHIPPED_PROJECT;
-    request.app_dir = dir.path();
-    request.items = owas::report_items(cycle, settings);
-    request.rows = owas::report_rows(cycle.history());
-    request.kind = report::OutputKind::Text;
-    request.date = "2024-01-01 18:00";
-    const report::RunResult result = report::run_report(request, nullptr);
-    ASSERT_TRUE(result.status) << result.status.error().text();
+    for (const auto& [summarised, file] :
+         {std::pair{false, "owas-fixture-run.txt"}, std::pair{true, "owas-fixture-run-summarised.txt"}}) {
+        report_test::TempDir dir;
+        report::RunRequest request;
+        request.project = POSTURION_SHIPPED_PROJECT;
+        request.app_dir = dir.path();
+        request.items = owas::report_items(cycle, settings);
+        owas::set_observation_table(request, cycle, summarised);
+        request.kind = report::OutputKind::Text;
+        request.date = "2024-01-01 18:00";
+        const report::RunResult result = report::run_report(request, nullptr);
+        ASSERT_TRUE(result.status) << result.status.error().text();
 
-    const std::string text = report_test::read_text(result.output);
-    const auto golden = std::filesystem::path(POSTURION_REPORT_TEST_DIR) / "golden" / "owas-fixture-run.txt";
-    if (std::getenv("POSTURION_UPDATE_GOLDEN"))
-        report_test::write_text(golden, text);
-    EXPECT_EQ(text, report_test::read_text(golden));
+        const std::string text = report_test::read_text(result.output);
+        const auto golden = std::filesystem::path(POSTURION_REPORT_TEST_DIR) / "golden" / file;
+        if (std::getenv("POSTURION_UPDATE_GOLDEN"))
+            report_test::write_text(golden, text);
+        EXPECT_EQ(text, report_test::read_text(golden)) << file;
+    }
 }
 
 TEST(OwasReportCharts, CategoryColumnsAreTheSharesInTheCategoryColours) {

@@ -131,6 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"line width beyond a printer", kPage + "footer\nline 0 0 1 0 width=5000\n", 5, 14, "at most 1000"},
         ErrorCase{"field wider than a line can be", kHead + "dataset D\nfield a width=100000\n", 3, 9,
                   "from 1 to 10000"},
+        ErrorCase{"second band of one dataset",
+                  kHead + "dataset D\nfield a width=1\nreport R\npage R.P\nband A dataset=D\nband B dataset=D\n", 7, 8,
+                  "one band per dataset; the band of 'D' is at line 6"},
+        ErrorCase{"item named twice in two bands",
+                  kHead + "dataset D\nfield a width=1\ndataset E\nfield b width=1\nreport R\npage R.P\nband A "
+                          "dataset=D\ntext T 0 0 1 1 \"x\"\nband B dataset=E\ntext T 0 0 1 1 \"y\"\n",
+                  11, 0, "item 'T' already defined at line 9"},
         ErrorCase{"band row taller than the page",
                   kHead + "dataset D\nfield a width=1\nreport R\npage R.P\nsize 2 2\nheader height=1.5\nband B "
                           "dataset=D row=1\n",
@@ -227,10 +234,10 @@ TEST(ShippedOwasProject, DefinesTheObservationFieldsAndPrintsTheWorkingOnes) {
         EXPECT_EQ(ds->fields[i].width, expected[i].second) << expected[i].first;
     }
     const report::Page* page = p.value->find_page("Report1.Page1");
-    ASSERT_TRUE(page->band.has_value());
-    EXPECT_EQ(page->band->dataset, "ClientDataSetGridCods");
+    const report::Band* band = page->band_for("ClientDataSetGridCods");
+    ASSERT_NE(band, nullptr);
     std::vector<std::string> printed;
-    for (const report::Column& c : page->band->columns)
+    for (const report::Column& c : band->columns)
         printed.push_back(c.field + ":" + c.heading);
     EXPECT_EQ(printed, (std::vector<std::string>{"num:No.", "espalda:Trunk", "brazos:Arms", "piernas:Legs",
                                                  "carga:Load", "riesgo:Category"}));

@@ -1,0 +1,20 @@
+#include "owas/charts/observation_table.h"
+
+#include "owas/core/report_items.h"
+
+namespace owas {
+
+void set_observation_table(report::RunRequest& request, const ObservationCycle& cycle, bool summarised) {
+    if (!summarised) {
+        const report::RunRequest defaults;
+        request.dataset = defaults.dataset;
+        request.working_fields = defaults.working_fields;
+        request.rows = report_rows(cycle.history());
+        return;
+    }
+    request.dataset = report::kRunsDatasetName;
+    request.working_fields = {"code", "category", "count", "from", "to"};
+    request.rows = run_rows(observation_runs(cycle.history(), cycle.chart_times()));
+}
+
+}  // namespace owas
