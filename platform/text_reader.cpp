@@ -1,6 +1,7 @@
 #include "platform/text_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -114,45 +115,83 @@ std::optional<float> short_decimal(std::uint64_t m, int k, bool negative) {
     return negative ? -f : f;
 }
 
+// Moves p past the digits at p, gathering them into m and counting them in
+// count (which stops at 20); m is exact while count <= 19. Eight bytes at a time where the text
+// has them.
+const char* gather_digits(const char* p, const char* end, std::uint64_t& m, int& count) {
+    static constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t v = 0;
+            std::memcpy(&v, p, sizeof v);
+            // The high bit of every byte that is not a digit; no carry or
+            // borrow reaches a byte before the first such one.
+            const std::uint64_t other =
+                ((v + 0x4646464646464646ull) | (v - 0x3030303030303030ull)) & 0x8080808080808080ull;
+            const int n = other == 0 ? 8 : std::countr_zero(other) / 8;
+            if (n == 0)
+                return p;
+            count = std::min(count + n, 20);
+            if (count <= 19) {
+                // The n digits into the low end, then pairs, fours and eights.
+                v = (v - 0x3030303030303030ull) << (8 * (8 - n));
+                v = v * 10 + (v >> 8);
+                v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                     (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+                    32;
+                m = m * kPow10[n] + v;
+            }
+            p += n;
+            if (n < 8)
+                return p;
+        }
+    }
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        count = std::min(count + 1, 20);
+        if (count <= 19)
+            m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    return p;
+}
+
 }  // namespace
 
-std::optional<float> parse_decimal(std::string_view s) {
-    std::size_t i = 0;
-    std::uint64_t m = 0;
-    int significant = 0, fraction = 0;
-    // Moves past the digits at i, gathering them into m; false when there are none.
-    auto digits = [&](bool after_point) {
-        const std::size_t start = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-            if (significant < 19) {
-                m = m * 10 + static_cast<std::uint64_t>(s[i] - '0');
-                significant += m != 0;
-                fraction += after_point;
-            } else {
-                significant = 99;  // too long for the short path
-            }
-            ++i;
-        }
-        return i > start;
-    };
-    const bool negative = i < s.size() && s[i] == '-';
+const char* scan_decimal(const char* begin, const char* end, float& out) {
+    const char* p = begin;
+    const bool negative = p < end && *p == '-';
     if (negative)
-        ++i;
-    if (!digits(false))
-        return std::nullopt;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        if (!digits(true))
-            return std::nullopt;
+        ++p;
+    std::uint64_t m = 0;
+    int count = 0;
+    const char* whole = p;
+    p = gather_digits(p, end, m, count);
+    if (p == whole)
+        return nullptr;
+    int fraction = 0;
+    if (p < end && *p == '.') {
+        const char* first = ++p;
+        p = gather_digits(p, end, m, count);
+        if (p == first)
+            return nullptr;
+        fraction = static_cast<int>(p - first);
     }
-    if (i != s.size())
-        return std::nullopt;
-    if (significant <= 15)
-        if (const auto f = short_decimal(m, fraction, negative))
-            return f;
+    if (count <= 19)
+        if (const auto f = short_decimal(m, fraction, negative)) {
+            out = *f;
+            return p;
+        }
     float v = 0;
-    const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-    if (ec != std::errc() || ptr != s.data() + s.size() || !std::isfinite(v))
+    const auto [ptr, ec] = std::from_chars(begin, p, v, std::chars_format::fixed);
+    if (ec != std::errc() || ptr != p || !std::isfinite(v))
+        return nullptr;
+    out = v;
+    return p;
+}
+
+std::optional<float> parse_decimal(std::string_view s) {
+    const char* end = s.data() + s.size();
+    float v = 0;
+    if (scan_decimal(s.data(), end, v) != end)
         return std::nullopt;
     return v;
 }

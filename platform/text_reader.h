@@ -50,6 +50,10 @@ std::optional<double> parse_leading_number(std::string_view s, std::size_t& used
 // and an optional fraction, no exponent.
 std::optional<std::int64_t> parse_digits(std::string_view s);
 std::optional<float> parse_decimal(std::string_view s);
+// The plain decimal at the start of [begin, end), read as parse_decimal reads
+// a whole field: sets out and gives where the number ends, or nullptr when
+// none starts there (or a '.' has no digit after it).
+const char* scan_decimal(const char* begin, const char* end, float& out);
 
 // The words of a line: the runs between spaces and tabs.
 std::vector<std::string_view> split_words(std::string_view line);

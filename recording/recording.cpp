@@ -35,6 +35,8 @@ std::string in_quotes(std::string_view s) {
 // Reads a recording line by line and hands each frame on once it is complete:
 // a frame of a sensor completes when that sensor's next frame begins, or at
 // the end. It keeps one open frame per sensor, so memory stays flat.
+bool g_quick_rows = true;
+
 class Reader {
 public:
     using Sink = std::function<void(RecordedFrame&&, std::size_t ordinal)>;
@@ -54,14 +56,14 @@ public:
         }
         if (text.empty() || text.front() == '#')
             return true;
-        split(text);
         if (!header_seen_) {
+            split(text);
             if (!check_header())
                 return false;
             header_seen_ = true;
             return true;
         }
-        return parse_row();
+        return parse_row(text);
     }
 
     // After the last line: the open frames in the order they began.
@@ -140,12 +142,63 @@ private:
         return true;
     }
 
-    bool parse_row() {
+    // The row's values in one pass over the line, without a string per field;
+    // false on anything a program would not write, and the reading field by
+    // field then finds the fault and says what it is.
+    bool quick_values(std::string_view line, std::int64_t& sensor, std::int64_t& time, std::int64_t& state) {
+        const char* p = line.data();
+        const char* const end = p + line.size();
+        auto whole = [&](std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+            const char* start = p;
+            std::int64_t v = 0;
+            for (; p < end && *p >= '0' && *p <= '9' && p - start <= 15; ++p)
+                v = v * 10 + (*p - '0');
+            if (p == start || p - start > 15 || v < lo || v > hi)
+                return false;
+            out = v;
+            return true;
+        };
+        auto comma = [&] {
+            if (p == end || *p != ',')
+                return false;
+            ++p;
+            return true;
+        };
+        std::int64_t slot = 0, quality = 0;
+        if (!whole(1, 4, sensor) || !comma() || !whole(0, 999999999999, time) || !comma() || !whole(0, 5, slot) ||
+            !comma() || !whole(0, 2, state) || !comma() || !whole(0, 15, quality))
+            return false;
+        RecordedSkeleton& sk = row_;
+        for (std::size_t j = 0; j < sk.positions.size(); ++j) {
+            float xyz[3];
+            for (float& v : xyz) {
+                if (!comma())
+                    return false;
+                p = platform::scan_decimal(p, end, v);
+                if (!p || std::fabs(v) > kMaxCoordinate)
+                    return false;
+            }
+            std::int64_t js = 0;
+            if (!comma() || !whole(0, 2, js) || (js != 0 && state != NUI_SKELETON_TRACKED))
+                return false;
+            sk.positions[j] = {xyz[0], xyz[1], xyz[2]};
+            sk.states[j] = static_cast<NUI_SKELETON_POSITION_TRACKING_STATE>(js);
+        }
+        if (p != end)
+            return false;
+        sk.skeleton = static_cast<int>(slot);
+        sk.tracking_state = static_cast<NUI_SKELETON_TRACKING_STATE>(state);
+        sk.quality_flags = static_cast<DWORD>(quality);
+        return true;
+    }
+
+    bool field_values(std::string_view line, std::int64_t& sensor, std::int64_t& time, std::int64_t& state) {
+        split(line);
         if (fields_.size() != static_cast<std::size_t>(kRecordingColumns))
             return set_error(static_cast<int>(std::min<std::size_t>(fields_.size(), kRecordingColumns) + 1),
                              "a row must have " + std::to_string(kRecordingColumns) + " columns, found " +
                                  std::to_string(fields_.size()));
-        std::int64_t sensor = 0, time = 0, slot = 0, state = 0, quality = 0;
+        std::int64_t slot = 0, quality = 0;
         if (!int_field(1, 1, 4, sensor) || !int_field(2, 0, 999999999999, time) || !int_field(3, 0, 5, slot) ||
             !int_field(4, 0, 2, state) || !int_field(5, 0, 15, quality))
             return false;
@@ -176,6 +229,15 @@ private:
             sk.positions[ju] = {xyz[0], xyz[1], xyz[2]};
             sk.states[ju] = static_cast<NUI_SKELETON_POSITION_TRACKING_STATE>(js);
         }
+        return true;
+    }
+
+    bool parse_row(std::string_view line) {
+        std::int64_t sensor = 0, time = 0, state = 0;
+        if (!(g_quick_rows && quick_values(line, sensor, time, state)) && !field_values(line, sensor, time, state))
+            return false;
+        const RecordedSkeleton& sk = row_;
+        const std::int64_t slot = sk.skeleton;
 
         // Rows of one sensor with the same time form one frame.
         const int s = static_cast<int>(sensor);
@@ -227,6 +289,8 @@ private:
 };
 
 }  // namespace
+
+void set_quick_rows_for_testing(bool on) { g_quick_rows = on; }
 
 const std::vector<std::string>& recording_header() {
     static const std::vector<std::string> names = [] {

@@ -76,6 +76,10 @@ using FrameHandler = std::function<void(const RecordedFrame&)>;
 using Progress = std::function<void(std::uintmax_t done, std::uintmax_t total)>;
 platform::Status stream_recording(const std::string& path, const FrameHandler& on_frame, const Progress& progress = {});
 
+// For tests: rows are read in one pass unless this is off, when every row is
+// read field by field; both must give the same frames and the same faults.
+void set_quick_rows_for_testing(bool on);
+
 inline constexpr std::size_t kStreamChunk = 1 << 20;
 inline constexpr std::size_t kMaxLineBytes = 1 << 16;  // a row holds about 1 KB
 

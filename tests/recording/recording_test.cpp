@@ -175,8 +175,67 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"ThreeTracked", file({row("1,0,0,2,0"), row("1,0,1,2,0"), row("1,0,2,2,0")}), 5, 4,
                      "more than two"},
         BadRecording{"EmptyRowWithOthers", file({row("1,0,0,2,0"), row("1,0,1,0,0", 0)}), 4, 4, "only row"},
-        BadRecording{"RowAfterEmptyRow", file({row("1,0,0,0,0", 0), row("1,0,1,2,0")}), 4, 4, "already has"}),
+        BadRecording{"RowAfterEmptyRow", file({row("1,0,0,0,0", 0), row("1,0,1,2,0")}), 4, 4, "already has"},
+        BadRecording{"SensorPlus", file({row("+1,0,0,2,0")}), 3, 1, "whole number"},
+        BadRecording{"TimeSixteenDigits", file({row("1,1000000000000000,0,2,0")}), 3, 2, "whole number"},
+        BadRecording{"TimeTooLate", file({row("1,1000000000000,0,2,0")}), 3, 2, "0 to 999999999999"},
+        BadRecording{"PositionPointOnly", file({replace_field(row("1,0,0,2,0"), 6, "1.")}), 3, 6, "decimal number"},
+        BadRecording{"PositionMinusOnly", file({replace_field(row("1,0,0,2,0"), 8, "-")}), 3, 8, "decimal number"},
+        BadRecording{"PositionJustPast", file({replace_field(row("1,0,0,2,0"), 83, "-1000.0001")}), 3, 83,
+                     "out of range"},
+        BadRecording{"PositionSpace", file({replace_field(row("1,0,0,2,0"), 7, "0.5 ")}), 3, 7, "decimal number"},
+        BadRecording{"TrailingComma", file({row("1,0,0,2,0") + ","}), 3, 86, "85 columns"}),
     [](const ::testing::TestParamInfo<BadRecording>& param) { return param.param.name; });
+
+// Rows read in one pass give what reading them field by field gives: the same
+// frames, or the same fault at the same place, on rows with one byte changed,
+// removed or added anywhere.
+TEST(RecordingReader, OnePassAndFieldByFieldAgreeOnEveryEditedRow) {
+    const Recording rec = recorded_work_cycle(0.3);
+    const std::string valid =
+        write_recording(rec) + row("1,400,0,1,15", 0) + "\n" + replace_field(row("1,500,5,2,0"), 6, "-1000.0") + "\n";
+    const std::size_t body = valid.find('\n', kRecordingMagic.size() + 1) + 1;
+    auto both = [](const std::string& text) {
+        set_quick_rows_for_testing(false);
+        auto fields = parse_recording(text, "rec.csv");
+        set_quick_rows_for_testing(true);
+        return std::pair{parse_recording(text, "rec.csv"), std::move(fields)};
+    };
+    {
+        const auto [quick, fields] = both(valid);
+        ASSERT_TRUE(quick) << quick.error.text();
+        ASSERT_TRUE(fields);
+        EXPECT_EQ(*quick.value, *fields.value);
+    }
+    const std::string bytes = "0123456789,.-+e \r#x";
+    std::uint64_t state = 7;
+    auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(state >> 33);
+    };
+    int refused = 0;
+    for (int k = 0; k < 6000; ++k) {
+        std::string text = valid;
+        const std::size_t at = body + next() % (text.size() - body);
+        const char c = bytes[next() % bytes.size()];
+        switch (k % 3) {
+        case 0: text[at] = c; break;
+        case 1: text.erase(at, 1); break;
+        default: text.insert(at, 1, c); break;
+        }
+        const auto [quick, fields] = both(text);
+        ASSERT_EQ(static_cast<bool>(quick), static_cast<bool>(fields)) << text.substr(at > 20 ? at - 20 : 0, 40);
+        if (quick) {
+            EXPECT_EQ(*quick.value, *fields.value);
+        } else {
+            ++refused;
+            EXPECT_EQ(quick.error.text(), fields.error.text());
+        }
+    }
+    // Most edits break the row, but not all: both outcomes were compared.
+    EXPECT_GT(refused, 1000);
+    EXPECT_LT(refused, 6000);
+}
 
 // Two sensors' frames interleaved, more than one read chunk long: the stream
 // hands on each sensor's frames in order, the same as the whole-file reader.
