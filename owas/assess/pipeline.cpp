@@ -56,7 +56,10 @@ Pipeline::~Pipeline() {
     platform::close_event(skeleton_event_);
 }
 
-void Pipeline::deliver(const recording::RecordedFrame& frame) {
+void Pipeline::deliver(const recording::RecordedFrame& frame) { deliver(frame, true); }
+
+void Pipeline::deliver(const recording::RecordedFrame& frame, bool read) {
+    acquisition_.core().fill_sets = read;
     if (clock_ && frame.time_ms > clock_ms_) {
         clock_->advance_ms(frame.time_ms - clock_ms_);
         clock_ms_ = frame.time_ms;
@@ -108,8 +111,9 @@ void Pipeline::feed(const recording::RecordedFrame& frame) {
     // before it see the frames delivered so far.
     if (frames_seen_ > 1) {
         tick_until(pending_.time_ms);
+        // Only the ticks before this frame read what the pending one leaves.
         if (!capacity_reached_)
-            deliver(pending_);
+            deliver(pending_, std::min(owas_clock_.next, reba_clock_.next) < frame.time_ms);
     }
     pending_ = frame;
 }

@@ -119,6 +119,8 @@ public:
 
 private:
     void tick_until(std::int64_t until);  // every tick before `until` ms
+    // read false: no tick reads the joint sets and table this frame leaves.
+    void deliver(const recording::RecordedFrame& frame, bool read);
 
     AssessSettings settings_;
     int interval_ms_;

@@ -196,7 +196,11 @@ TEST_F(Tracker, ClippingFlagsShowExactlyTheirWarnings) {
     EXPECT_FALSE(tracker_.status.clipped_right);
 }
 
-TEST_F(Tracker, RealTimeOffFreezesSetsAndTableWhileStatusAndStampsMove) {
+// Real Time off in the window, or frames that no assessment tick reads in a
+// headless run: the sets and the table freeze, the rest moves on.
+class TrackerFreeze : public Tracker, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrackerFreeze, SetsAndTableWhileStatusAndStampsMove) {
     auto& sensor = attach(0);
     sensor.next_frame.SkeletonData[0] = standing();
     choose_main(0);
@@ -206,7 +210,8 @@ TEST_F(Tracker, RealTimeOffFreezesSetsAndTableWhileStatusAndStampsMove) {
     const auto table_before = tracker_.table_model.revision;
     const std::string cell = tracker_.table_model.rows[3].cells[1];
 
-    tracker_.options.real_time = false;
+    const bool real_time_off = GetParam();
+    (real_time_off ? tracker_.options.real_time : tracker_.fill_sets) = false;
     clock_->advance_ms(1000);
     sensor.next_frame.SkeletonData[0] = standing(0.3f);
     sensor.next_frame.SkeletonData[0].SkeletonPositions[3].y += 0.2f;
@@ -217,8 +222,11 @@ TEST_F(Tracker, RealTimeOffFreezesSetsAndTableWhileStatusAndStampsMove) {
     EXPECT_EQ(tracker_.table_model.revision, table_before);
     EXPECT_EQ(tracker_.table_model.rows[3].cells[1], cell);
     EXPECT_TRUE(tracker_.status.clipped_right);
+    EXPECT_TRUE(tracker_.skeleton_tracked);
     EXPECT_DOUBLE_EQ(table_.dispositivos[0].skeleton_tracked_time, clock_->now_datetime());
 }
+
+INSTANTIATE_TEST_SUITE_P(RealTimeOffOrUnreadFrame, TrackerFreeze, ::testing::Bool());
 
 TEST_F(Tracker, AllSkeletonsLoopVisitsEveryPresentSlotAndRestoresTheMainRecord) {
     auto& first = attach(0);

@@ -163,9 +163,9 @@ void TrackerCore::captura_esqueleto(sensors::SensorTable& table) {
             }
         }
         skeleton_actual = i;
-        if (options.real_time && chosen >= 0)
+        if (options.real_time && fill_sets && chosen >= 0)
             carga_joints(i, record, joints(chosen));
-        if (options.real_time && options.show_values && !options.all_skeletons)
+        if (options.real_time && fill_sets && options.show_values && !options.all_skeletons)
             muestra_coordenadas(i, record, table);
         status.text = "Tracked";
         status.colour = StatusColour::Lime;

@@ -137,6 +137,11 @@ public:
     // The virtual sensor; its right-hand test runs on every refresh of the table.
     VirtualSensor virtual_sensor;
 
+    // Off: frames are still read, smoothed and tracked, but the joint sets and
+    // the coordinates table keep their values; a headless run turns it off for
+    // the frames that no assessment tick reads.
+    bool fill_sets = true;
+
     bool skeleton_tracked = false;
     int skeleton_actual = 0;
     int espera_evento = 0;
