@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -17,15 +16,6 @@
 #include "geometry/body_geometry.h"
 #include "owas/core/observation_cycle.h"
 
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QRadioButton;
-class QSpinBox;
-class QStackedWidget;
 class QTimer;
 
 namespace tracker {
@@ -33,11 +23,11 @@ class Acquisition;
 }
 
 namespace owas_ui {
-class BarChart;
-class DiodeNumber;
-class PercentScale;
-class SwitchButton;
-class TimeChart;
+class PercentPanels;
+class RiskColumn;
+class SegmentPanels;
+class ThresholdsPanel;
+class Toolbar;
 }  // namespace owas_ui
 
 class Towas : public QWidget {
@@ -97,11 +87,6 @@ protected:
 
 private:
     void build_ui();
-    QWidget* build_toolbar();
-    QWidget* build_segment_panels();
-    QWidget* build_percent_panels();
-    QWidget* build_risk_column();
-    QWidget* build_thresholds_panel();
 
     owas::FrequencyUnit frequency_unit() const;
     void SpinEdit1Change();
@@ -135,64 +120,9 @@ private:
     std::function<bool(const std::string&)> opener_;
 
     QTimer* timer_ = nullptr;
-
-    // Toolbar.
-    owas_ui::SwitchButton* switch_ = nullptr;
-    QSpinBox* frequency_ = nullptr;
-    QComboBox* unit_ = nullptr;
-    QPushButton* thresholds_button_ = nullptr;
-    QCheckBox* use_inferred_ = nullptr;
-    QCheckBox* pdf_ = nullptr;
-    QCheckBox* txt_ = nullptr;
-    QLabel* observations_ = nullptr;
-    QLabel* inferred_ = nullptr;
-    QLabel* not_tracked_ = nullptr;
-    QLabel* status_ = nullptr;  // why the last tick stored nothing
-    QLabel* rgb_thumbnail_ = nullptr;
-    QLabel* depth_thumbnail_ = nullptr;
-
-    // Thresholds panel.
-    QFrame* panel1_ = nullptr;
-    std::array<QSpinBox*, 5> threshold_edits_{};
-
-    // Segment panels.
-    QLabel* trunk_digit_ = nullptr;
-    QLabel* trunk_text_ = nullptr;
-    QLabel* lateralization_ = nullptr;
-    QLabel* torsion_ = nullptr;
-    QLabel* flexion_ = nullptr;
-    QLabel* arms_digit_ = nullptr;
-    QLabel* right_arm_ = nullptr;
-    QLabel* left_arm_ = nullptr;
-    QLabel* legs_digit_ = nullptr;
-    QLabel* legs_text_ = nullptr;
-    QLabel* unilateral_ = nullptr;
-    QStackedWidget* trunk_pictures_ = nullptr;
-    QStackedWidget* arms_pictures_ = nullptr;
-    QStackedWidget* legs_pictures_ = nullptr;
-    owas_ui::TimeChart* trunk_chart_ = nullptr;
-    owas_ui::TimeChart* arms_chart_ = nullptr;
-    owas_ui::TimeChart* legs_chart_ = nullptr;
-
-    // Load and planes.
-    QButtonGroup* load_ = nullptr;
-    std::array<QCheckBox*, 4> plane_boxes_{};
-
-    // Percent panels.
-    std::array<QLabel*, owas::kPositions> percent_labels_{};
-    std::array<owas_ui::PercentScale*, owas::kPositions> percent_scales_{};
-    QLabel* trunk_risk_ = nullptr;
-    QLabel* arms_risk_ = nullptr;
-    QLabel* legs_risk_ = nullptr;
-    owas_ui::BarChart* members_chart_ = nullptr;
-    owas_ui::BarChart* instant_chart_ = nullptr;
-
-    // Code and risk panels.
-    std::array<QLabel*, 4> code_{};
-    owas_ui::DiodeNumber* instant_diode_ = nullptr;
-    QLabel* instant_text_ = nullptr;
-    owas_ui::DiodeNumber* global_diode_ = nullptr;
-    QLabel* global_text_ = nullptr;
-    std::array<QLabel*, 4> risk_counts_{};
-    std::array<QLabel*, 4> risk_percents_{};
+    owas_ui::Toolbar* toolbar_ = nullptr;
+    owas_ui::SegmentPanels* segments_ = nullptr;
+    owas_ui::PercentPanels* percent_ = nullptr;
+    owas_ui::RiskColumn* risk_ = nullptr;
+    owas_ui::ThresholdsPanel* panel1_ = nullptr;
 };

@@ -23,7 +23,7 @@
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using owas_ui::qs;
 
 const char* kStyle = R"(
 QWidget#reba_content { background: #eef1f5; }

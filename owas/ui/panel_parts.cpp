@@ -9,9 +9,14 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace owas_ui {
+
+QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+QColor qcolour(platform::Rgb8 c) { return QColor(c.r, c.g, c.b); }
 
 QLabel* make_label(const QString& name, const QString& text, const char* role) {
     auto* l = new QLabel(text);
@@ -29,6 +34,15 @@ QPushButton* make_button(const QString& name, const QString& text, const QString
     return b;
 }
 
+QSpinBox* make_spin(const QString& name, int min, int max, int value, const QString& hint) {
+    auto* s = new QSpinBox;
+    s->setObjectName(name);
+    s->setRange(min, max);
+    s->setValue(value);
+    s->setToolTip(hint);
+    return s;
+}
+
 QVBoxLayout* make_card(QFrame* frame, const QString& name, const QString& title) {
     frame->setObjectName(name);
     frame->setProperty("card", true);
@@ -44,6 +58,21 @@ QFrame* card(const QString& name, const QString& title, QVBoxLayout*& body) {
     auto* frame = new QFrame;
     body = make_card(frame, name, title);
     return frame;
+}
+
+QVBoxLayout* make_thresholds_frame(QFrame* frame, const QString& title_name) {
+    frame->setObjectName(QStringLiteral("Panel1"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->addWidget(make_label(title_name, QStringLiteral("Thresholds"), "title"));
+    return layout;
+}
+
+void add_close_button(QFrame* frame, QVBoxLayout* layout) {
+    auto* ok = make_button(QStringLiteral("Button3"), QStringLiteral("Ok"), QStringLiteral("Close panel"));
+    QObject::connect(ok, &QPushButton::clicked, frame, &QWidget::hide);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    frame->adjustSize();
 }
 
 QLabel* add_thumbnail(QHBoxLayout* row, const QString& name, const QString& caption) {

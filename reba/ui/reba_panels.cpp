@@ -24,10 +24,10 @@
 namespace reba_ui {
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 using owas_ui::card;
 using owas_ui::make_button;
+using owas_ui::make_spin;
+using owas_ui::qs;
 
 QLabel* make_label(const QString& text, const char* role = nullptr, const QString& name = {}) {
     return owas_ui::make_label(name, text, role);
@@ -98,11 +98,7 @@ Toolbar::Toolbar() {
     row->addSpacing(8);
 
     row->addWidget(make_label(QStringLiteral("Frecuency"), "caption"));
-    frequency = new QSpinBox;
-    frequency->setObjectName(QStringLiteral("SpinEdit1"));
-    frequency->setRange(1, 10);
-    frequency->setValue(5);
-    frequency->setToolTip(QStringLiteral("Evaluations per second"));
+    frequency = make_spin(QStringLiteral("SpinEdit1"), 1, 10, 5, QStringLiteral("Evaluations per second"));
     row->addWidget(frequency);
     row->addWidget(make_label(QStringLiteral("per second"), "caption"));
     row->addSpacing(8);
@@ -357,10 +353,7 @@ Summary::Summary(Cells& cells, const QVector<owas_ui::BarChart::Bar>& bars) {
 }
 
 ThresholdsPanel::ThresholdsPanel() {
-    setObjectName(QStringLiteral("Panel1"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->addWidget(make_label(QStringLiteral("Thresholds"), "title"));
+    QVBoxLayout* layout = owas_ui::make_thresholds_frame(this, QString());
     const reba::Thresholds defaults;
     QGroupBox* box = nullptr;
     QGridLayout* grid = nullptr;
@@ -376,18 +369,11 @@ ThresholdsPanel::ThresholdsPanel() {
         const int row = grid->rowCount();
         auto* caption = make_label(qs(s.caption), "caption");
         grid->addWidget(caption, row, 0);
-        auto* edit = new QSpinBox;
-        edit->setObjectName(qs(s.spin_edit));
-        edit->setRange(s.minimum, s.maximum);
-        edit->setValue(defaults.*s.field);
-        edit->setToolTip(QStringLiteral("%1 (%2)").arg(qs(s.caption), qs(s.unit)));
-        edits[i] = edit;
-        grid->addWidget(edit, row, 1);
+        edits[i] = make_spin(qs(s.spin_edit), s.minimum, s.maximum, defaults.*s.field,
+                             QStringLiteral("%1 (%2)").arg(qs(s.caption), qs(s.unit)));
+        grid->addWidget(edits[i], row, 1);
     }
-    auto* ok = make_button(QStringLiteral("Button3"), QStringLiteral("Ok"), QStringLiteral("Close panel"));
-    connect(ok, &QPushButton::clicked, this, &QWidget::hide);
-    layout->addWidget(ok, 0, Qt::AlignRight);
-    adjustSize();
+    owas_ui::add_close_button(this, layout);
 }
 
 }  // namespace reba_ui
