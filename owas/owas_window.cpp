@@ -54,10 +54,6 @@ using owas_ui::qs;
 
 const char* kStyle = R"(
 Towas, QWidget#owas_content { background: #eef1f5; }
-QFrame[card="true"] { background: #ffffff; border: 1px solid #d5dbe3; border-radius: 6px; }
-QFrame#Panel1 { background: #ffffff; border: 1px solid #8a96a3; border-radius: 6px; }
-QLabel[role="title"] { font-weight: 600; color: #24313f; font-size: 11pt; }
-QLabel[role="caption"] { color: #5a6775; }
 QLabel[role="value"] { font-weight: 600; color: #16202a; }
 QLabel[role="digit"] { font-weight: 700; color: #1a73e8; font-size: 18pt; }
 QLabel[role="code"] { font-weight: 700; color: #16202a; font-size: 20pt; background: #f3f6f9;
@@ -67,7 +63,6 @@ QLabel[role="percent"] { font-weight: 600; color: #16202a; }
 QLabel#inferred_caption, QLabel#inferred_count { color: #d86a00; font-weight: 600; }
 QLabel#not_tracked_caption, QLabel#not_tracked_count { color: #d0021b; font-weight: 600; }
 QLabel#observations_count { font-weight: 600; }
-QLabel[role="thumb"] { background: #1b2430; border: 1px solid #3b4754; }
 )";
 
 }  // namespace
@@ -91,7 +86,7 @@ Towas::Towas(const tracker::Acquisition& acquisition, QWidget* parent, std::size
 Towas::~Towas() = default;
 
 void Towas::build_ui() {
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(owas_ui::panel_style() + QString::fromLatin1(kStyle));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;

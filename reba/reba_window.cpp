@@ -27,11 +27,7 @@ using owas_ui::qs;
 
 const char* kStyle = R"(
 QWidget#reba_content { background: #eef1f5; }
-QFrame[card="true"] { background: #ffffff; border: 1px solid #d5dbe3; border-radius: 6px; }
-QFrame#Panel1 { background: #ffffff; border: 1px solid #8a96a3; border-radius: 6px; }
 QLabel { color: #16202a; }
-QLabel[role="title"] { font-weight: 600; color: #24313f; font-size: 11pt; }
-QLabel[role="caption"] { color: #5a6775; }
 QLabel[role="head"] { color: #5a6775; font-weight: 600; }
 QLabel[role="cell"] { font-weight: 600; color: #16202a; background: #f3f6f9; border: 1px solid #d5dbe3;
                       border-radius: 3px; padding: 1px 4px; min-width: 30px; qproperty-alignment: AlignCenter; }
@@ -39,7 +35,6 @@ QLabel[role="total"] { font-weight: 700; color: #1a73e8; font-size: 13pt; min-wi
                        qproperty-alignment: AlignCenter; }
 QLabel[role="warning"] { color: #ffffff; background: #d0021b; padding: 1px 4px; border-radius: 3px;
                         font-weight: 600; }
-QLabel[role="thumb"] { background: #1b2430; border: 1px solid #3b4754; }
 QLabel#neck_torsion_caption { color: #ffffff; }
 QLabel#Label_risk { color: #ffffff; background: #000000; font-weight: 700; padding: 4px; }
 QFrame[card="true"]:disabled QLabel { color: #4d5966; }
@@ -111,7 +106,7 @@ Treba::Treba(const tracker::Acquisition& acquisition, QWidget* parent)
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("reba_content"));
-    content->setStyleSheet(QString::fromLatin1(kStyle));
+    content->setStyleSheet(owas_ui::panel_style() + QString::fromLatin1(kStyle));
     auto* main = new QVBoxLayout(content);
     main->setContentsMargins(8, 8, 8, 8);
     main->setSpacing(8);

@@ -18,6 +18,16 @@ QString qs(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static
 
 QColor qcolour(platform::Rgb8 c) { return QColor(c.r, c.g, c.b); }
 
+QString panel_style() {
+    return QString::fromLatin1(R"(
+QFrame[card="true"] { background: #ffffff; border: 1px solid #d5dbe3; border-radius: 6px; }
+QFrame#Panel1 { background: #ffffff; border: 1px solid #8a96a3; border-radius: 6px; }
+QLabel[role="title"] { font-weight: 600; color: #24313f; font-size: 11pt; }
+QLabel[role="caption"] { color: #5a6775; }
+QLabel[role="thumb"] { background: #1b2430; border: 1px solid #3b4754; }
+)");
+}
+
 QLabel* make_label(const QString& name, const QString& text, const char* role) {
     auto* l = new QLabel(text);
     if (!name.isEmpty())

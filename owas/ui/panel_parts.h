@@ -27,6 +27,10 @@ namespace owas_ui {
 QString qs(std::string_view utf8);
 QColor qcolour(platform::Rgb8 c);
 
+// The style sheet of what these parts build (cards, the thresholds frame,
+// titles, captions, thumbnails); a window adds its own rules after it.
+QString panel_style();
+
 QLabel* make_label(const QString& name, const QString& text, const char* role = nullptr);
 QPushButton* make_button(const QString& name, const QString& text, const QString& hint);
 QSpinBox* make_spin(const QString& name, int min, int max, int value, const QString& hint);
