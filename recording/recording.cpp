@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "platform/text_reader.h"
 
@@ -380,15 +386,110 @@ platform::Parsed<Recording> parse_recording(std::string_view text, const std::st
     return platform::Parsed<Recording>::ok(std::move(recording));
 }
 
-platform::Status stream_recording(const std::string& path, const FrameHandler& on_frame, const Progress& progress) {
-    if (platform::Status st = platform::check_input_file(path, "recording", kMaxRecordingBytes); !st)
-        return st;
-    std::error_code ec;
-    const std::uintmax_t total = std::filesystem::file_size(path, ec);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return platform::Status::fail(platform::FileError{path, 0, 0, "cannot open the recording"});
-    Reader reader(path, [&](RecordedFrame&& frame, std::size_t) { on_frame(frame); });
+namespace {
+
+// Frames handed from the reading thread to the caller's in batches, with a
+// fixed number of batches in flight, so memory stays flat and the two threads
+// meet only once a batch.
+class FrameQueue {
+public:
+    struct Batch {
+        std::vector<RecordedFrame> frames;  // the first count are this batch's
+        std::size_t count = 0;
+        std::optional<std::uintmax_t> done;  // bytes read when the batch was handed on
+    };
+
+    FrameQueue() {
+        for (Batch& b : batches_)
+            free_.push_back(&b);
+    }
+
+    // The reading side; false once the caller has stopped taking batches.
+    bool add(const RecordedFrame& frame) {
+        if (!fill_ && !(fill_ = take_free()))
+            return false;
+        if (fill_->count < fill_->frames.size())
+            fill_->frames[fill_->count] = frame;  // keeps the vectors' capacity
+        else
+            fill_->frames.push_back(frame);
+        if (++fill_->count == kBatchFrames)
+            hand_on();
+        return true;
+    }
+    bool chunk_read(std::uintmax_t done) {
+        if (!fill_ && !(fill_ = take_free()))
+            return false;
+        fill_->done = done;
+        hand_on();
+        return true;
+    }
+    void close() {
+        if (fill_ && fill_->count > 0)
+            hand_on();
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    bool cancelled() {
+        const std::lock_guard lock(mutex_);
+        return cancelled_;
+    }
+
+    // The caller's side: the next batch, or null once the reader closed and
+    // every batch was taken.
+    Batch* next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !ready_.empty() || closed_; });
+        if (ready_.empty())
+            return nullptr;
+        Batch* b = ready_.front();
+        ready_.pop_front();
+        return b;
+    }
+    void recycle(Batch* b) {
+        b->count = 0;
+        b->done.reset();
+        const std::lock_guard lock(mutex_);
+        free_.push_back(b);
+        changed_.notify_all();
+    }
+    void cancel() {
+        const std::lock_guard lock(mutex_);
+        cancelled_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    static constexpr std::size_t kBatchFrames = 256;
+
+    Batch* take_free() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !free_.empty() || cancelled_; });
+        if (cancelled_)
+            return nullptr;
+        Batch* b = free_.front();
+        free_.pop_front();
+        return b;
+    }
+    void hand_on() {
+        const std::lock_guard lock(mutex_);
+        ready_.push_back(fill_);
+        fill_ = nullptr;
+        changed_.notify_all();
+    }
+
+    std::array<Batch, 4> batches_;
+    Batch* fill_ = nullptr;  // the reader's own until handed on
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch*> ready_, free_;
+    bool closed_ = false, cancelled_ = false;
+};
+
+// Reads the lines of in through reader; chunk_read hears the bytes read after
+// each chunk's lines and stops the read when it returns false.
+platform::Status read_lines(std::ifstream& in, const std::string& path, Reader& reader,
+                            const std::function<bool(std::uintmax_t)>& chunk_read) {
     std::vector<char> chunk(kStreamChunk);
     std::string carry;  // the start of a line that continues in the next chunk
     std::uintmax_t done = 0;
@@ -424,8 +525,8 @@ platform::Status stream_recording(const std::string& path, const FrameHandler& o
             carry.clear();
             rest.remove_prefix(eol + 1);
         }
-        if (progress)
-            progress(done, total);
+        if (!chunk_read(done))
+            return platform::Status::ok();
     }
     if (in.bad())
         return platform::Status::fail(platform::FileError{path, 0, 0, "cannot read the recording"});
@@ -439,6 +540,54 @@ platform::Status stream_recording(const std::string& path, const FrameHandler& o
     if (!reader.finish())
         return platform::Status::fail(reader.error());
     return platform::Status::ok();
+}
+
+}  // namespace
+
+platform::Status stream_recording(const std::string& path, const FrameHandler& on_frame, const Progress& progress) {
+    if (platform::Status st = platform::check_input_file(path, "recording", kMaxRecordingBytes); !st)
+        return st;
+    std::error_code ec;
+    const std::uintmax_t total = std::filesystem::file_size(path, ec);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return platform::Status::fail(platform::FileError{path, 0, 0, "cannot open the recording"});
+
+    // Reading and parsing run on a thread of their own while the caller's
+    // thread takes the frames, so that the two overlap.
+    FrameQueue queue;
+    platform::Status status = platform::Status::ok();
+    std::exception_ptr failure;
+    std::thread reading([&] {
+        try {
+            Reader reader(path, [&](RecordedFrame&& frame, std::size_t) { queue.add(frame); });
+            status = read_lines(in, path, reader, [&](std::uintmax_t done) { return queue.chunk_read(done); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        queue.close();
+    });
+    {
+        // Whatever on_frame does, the reading thread is stopped and joined.
+        struct Join {
+            FrameQueue& queue;
+            std::thread& thread;
+            ~Join() {
+                queue.cancel();
+                thread.join();
+            }
+        } join{queue, reading};
+        while (FrameQueue::Batch* b = queue.next()) {
+            for (std::size_t i = 0; i < b->count; ++i)
+                on_frame(b->frames[i]);
+            if (progress && b->done)
+                progress(*b->done, total);
+            queue.recycle(b);
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return status;
 }
 
 platform::Parsed<Recording> load_recording(const std::string& path) {

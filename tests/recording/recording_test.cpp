@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 
 #include "recording/recording.h"
 #include "runtimes/sim/worker/scenario_source.h"
@@ -281,6 +282,26 @@ TEST(RecordingStream, HandsOnTheFramesOfTheWholeFileReader) {
         EXPECT_FALSE(a.empty());
     }
     EXPECT_EQ(streamed.size(), whole.value->frames.size());
+}
+
+// A handler that throws part way through a file far longer than the frames in
+// flight stops the read, and the caller gets its exception.
+TEST(RecordingStream, AHandlerThatThrowsStopsTheReadAndTheCallerGetsItsException) {
+    const TextFile f(write_recording(recorded_work_cycle(300.0)));
+    int seen = 0;
+    auto read = [&] {
+        return stream_recording(f.path, [&](const RecordedFrame& frame) {
+            if (++seen == 1500)
+                throw std::runtime_error("stop at " + std::to_string(frame.time_ms));
+        });
+    };
+    try {
+        (void)read();
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "stop at 149900");
+    }
+    EXPECT_EQ(seen, 1500);
 }
 
 TEST(RecordingStream, RefusesALineTooLongForARow) {
