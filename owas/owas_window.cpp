@@ -135,8 +135,7 @@ void Towas::build_ui() {
     panel1_->hide();
 
     show_reset_segments();
-    show_percent(cycle_->percent_display());
-    show_risk(cycle_->risk_display());
+    show_totals();
     show_figures();
 }
 
@@ -248,22 +247,22 @@ void Towas::Timer1Timer() {
         case owas::TickKind::Filtered:
         case owas::TickKind::NoSkeletonInSet: show_counters(); return;
         case owas::TickKind::Incomplete:
-            show_counters();
-            Q_EMIT planes_placed(out.classification.planes);
-            show_trunk(out.classification);
-            show_figures();
-            return;
         case owas::TickKind::Stored: break;
         }
+        // An incomplete joint table shows the trunk only; a stored observation
+        // also shows the arms, the legs, the totals and the charts.
+        const bool stored = out.kind == owas::TickKind::Stored;
         const owas::ClassificationResult& r = out.classification;
         show_counters();
         Q_EMIT planes_placed(r.planes);
         show_trunk(r);
-        show_arms_legs(r);
+        if (stored)
+            show_arms_legs(r);
         show_figures();
-        show_percent(cycle_->percent_display());
-        show_risk(cycle_->risk_display());
-        for (owas_ui::TimeChart* chart : {segments_->trunk_chart, segments_->arms_chart, segments_->legs_chart})
+        if (!stored)
+            return;
+        show_totals();
+        for (owas_ui::TimeChart* chart : segments_->charts())
             chart->schedule_refresh();
     } catch (...) {}
 }
@@ -344,6 +343,11 @@ void Towas::show_percent(const owas::PercentDisplay& d) {
     percent_->legs_risk->setText(qs(d.legs.text));
 }
 
+void Towas::show_totals() {
+    show_percent(cycle_->percent_display());
+    show_risk(cycle_->risk_display());
+}
+
 void Towas::show_risk(const owas::RiskDisplay& d) {
     for (std::size_t i = 0; i < 4; ++i)
         risk_->code[i]->setText(QString::fromStdString(d.code[i]));
@@ -361,7 +365,7 @@ void Towas::show_risk(const owas::RiskDisplay& d) {
 }
 
 void Towas::refresh_time_charts() {
-    for (owas_ui::TimeChart* chart : {segments_->trunk_chart, segments_->arms_chart, segments_->legs_chart})
+    for (owas_ui::TimeChart* chart : segments_->charts())
         chart->refresh();
 }
 
@@ -371,8 +375,7 @@ void Towas::Button1Click() {
         percent_->instant_chart->set_value(i, 1);
     show_counters();
     show_reset_segments();
-    show_percent(cycle_->percent_display());
-    show_risk(cycle_->risk_display());
+    show_totals();
     risk_->load->button(0)->setChecked(true);
     refresh_time_charts();
 }

@@ -104,6 +104,8 @@ private:
     void show_reset_segments();
     void show_percent(const owas::PercentDisplay& d);
     void show_risk(const owas::RiskDisplay& d);
+    // The percentages and risks of the whole history.
+    void show_totals();
 
     struct SavedTimer {
         QPointer<QTimer> timer;

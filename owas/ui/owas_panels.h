@@ -82,6 +82,8 @@ public:
     TimeChart* trunk_chart = nullptr;
     TimeChart* arms_chart = nullptr;
     TimeChart* legs_chart = nullptr;
+
+    std::array<TimeChart*, 3> charts() const { return {trunk_chart, arms_chart, legs_chart}; }
 };
 
 // The middle column: the percent of time in each position per segment, the

@@ -129,6 +129,7 @@ private Q_SLOTS:
     void the_time_charts_tick_at_whole_round_times();
     void every_caption_of_the_segment_panels_shows_whole();
     void a_joint_set_without_a_skeleton_is_not_observed();
+    void a_table_not_filled_yet_shows_the_trunk_and_stores_nothing();
     void reset_puts_the_displays_and_the_load_back();
     void the_interval_follows_frequency_and_unit_data();
     void the_interval_follows_frequency_and_unit();
@@ -330,6 +331,23 @@ void OwasWindowTest::every_caption_of_the_segment_panels_shows_whole() {
         }
     QVERIFY(checked > 0);
     rig.owas.hide();
+}
+
+void OwasWindowTest::a_table_not_filled_yet_shows_the_trunk_and_stores_nothing() {
+    Rig rig;
+    rig.pose(owas_test::posed({.flexion = 45}));
+    // The table shows "-" in a cell until it is first filled.
+    rig.acquisition.core().table_model.rows[joint::elbow_left].cells[1].assign(1, '-');
+    const QString code = rig.text("code_trunk");
+    rig.owas.Timer1Timer();
+
+    QCOMPARE(rig.text("observing_status"), QString("Not observing: the joint table is not filled yet."));
+    QCOMPARE(rig.text("trunk_digit"), QString("2"));
+    QVERIFY(rig.child<QWidget>("T2")->isVisibleTo(&rig.owas));
+    QCOMPARE(rig.text("arms_digit"), QString("-"));
+    QCOMPARE(rig.text("legs_digit"), QString("-"));
+    QCOMPARE(rig.text("observations_count"), QString("0"));
+    QCOMPARE(rig.text("code_trunk"), code);
 }
 
 void OwasWindowTest::reset_puts_the_displays_and_the_load_back() {
