@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "owas/charts/observation_table.h"
 #include "owas/charts/report_charts.h"
 #include "owas/core/observation_input.h"
 #include "owas/core/report_items.h"
@@ -425,7 +426,7 @@ void Towas::Button5Click() {
         *cycle_, {toolbar_->frequency->value(), frequency_unit(), risk_->load->checkedId(), thresholds_});
     request.kind = toolbar_->pdf->isChecked() ? report::OutputKind::Pdf : report::OutputKind::Text;
     request.date = report::format_datetime(platform::Clock::instance().now_datetime());
-    request.rows = owas::report_rows(cycle_->history());
+    owas::set_observation_table(request, *cycle_, toolbar_->summary->isChecked());
     if (request.kind == report::OutputKind::Pdf)
         request.charts = owas::report_charts(*cycle_);
 

@@ -110,6 +110,11 @@ void Toolbar::add_report_controls(QHBoxLayout* row) {
     txt->setObjectName(QStringLiteral("CheckBox7"));
     row->addWidget(pdf);
     row->addWidget(txt);
+    // The full table stays the default; a long run reads better summarised.
+    summary = new QCheckBox(QStringLiteral("Summarise observations"));
+    summary->setObjectName(QStringLiteral("check_summary"));
+    summary->setToolTip(QStringLiteral("One report row per run of equal codes, with its count and time span"));
+    row->addWidget(summary);
 }
 
 void Toolbar::add_counters(QHBoxLayout* row) {

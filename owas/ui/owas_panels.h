@@ -46,6 +46,7 @@ public:
     QPushButton* print = nullptr;
     QCheckBox* pdf = nullptr;
     QCheckBox* txt = nullptr;
+    QCheckBox* summary = nullptr;  // "Summarise observations"
     QLabel* observations = nullptr;
     QLabel* inferred = nullptr;
     QLabel* not_tracked = nullptr;

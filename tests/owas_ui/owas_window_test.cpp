@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,18 @@ std::string read_file(const QString& path) {
     return f.readAll().toStdString();
 }
 
+// The lines of a text report with their blanks collapsed.
+std::vector<std::string> collapsed_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const QString& line : QString::fromStdString(text).split('\n'))
+        lines.push_back(line.split(' ', Qt::SkipEmptyParts).join(' ').toStdString());
+    return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 // The lines of a text report that hold nothing but whole numbers.
 std::vector<std::vector<int>> number_rows(const std::string& text) {
     std::vector<std::vector<int>> rows;
@@ -138,6 +151,7 @@ private Q_SLOTS:
     void the_thresholds_panel_opens_below_its_button();
     void the_plane_boxes_reach_the_scene();
     void a_text_report_carries_the_window_figures_and_rows();
+    void summarise_observations_folds_the_reports_rows_into_runs();
     void above_10000_observations_no_leaves_every_timer_as_it_was();
     void a_missing_project_reports_failure_and_opens_nothing();
     void a_report_that_cannot_be_produced_is_a_message_and_keeps_the_observations_data();
@@ -491,6 +505,41 @@ void OwasWindowTest::a_text_report_carries_the_window_figures_and_rows() {
     // The observation rows in order: number, trunk, arms, legs, load, category.
     const std::vector<std::vector<int>> expected = {{1, 1, 1, 2, 2, 1}, {2, 2, 1, 2, 2, 2}, {3, 2, 1, 2, 2, 2}};
     QCOMPARE(number_rows(txt), expected);
+}
+
+// Off at start, the report has one row per observation; ticked, one row per
+// run of equal codes with its count and time span.
+void OwasWindowTest::summarise_observations_folds_the_reports_rows_into_runs() {
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(POSTURION_SHIPPED_PROJECT, dir.filePath("owas.rav")));
+    Rig rig;
+    rig.owas.set_application_folder(dir.path());
+    rig.pose(owas_test::posed({}));
+    rig.owas.Timer1Timer();
+    rig.owas.Timer1Timer();
+    rig.pose(owas_test::posed({.flexion = 45}));
+    rig.owas.Timer1Timer();
+    rig.click("CheckBox7");
+    auto* summary = rig.child<QCheckBox>("check_summary");
+    QCOMPARE(summary->text(), QString("Summarise observations"));
+    QVERIFY(!summary->isChecked());
+
+    rig.click("Button5");
+    const std::vector<std::string> full = collapsed_lines(read_file(dir.filePath("owas.txt")));
+    QVERIFY(has_line(full, "No. Trunk Arms Legs Load Category"));
+    QVERIFY(has_line(full, "3 2 1 2 1 2"));
+    QVERIFY(!has_line(full, "Code Category Observations From To"));
+
+    rig.click("check_summary");
+    rig.click("Button5");
+    QVERIFY2(ui::DialogService::history().empty(), "no message expected");
+    QCOMPARE(rig.opened.size(), std::size_t{2});
+    const std::vector<std::string> runs = collapsed_lines(read_file(dir.filePath("owas.txt")));
+    QVERIFY(!has_line(runs, "No. Trunk Arms Legs Load Category"));
+    QVERIFY(has_line(runs, "Code Category Observations From To"));
+    QVERIFY(has_line(runs, "1121 1 2 0:00.200 0:00.400"));
+    QVERIFY(has_line(runs, "2121 2 1 0:00.600 0:00.600"));
+    QVERIFY(has_line(runs, "Observations: 3 Trunk straight-up angle: 20\u00b0"));
 }
 
 void OwasWindowTest::above_10000_observations_no_leaves_every_timer_as_it_was() {
