@@ -143,11 +143,8 @@ void Towas::build_ui() {
 // --- Controls --------------------------------------------------------------
 
 void Towas::read_thresholds() {
-    thresholds_.trunk_straight = panel1_->edits[0]->value();
-    thresholds_.lateralisation = panel1_->edits[1]->value();
-    thresholds_.torsion = panel1_->edits[2]->value();
-    thresholds_.feet_cm = panel1_->edits[3]->value();
-    thresholds_.knee_straight = panel1_->edits[4]->value();
+    for (std::size_t i = 0; i < owas::kThresholdSpecs.size(); ++i)
+        thresholds_.*owas::kThresholdSpecs[i].field = panel1_->edits[i]->value();
 }
 
 owas::FrequencyUnit Towas::frequency_unit() const {

@@ -21,6 +21,29 @@ struct Thresholds {
     int knee_straight = 150;  // degrees: knee straight when its angle > value
 };
 
+// The thresholds panel's spin edits, in panel order.
+struct ThresholdSpec {
+    int Thresholds::*field;
+    std::string_view spin_edit;  // object name of its spin edit
+    std::string_view group;      // panel group
+    std::string_view caption;
+    std::string_view hint;
+    int minimum, maximum;
+};
+
+inline constexpr std::array<ThresholdSpec, 5> kThresholdSpecs = {{
+    {&Thresholds::trunk_straight, "SpinEdit2", "Trunk", "Straight up Threshold",
+     "Max angle (\u00ba) to consider straight up trunk", 0, 30},
+    {&Thresholds::lateralisation, "SpinEdit3", "Trunk", "Lateralization Thres.",
+     "Min angle (\u00ba) to consider lateralized trunk", 0, 30},
+    {&Thresholds::torsion, "SpinEdit4", "Trunk", "Torsion Threshold", "Min angle (\u00ba) to consider trunk torsion", 0,
+     30},
+    {&Thresholds::feet_cm, "SpinEdit5", "Legs", "Bilateral/Unilateral",
+     "Min vertical distance (cm) between feet to consider unilateral support", 1, 30},
+    {&Thresholds::knee_straight, "SpinEdit6", "Legs", "Straight up Threshold",
+     "Min angle (\u00ba) between thigh and lower leg to consider straight legs", 120, 170},
+}};
+
 // y cells of the tracker's coordinates table, whole millimetres as text.
 struct TableHeights {
     std::string shoulder_left = "-", elbow_left = "-", shoulder_right = "-", elbow_right = "-";

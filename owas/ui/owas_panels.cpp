@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -383,40 +384,26 @@ RiskColumn::RiskColumn() {
 
 ThresholdsPanel::ThresholdsPanel() {
     QVBoxLayout* layout = make_thresholds_frame(this, QStringLiteral("Panel1_title"));
-
-    struct Edit {
-        const char* name;
-        const char* caption;
-        const char* hint;
-        int min, max, value;
-    };
     const owas::Thresholds defaults;
-    const std::array<Edit, 5> specs = {{
-        {"SpinEdit2", "Straight up Threshold", "Max angle (\u00ba) to consider straight up trunk", 0, 30,
-         defaults.trunk_straight},
-        {"SpinEdit3", "Lateralization Thres.", "Min angle (\u00ba) to consider lateralized trunk", 0, 30,
-         defaults.lateralisation},
-        {"SpinEdit4", "Torsion Threshold", "Min angle (\u00ba) to consider trunk torsion", 0, 30, defaults.torsion},
-        {"SpinEdit5", "Bilateral/Unilateral", "Min vertical distance (cm) between feet to consider unilateral support",
-         1, 30, defaults.feet_cm},
-        {"SpinEdit6", "Straight up Threshold",
-         "Min angle (\u00ba) between thigh and lower leg to consider straight legs", 120, 170, defaults.knee_straight},
-    }};
-    auto group = [&](const QString& title, std::size_t first, std::size_t last) {
-        auto* box = new QGroupBox(title);
-        auto* grid = new QGridLayout(box);
-        for (std::size_t i = first; i <= last; ++i) {
-            const Edit& e = specs[i];
-            auto* caption = make_label({}, QString::fromUtf8(e.caption), "caption");
-            caption->setToolTip(QString::fromUtf8(e.hint));
-            grid->addWidget(caption, static_cast<int>(i - first), 0);
-            edits[i] = make_spin(QString::fromLatin1(e.name), e.min, e.max, e.value, QString::fromUtf8(e.hint));
-            grid->addWidget(edits[i], static_cast<int>(i - first), 1);
+    QGridLayout* grid = nullptr;
+    std::string_view group;
+    int row = 0;
+    for (std::size_t i = 0; i < owas::kThresholdSpecs.size(); ++i) {
+        const owas::ThresholdSpec& s = owas::kThresholdSpecs[i];
+        if (s.group != group) {
+            group = s.group;
+            auto* box = new QGroupBox(qs(s.group));
+            grid = new QGridLayout(box);
+            layout->addWidget(box);
+            row = 0;
         }
-        layout->addWidget(box);
-    };
-    group(QStringLiteral("Trunk"), 0, 2);
-    group(QStringLiteral("Legs"), 3, 4);
+        auto* caption = make_label({}, qs(s.caption), "caption");
+        caption->setToolTip(qs(s.hint));
+        grid->addWidget(caption, row, 0);
+        edits[i] = make_spin(qs(s.spin_edit), s.minimum, s.maximum, defaults.*s.field, qs(s.hint));
+        grid->addWidget(edits[i], row, 1);
+        ++row;
+    }
     add_close_button(this, layout);
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "owas/core/categories.h"
+#include "owas/core/classification.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -127,8 +128,7 @@ class ThresholdsPanel : public QFrame {
 public:
     ThresholdsPanel();
 
-    // Trunk straight, lateralisation, torsion, feet distance, knee straight.
-    std::array<QSpinBox*, 5> edits{};
+    std::array<QSpinBox*, owas::kThresholdSpecs.size()> edits{};  // by owas::kThresholdSpecs
 };
 
 }  // namespace owas_ui
