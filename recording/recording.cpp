@@ -38,19 +38,79 @@ std::string in_quotes(std::string_view s) {
     return platform::quoted(std::string(s));
 }
 
+bool g_quick_rows = true;
+
+// A row's values, read and checked field by field.
+struct RowValues {
+    std::int64_t sensor = 0, time = 0, state = 0;
+    RecordedSkeleton skeleton;
+};
+
+// The row's values in one pass over the line, without a string per field;
+// false on anything a program would not write, and the reading field by
+// field then finds the fault and says what it is.
+bool quick_row(std::string_view line, RowValues& row) {
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    auto whole = [&](std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+        const char* start = p;
+        std::int64_t v = 0;
+        for (; p < end && *p >= '0' && *p <= '9' && p - start <= 15; ++p)
+            v = v * 10 + (*p - '0');
+        if (p == start || p - start > 15 || v < lo || v > hi)
+            return false;
+        out = v;
+        return true;
+    };
+    auto comma = [&] {
+        if (p == end || *p != ',')
+            return false;
+        ++p;
+        return true;
+    };
+    std::int64_t& sensor = row.sensor;
+    std::int64_t& time = row.time;
+    std::int64_t& state = row.state;
+    std::int64_t slot = 0, quality = 0;
+    if (!whole(1, 4, sensor) || !comma() || !whole(0, 999999999999, time) || !comma() || !whole(0, 5, slot) ||
+        !comma() || !whole(0, 2, state) || !comma() || !whole(0, 15, quality))
+        return false;
+    RecordedSkeleton& sk = row.skeleton;
+    for (std::size_t j = 0; j < sk.positions.size(); ++j) {
+        float xyz[3];
+        for (float& v : xyz) {
+            if (!comma())
+                return false;
+            p = platform::scan_decimal(p, end, v);
+            if (!p || std::fabs(v) > kMaxCoordinate)
+                return false;
+        }
+        std::int64_t js = 0;
+        if (!comma() || !whole(0, 2, js) || (js != 0 && state != NUI_SKELETON_TRACKED))
+            return false;
+        sk.positions[j] = {xyz[0], xyz[1], xyz[2]};
+        sk.states[j] = static_cast<NUI_SKELETON_POSITION_TRACKING_STATE>(js);
+    }
+    if (p != end)
+        return false;
+    sk.skeleton = static_cast<int>(slot);
+    sk.tracking_state = static_cast<NUI_SKELETON_TRACKING_STATE>(state);
+    sk.quality_flags = static_cast<DWORD>(quality);
+    return true;
+}
+
 // Reads a recording line by line and hands each frame on once it is complete:
 // a frame of a sensor completes when that sensor's next frame begins, or at
 // the end. It keeps one open frame per sensor, so memory stays flat.
-bool g_quick_rows = true;
-
 class Reader {
 public:
     using Sink = std::function<void(RecordedFrame&&, std::size_t ordinal)>;
 
     Reader(std::string file, Sink sink) : file_(std::move(file)), sink_(std::move(sink)) {}
 
-    // The next line, without its line end; false on the first fault.
-    bool line(std::string_view text) {
+    // The next line, without its line end; false on the first fault. quick,
+    // when given, holds the values quick_row read from the line.
+    bool line(std::string_view text, const RowValues* quick = nullptr) {
         ++line_;
         if (line_ == 1) {
             if (text.starts_with("\xEF\xBB\xBF"))
@@ -69,7 +129,7 @@ public:
             header_seen_ = true;
             return true;
         }
-        return parse_row(text);
+        return parse_row(text, quick);
     }
 
     // After the last line: the open frames in the order they began.
@@ -148,58 +208,11 @@ private:
         return true;
     }
 
-    // The row's values in one pass over the line, without a string per field;
-    // false on anything a program would not write, and the reading field by
-    // field then finds the fault and says what it is.
-    bool quick_values(std::string_view line, std::int64_t& sensor, std::int64_t& time, std::int64_t& state) {
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        auto whole = [&](std::int64_t lo, std::int64_t hi, std::int64_t& out) {
-            const char* start = p;
-            std::int64_t v = 0;
-            for (; p < end && *p >= '0' && *p <= '9' && p - start <= 15; ++p)
-                v = v * 10 + (*p - '0');
-            if (p == start || p - start > 15 || v < lo || v > hi)
-                return false;
-            out = v;
-            return true;
-        };
-        auto comma = [&] {
-            if (p == end || *p != ',')
-                return false;
-            ++p;
-            return true;
-        };
-        std::int64_t slot = 0, quality = 0;
-        if (!whole(1, 4, sensor) || !comma() || !whole(0, 999999999999, time) || !comma() || !whole(0, 5, slot) ||
-            !comma() || !whole(0, 2, state) || !comma() || !whole(0, 15, quality))
-            return false;
-        RecordedSkeleton& sk = row_;
-        for (std::size_t j = 0; j < sk.positions.size(); ++j) {
-            float xyz[3];
-            for (float& v : xyz) {
-                if (!comma())
-                    return false;
-                p = platform::scan_decimal(p, end, v);
-                if (!p || std::fabs(v) > kMaxCoordinate)
-                    return false;
-            }
-            std::int64_t js = 0;
-            if (!comma() || !whole(0, 2, js) || (js != 0 && state != NUI_SKELETON_TRACKED))
-                return false;
-            sk.positions[j] = {xyz[0], xyz[1], xyz[2]};
-            sk.states[j] = static_cast<NUI_SKELETON_POSITION_TRACKING_STATE>(js);
-        }
-        if (p != end)
-            return false;
-        sk.skeleton = static_cast<int>(slot);
-        sk.tracking_state = static_cast<NUI_SKELETON_TRACKING_STATE>(state);
-        sk.quality_flags = static_cast<DWORD>(quality);
-        return true;
-    }
-
-    bool field_values(std::string_view line, std::int64_t& sensor, std::int64_t& time, std::int64_t& state) {
+    bool field_values(std::string_view line) {
         split(line);
+        std::int64_t& sensor = row_.sensor;
+        std::int64_t& time = row_.time;
+        std::int64_t& state = row_.state;
         if (fields_.size() != static_cast<std::size_t>(kRecordingColumns))
             return set_error(static_cast<int>(std::min<std::size_t>(fields_.size(), kRecordingColumns) + 1),
                              "a row must have " + std::to_string(kRecordingColumns) + " columns, found " +
@@ -208,7 +221,7 @@ private:
         if (!int_field(1, 1, 4, sensor) || !int_field(2, 0, 999999999999, time) || !int_field(3, 0, 5, slot) ||
             !int_field(4, 0, 2, state) || !int_field(5, 0, 15, quality))
             return false;
-        RecordedSkeleton& sk = row_;
+        RecordedSkeleton& sk = row_.skeleton;
         sk.skeleton = static_cast<int>(slot);
         sk.tracking_state = static_cast<NUI_SKELETON_TRACKING_STATE>(state);
         sk.quality_flags = static_cast<DWORD>(quality);
@@ -238,11 +251,14 @@ private:
         return true;
     }
 
-    bool parse_row(std::string_view line) {
-        std::int64_t sensor = 0, time = 0, state = 0;
-        if (!(g_quick_rows && quick_values(line, sensor, time, state)) && !field_values(line, sensor, time, state))
-            return false;
-        const RecordedSkeleton& sk = row_;
+    bool parse_row(std::string_view line, const RowValues* quick) {
+        if (!quick) {
+            if (!(g_quick_rows && quick_row(line, row_)) && !field_values(line))
+                return false;
+            quick = &row_;
+        }
+        const std::int64_t sensor = quick->sensor, time = quick->time, state = quick->state;
+        const RecordedSkeleton& sk = quick->skeleton;
         const std::int64_t slot = sk.skeleton;
 
         // Rows of one sensor with the same time form one frame.
@@ -289,7 +305,7 @@ private:
     bool header_seen_ = false;
     platform::FileError error_;
     std::vector<std::string_view> fields_;
-    RecordedSkeleton row_;
+    RowValues row_;
     std::array<Open, 4> open_{};  // by sensor - 1
     std::size_t next_ordinal_ = 0;
 };
@@ -486,10 +502,161 @@ private:
     bool closed_ = false, cancelled_ = false;
 };
 
-// Reads the lines of in through reader; chunk_read hears the bytes read after
-// each chunk's lines and stops the read when it returns false.
+// Lines on their way to a reader: gathered in batches whose rows parsing
+// threads read ahead with quick_row, then handed to the reader in file order
+// on the thread that adds them. A fixed number of batches is in flight.
+class LineFeeder {
+public:
+    // chunk_read hears the bytes read once the lines read with them reached
+    // the reader, and stops the feed when it returns false.
+    LineFeeder(Reader& reader, std::function<bool(std::uintmax_t)> chunk_read, int parsers)
+        : reader_(reader), chunk_read_(std::move(chunk_read)) {
+        for (Batch& b : batches_) {
+            b.rows.resize(kBatchLines);
+            b.quick.resize(kBatchLines);
+            free_.push_back(&b);
+        }
+        for (int i = 0; i < parsers; ++i)
+            parsers_.emplace_back([this] { parse_batches(); });
+    }
+    ~LineFeeder() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& t : parsers_)
+            t.join();
+    }
+    LineFeeder(const LineFeeder&) = delete;
+    LineFeeder& operator=(const LineFeeder&) = delete;
+
+    // done: the bytes read so far. False once the reader refused a line or
+    // the feed was stopped.
+    bool add(std::string_view line, std::uintmax_t done) {
+        if (!fill_) {
+            if (free_.empty() && !feed_oldest())
+                return false;
+            fill_ = free_.front();
+            free_.pop_front();
+        }
+        fill_->text.append(line);
+        fill_->ends.push_back(fill_->text.size());
+        fill_->done = done;
+        if (fill_->ends.size() == kBatchLines)
+            submit();
+        return true;
+    }
+    // Every line added so far through the reader.
+    bool drain() {
+        submit();
+        while (!in_flight_.empty())
+            if (!feed_oldest())
+                return false;
+        return true;
+    }
+    bool refused() const { return refused_; }
+
+private:
+    static constexpr std::size_t kBatchLines = 512;
+    struct Batch {
+        std::string text;               // the lines one after another
+        std::vector<std::size_t> ends;  // where each line ends in text
+        std::vector<RowValues> rows;
+        std::vector<unsigned char> quick;  // rows[i] holds line i's values
+        std::uintmax_t done = 0;
+        bool parsed = false;
+    };
+
+    static std::string_view line_of(const Batch& b, std::size_t i) {
+        const std::size_t begin = i == 0 ? 0 : b.ends[i - 1];
+        return std::string_view(b.text).substr(begin, b.ends[i] - begin);
+    }
+    static void parse(Batch& b) {
+        for (std::size_t i = 0; i < b.ends.size(); ++i)
+            b.quick[i] = g_quick_rows && quick_row(line_of(b, i), b.rows[i]);
+    }
+
+    void submit() {
+        if (!fill_ || fill_->ends.empty())
+            return;
+        in_flight_.push_back(fill_);
+        if (!parsers_.empty()) {
+            const std::lock_guard lock(mutex_);
+            to_parse_.push_back(fill_);
+            work_.notify_one();
+        }
+        fill_ = nullptr;
+    }
+    bool feed_oldest() {
+        Batch* b = in_flight_.front();
+        in_flight_.pop_front();
+        if (parsers_.empty()) {
+            parse(*b);
+        } else {
+            std::unique_lock lock(mutex_);
+            parsed_.wait(lock, [&] { return b->parsed; });
+        }
+        for (std::size_t i = 0; i < b->ends.size(); ++i)
+            if (!reader_.line(line_of(*b, i), b->quick[i] ? &b->rows[i] : nullptr)) {
+                refused_ = true;
+                return false;
+            }
+        if (b->done > reported_) {
+            reported_ = b->done;
+            if (!chunk_read_(b->done))
+                return false;
+        }
+        b->text.clear();
+        b->ends.clear();
+        b->parsed = false;
+        free_.push_back(b);
+        return true;
+    }
+    void parse_batches() {
+        while (true) {
+            Batch* b = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [&] { return stop_ || !to_parse_.empty(); });
+                if (stop_)
+                    return;
+                b = to_parse_.front();
+                to_parse_.pop_front();
+            }
+            parse(*b);
+            {
+                const std::lock_guard lock(mutex_);
+                b->parsed = true;
+            }
+            parsed_.notify_all();
+        }
+    }
+
+    Reader& reader_;
+    std::function<bool(std::uintmax_t)> chunk_read_;
+    std::array<Batch, 6> batches_;
+    // The adding thread's own: batches free, being filled, and handed out in order.
+    std::deque<Batch*> free_, in_flight_;
+    Batch* fill_ = nullptr;
+    std::uintmax_t reported_ = 0;
+    bool refused_ = false;
+    // Shared with the parsing threads.
+    std::mutex mutex_;
+    std::condition_variable work_, parsed_;
+    std::deque<Batch*> to_parse_;
+    bool stop_ = false;
+    std::vector<std::thread> parsers_;
+};
+
+// Reads the lines of in through reader, with parsers threads reading rows
+// ahead; chunk_read hears the bytes read as the lines reach the reader and
+// stops the read when it returns false.
 platform::Status read_lines(std::ifstream& in, const std::string& path, Reader& reader,
-                            const std::function<bool(std::uintmax_t)>& chunk_read) {
+                            const std::function<bool(std::uintmax_t)>& chunk_read, int parsers) {
+    LineFeeder feeder(reader, chunk_read, parsers);
+    // The first fault in file order: the reader's, or none when stopped.
+    auto stopped = [&] { return feeder.refused() ? platform::Status::fail(reader.error()) : platform::Status::ok(); };
     std::vector<char> chunk(kStreamChunk);
     std::string carry;  // the start of a line that continues in the next chunk
     std::uintmax_t done = 0;
@@ -500,15 +667,15 @@ platform::Status read_lines(std::ifstream& in, const std::string& path, Reader& 
             break;
         done += got;
         std::string_view rest(chunk.data(), got);
-        auto too_long = [&] {
-            return platform::Status::fail(platform::FileError{
-                path, reader.line_number() + 1, 0,
-                "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes: not a recording"});
-        };
         while (true) {
             const std::size_t eol = rest.find('\n');
-            if (carry.size() + std::min(eol, rest.size()) > kMaxLineBytes)
-                return too_long();
+            if (carry.size() + std::min(eol, rest.size()) > kMaxLineBytes) {
+                if (!feeder.drain())
+                    return stopped();
+                return platform::Status::fail(platform::FileError{
+                    path, reader.line_number() + 1, 0,
+                    "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes: not a recording"});
+            }
             if (eol == std::string_view::npos) {
                 carry.append(rest);
                 break;
@@ -520,23 +687,23 @@ platform::Status read_lines(std::ifstream& in, const std::string& path, Reader& 
             }
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
-            if (!reader.line(line))
-                return platform::Status::fail(reader.error());
+            if (!feeder.add(line, done))
+                return stopped();
             carry.clear();
             rest.remove_prefix(eol + 1);
         }
-        if (!chunk_read(done))
-            return platform::Status::ok();
     }
-    if (in.bad())
-        return platform::Status::fail(platform::FileError{path, 0, 0, "cannot read the recording"});
     if (!carry.empty()) {
         std::string_view line = carry;
         if (line.back() == '\r')
             line.remove_suffix(1);
-        if (!reader.line(line))
-            return platform::Status::fail(reader.error());
+        if (!feeder.add(line, done))
+            return stopped();
     }
+    if (!feeder.drain())
+        return stopped();
+    if (in.bad())
+        return platform::Status::fail(platform::FileError{path, 0, 0, "cannot read the recording"});
     if (!reader.finish())
         return platform::Status::fail(reader.error());
     return platform::Status::ok();
@@ -561,7 +728,9 @@ platform::Status stream_recording(const std::string& path, const FrameHandler& o
     std::thread reading([&] {
         try {
             Reader reader(path, [&](RecordedFrame&& frame, std::size_t) { queue.add(frame); });
-            status = read_lines(in, path, reader, [&](std::uintmax_t done) { return queue.chunk_read(done); });
+            const int parsers = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
+            status = read_lines(
+                in, path, reader, [&](std::uintmax_t done) { return queue.chunk_read(done); }, parsers);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -287,7 +287,7 @@ TEST(RecordingStream, HandsOnTheFramesOfTheWholeFileReader) {
 // A handler that throws part way through a file far longer than the frames in
 // flight stops the read, and the caller gets its exception.
 TEST(RecordingStream, AHandlerThatThrowsStopsTheReadAndTheCallerGetsItsException) {
-    const TextFile f(write_recording(recorded_work_cycle(300.0)));
+    const TextFile f(write_recording(recorded_work_cycle(600.0)));
     int seen = 0;
     auto read = [&] {
         return stream_recording(f.path, [&](const RecordedFrame& frame) {
@@ -302,6 +302,34 @@ TEST(RecordingStream, AHandlerThatThrowsStopsTheReadAndTheCallerGetsItsException
         EXPECT_STREQ(e.what(), "stop at 149900");
     }
     EXPECT_EQ(seen, 1500);
+}
+
+// A fault far into a long file, past many batches of lines read ahead: the
+// stream names it as the whole-file reader does, after handing on every frame
+// that completed before it.
+TEST(RecordingStream, AFaultFarIntoALongFileIsNamedAfterTheFramesBeforeIt) {
+    std::string text = write_recording(recorded_work_cycle(600.0));
+    std::size_t at = 0;
+    for (int i = 0; i < 5002; ++i)
+        at = text.find('\n', at) + 1;
+    const auto before = parse_recording(text.substr(0, at));
+    ASSERT_TRUE(before);
+    text.insert(at, row("1,1,0,2,0") + "\n");  // earlier than the frame before it
+    const auto whole = parse_recording(text, "rec.csv");
+    ASSERT_FALSE(whole);
+    ASSERT_EQ(whole.error.line, 5003);
+    const TextFile f(text);
+    std::int64_t frames = 0, last_ms = -1;
+    const platform::Status st = stream_recording(f.path, [&](const RecordedFrame& frame) {
+        EXPECT_GT(frame.time_ms, last_ms);
+        last_ms = frame.time_ms;
+        ++frames;
+    });
+    ASSERT_FALSE(st);
+    EXPECT_EQ(st.error().line, whole.error.line);
+    EXPECT_EQ(st.error().message, whole.error.message);
+    // The last frame before the fault was still open.
+    EXPECT_EQ(frames, static_cast<std::int64_t>(before.value->frames.size()) - 1);
 }
 
 TEST(RecordingStream, RefusesALineTooLongForARow) {
