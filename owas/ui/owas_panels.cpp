@@ -100,22 +100,27 @@ Toolbar::Toolbar() {
     depth_thumbnail = add_thumbnail(row, QStringLiteral("depth_thumbnail"), QStringLiteral("Depth Camera"));
 }
 
-// Print and the report's options.
+// Print and the report's options; the summary option goes on a line of its own so the toolbar
+// stays as wide as the window.
 void Toolbar::add_report_controls(QHBoxLayout* row) {
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
     print = make_button(QStringLiteral("Button5"), QStringLiteral("Print"), QStringLiteral("Generate Report"));
-    row->addWidget(print);
+    grid->addWidget(print, 0, 0);
     pdf = new QCheckBox(QStringLiteral("pdf"));
     pdf->setObjectName(QStringLiteral("CheckBox6"));
     pdf->setChecked(true);
     txt = new QCheckBox(QStringLiteral("txt"));
     txt->setObjectName(QStringLiteral("CheckBox7"));
-    row->addWidget(pdf);
-    row->addWidget(txt);
+    grid->addWidget(pdf, 0, 1);
+    grid->addWidget(txt, 0, 2);
     // The full table stays the default; a long run reads better summarised.
     summary = new QCheckBox(QStringLiteral("Summarise observations"));
     summary->setObjectName(QStringLiteral("check_summary"));
     summary->setToolTip(QStringLiteral("One report row per run of equal codes, with its count and time span"));
-    row->addWidget(summary);
+    grid->addWidget(summary, 1, 0, 1, 3);
+    row->addLayout(grid);
 }
 
 void Toolbar::add_counters(QHBoxLayout* row) {

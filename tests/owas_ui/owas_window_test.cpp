@@ -141,6 +141,7 @@ private Q_SLOTS:
     void the_time_charts_tick_at_whole_round_times_data();
     void the_time_charts_tick_at_whole_round_times();
     void every_caption_of_the_segment_panels_shows_whole();
+    void the_window_fits_a_screen_1600_pixels_wide();
     void a_joint_set_without_a_skeleton_is_not_observed();
     void a_table_not_filled_yet_shows_the_trunk_and_stores_nothing();
     void reset_puts_the_displays_and_the_load_back();
@@ -265,6 +266,21 @@ void OwasWindowTest::a_joint_set_without_a_skeleton_is_not_observed_data() {
 // Another sensor's skeleton is tracked while Device 1's set holds none: the
 // tick counts as not tracked, stores nothing, and the window says why, with
 // "Use inferred observations" checked.
+// Nothing may widen the window past a common laptop screen once it observes: its scroll area
+// would then hide the right-hand column and the depth thumbnail behind a horizontal scroll bar.
+void OwasWindowTest::the_window_fits_a_screen_1600_pixels_wide() {
+    Rig rig;
+    rig.pose(owas_test::posed({}));
+    rig.owas.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.owas));
+    rig.owas.Timer1Timer();
+    QCOMPARE(rig.text("legs_text"), QString("Standing on both leg straight"));
+    auto* content = rig.child<QWidget>("owas_content");
+    QVERIFY2(content->minimumSizeHint().width() <= 1600,
+             qPrintable(QString::number(content->minimumSizeHint().width())));
+    rig.owas.hide();
+}
+
 void OwasWindowTest::a_joint_set_without_a_skeleton_is_not_observed() {
     QFETCH(bool, filled);
     Rig rig;
