@@ -29,28 +29,32 @@ public:
     }
 };
 
-std::shared_ptr<Clock>& slot() {
-    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-    return clock;
-}
+// Every clock ever installed stays alive: a reference from instance() may
+// still be in use on another thread. Only tests replace clocks, a handful of
+// times. So instance() reads a plain pointer, without a lock.
+struct Installed {
+    Installed() : all{std::make_shared<SystemClock>()}, current(all.back().get()) {}
+    std::mutex mutex;
+    std::vector<std::shared_ptr<Clock>> all;
+    std::atomic<const Clock*> current;
+};
 
-// Clocks that were replaced stay alive: a reference from instance() may still
-// be in use on another thread. Only tests replace clocks, a handful of times.
-void keep_alive(std::shared_ptr<Clock> clock) {
-    static std::mutex mutex;
-    static std::vector<std::shared_ptr<Clock>> retired;
-    std::lock_guard lock(mutex);
-    retired.push_back(std::move(clock));
+Installed& installed() {
+    static Installed clocks;
+    return clocks;
 }
 
 }  // namespace
 
-const Clock& Clock::instance() { return *std::atomic_load(&slot()); }
+const Clock& Clock::instance() { return *installed().current.load(std::memory_order_acquire); }
 
 void Clock::set_instance(std::shared_ptr<Clock> clock) {
     if (!clock)
         clock = std::make_shared<SystemClock>();
-    keep_alive(std::atomic_exchange(&slot(), std::move(clock)));
+    Installed& clocks = installed();
+    const std::lock_guard lock(clocks.mutex);
+    clocks.all.push_back(clock);
+    clocks.current.store(clock.get(), std::memory_order_release);
 }
 
 std::int64_t datetime_diff_ms(double later, double earlier) {
