@@ -8,10 +8,12 @@
 
 namespace owas_ui {
 
+// The view gets its chart at construction: setChart would leave the view's
+// default chart to nobody, a leak.
 TimeChart::TimeChart(const owas::ObservationCycle& cycle, owas::Segment segment, int y_max, const QString& series_name,
                      QWidget* parent)
-    : QChartView(parent), cycle_(cycle), segment_(segment) {
-    auto* chart = new QChart;
+    : QChartView(new QChart, parent), cycle_(cycle), segment_(segment) {
+    QChart* chart = this->chart();
     chart->legend()->hide();
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->setBackgroundRoundness(0);
@@ -43,7 +45,6 @@ TimeChart::TimeChart(const owas::ObservationCycle& cycle, owas::Segment segment,
     chart->addAxis(y_axis_, Qt::AlignLeft);
     line_->attachAxis(x_axis_);
     line_->attachAxis(y_axis_);
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
     setBackgroundBrush(Qt::white);
