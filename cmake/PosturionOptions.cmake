@@ -32,15 +32,29 @@ function(posturion_add_gtest name)
     DISCOVERY_TIMEOUT 30)
 endfunction()
 
+# Under the sanitizers the window tests start with Mesa's GL driver already
+# loaded, so that it stays loaded at exit: Mesa unloads it before LeakSanitizer
+# looks, and what the driver keeps in its globals would be reported lost, under
+# frames nobody can name. ASan's runtime must come first.
+option(POSTURION_KEEP_GL_DRIVER "Preload the GL driver into the window tests (leak checking)" OFF)
+set(POSTURION_QTEST_PRELOAD "")
+if(POSTURION_KEEP_GL_DRIVER)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  find_file(POSTURION_GL_DRIVER swrast_dri.so PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri
+            NO_DEFAULT_PATH REQUIRED)
+  set(POSTURION_QTEST_PRELOAD env "LD_PRELOAD=${asan_runtime} ${POSTURION_GL_DRIVER}")
+endif()
+
 function(posturion_add_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE posturion_options Qt6::Test ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests POSTURION_TEST ON)
   if(XVFB_RUN)
-    set(cmd ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}>)
+    set(cmd ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" ${POSTURION_QTEST_PRELOAD} $<TARGET_FILE:${name}>)
   else()
-    set(cmd $<TARGET_FILE:${name}>)
+    set(cmd ${POSTURION_QTEST_PRELOAD} $<TARGET_FILE:${name}>)
   endif()
   add_test(NAME ${name} COMMAND ${cmd} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_tests_properties(${name} PROPERTIES LABELS "gui" TIMEOUT 300
