@@ -2,8 +2,10 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/x11_windows.h"
@@ -16,6 +18,12 @@ namespace {
 constexpr int kWaitTickMs = 100;
 
 std::int64_t now_ms() { return platform::Clock::instance().monotonic_ms(); }
+
+// The main window's screen, or the primary one before it is shown.
+QRect available_area(const QWidget* main) {
+    const QScreen* screen = main && main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
 
 }  // namespace
 
@@ -154,7 +162,7 @@ void KinectStudioControl::place() const {
         const QRect w = host_.windows_panel->geometry();
         const QRect a = host_.applications_panel->geometry();
         x11_->make_topmost(window);
-        x11_->move(window, w.x() + w.width() + 5, a.y() + a.height() + 40);
+        move_on_screen(window, w.x() + w.width() + 5, a.y() + a.height() + 40);
     }
 }
 
@@ -165,8 +173,20 @@ void KinectStudioControl::dock() const {
         const QRect main = host_.main->frameGeometry();
         const QPoint at = host_.devices_panel->mapTo(host_.main, QPoint(0, 0));
         x11_->make_topmost(window);
-        x11_->move(window, main.x() + at.x() + host_.devices_panel->width() + 10, main.y() + at.y() + 25);
+        move_on_screen(window, main.x() + at.x() + host_.devices_panel->width() + 10, main.y() + at.y() + 25);
     }
+}
+
+// The studio's strip goes where it is asked, but never past the screen's edge: the main
+// window's right-hand panels are narrower than the strip, so beside a maximised main window
+// its Record and Play buttons would be cut off.
+void KinectStudioControl::move_on_screen(std::uint64_t window, int x, int y) const {
+    const QRect area = available_area(host_.main);
+    if (const auto size = x11_->geometry(window); size && area.isValid()) {
+        x = std::max(area.left(), std::min(x, area.right() + 1 - size->width));
+        y = std::max(area.top(), std::min(y, area.bottom() + 1 - size->height));
+    }
+    x11_->move(window, x, y);
 }
 
 void KinectStudioControl::close_studio() {

@@ -55,6 +55,7 @@ private:
     void Timerkinect();
     void wait_tick();
     void place() const;
+    void move_on_screen(std::uint64_t window, int x, int y) const;
     void end_start(const QString& error);
     // The display, when the desktop has X11; says once when it has not.
     bool have_x11();

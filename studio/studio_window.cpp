@@ -46,10 +46,13 @@ ConnectDialog::ConnectDialog(StudioClient& client, std::string socket_path, QWid
     setObjectName(QStringLiteral("connect_dialog"));
     setWindowTitle(QString::fromLatin1(kConnectDialogTitle));
     setModal(true);
+    // Growing when a reason is added; the sentences wide enough not to wrap word by word.
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(
-        make_label(QStringLiteral("Connect to the sensor runtime of the running Posturion NUI application."),
-                   "connect_text", this));
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    auto* text = make_label(QStringLiteral("Connect to the sensor runtime of the running Posturion NUI application."),
+                            "connect_text", this);
+    text->setMinimumWidth(380);
+    layout->addWidget(text);
     message_ = make_label(QString(), "connect_message", this);
     layout->addWidget(message_);
     auto* buttons = new QDialogButtonBox(this);
@@ -78,6 +81,7 @@ void ConnectDialog::connect_now() {
         return;
     }
     message_->setText(error);
+    adjustSize();
 }
 
 StudioWindow::StudioWindow(std::string socket_path, QWidget* parent)

@@ -1,10 +1,11 @@
 // Kinect Studio started from the main window's control under openbox:
 // missing program, start with its dialog answered, placement, the topmost
-// 300-pixel strip of a second start, docking on move, and the close.
+// 300-pixel strip of a second start, docking on move (kept on the screen), and the close.
 #include <dlfcn.h>
 
 #include <QGroupBox>
 #include <QProcess>
+#include <QScreen>
 #include <QtTest>
 
 #include <cstdlib>
@@ -106,6 +107,17 @@ private Q_SLOTS:
         const QPoint at = devices_->mapTo(&main_, QPoint(0, 0));
         const int dx = frame.x() + at.x() + devices_->width() + 10, dy = frame.y() + at.y() + 25;
         QTRY_VERIFY(near(x11.geometry(studio)->x, dx, 8) && near(x11.geometry(studio)->y, dy, 40));
+
+        // Where the strip would run past the screen's right edge it stops at the edge.
+        const QRect area = main_.screen()->availableGeometry();
+        main_.move(area.right() - 500, 90);
+        QTRY_COMPARE(main_.frameGeometry().x(), area.right() - 500);
+        control->dock();
+        const int past = main_.frameGeometry().x() + devices_->mapTo(&main_, QPoint(0, 0)).x() + devices_->width() + 10;
+        QVERIFY(past + 300 > area.right() + 1);
+        QTRY_VERIFY2(near(x11.geometry(studio)->x, area.right() + 1 - 300, 8),
+                     qPrintable(QString::number(x11.geometry(studio)->x)));
+        QVERIFY(x11.geometry(studio)->x + x11.geometry(studio)->width <= area.right() + 1);
 
         control->close_studio();
         QTRY_COMPARE_WITH_TIMEOUT(x11.find(app::kStudioWindowTitle), std::uint64_t{0}, 10000);
