@@ -1,9 +1,11 @@
 #include "recording/recording.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -502,24 +504,26 @@ private:
     bool closed_ = false, cancelled_ = false;
 };
 
-// Lines on their way to a reader: gathered in batches whose rows parsing
-// threads read ahead with quick_row, then handed to the reader in file order
-// on the thread that adds them. A fixed number of batches is in flight.
-class LineFeeder {
+// A recording's chunks on their way to a reader: parsing threads split each
+// chunk's whole lines and read their rows ahead with quick_row; the lines then
+// reach the reader in file order on the thread that reads the chunks. A fixed
+// number of chunks is in flight, so memory stays flat.
+class ChunkFeeder {
 public:
     // chunk_read hears the bytes read once the lines read with them reached
     // the reader, and stops the feed when it returns false.
-    LineFeeder(Reader& reader, std::function<bool(std::uintmax_t)> chunk_read, int parsers)
+    // parsers: at least one.
+    ChunkFeeder(Reader& reader, std::function<bool(std::uintmax_t)> chunk_read, int parsers)
         : reader_(reader), chunk_read_(std::move(chunk_read)) {
-        for (Batch& b : batches_) {
-            b.rows.resize(kBatchLines);
-            b.quick.resize(kBatchLines);
-            free_.push_back(&b);
+        assert(parsers >= 1);
+        for (Chunk& c : chunks_) {
+            c.data.resize(kMaxLineBytes + kStreamChunk);
+            free_.push_back(&c);
         }
         for (int i = 0; i < parsers; ++i)
-            parsers_.emplace_back([this] { parse_batches(); });
+            parsers_.emplace_back([this] { parse_chunks(); });
     }
-    ~LineFeeder() {
+    ~ChunkFeeder() {
         {
             const std::lock_guard lock(mutex_);
             stop_ = true;
@@ -528,106 +532,148 @@ public:
         for (std::thread& t : parsers_)
             t.join();
     }
-    LineFeeder(const LineFeeder&) = delete;
-    LineFeeder& operator=(const LineFeeder&) = delete;
+    ChunkFeeder(const ChunkFeeder&) = delete;
+    ChunkFeeder& operator=(const ChunkFeeder&) = delete;
 
-    // done: the bytes read so far. False once the reader refused a line or
-    // the feed was stopped.
-    bool add(std::string_view line, std::uintmax_t done) {
-        if (!fill_) {
-            if (free_.empty() && !feed_oldest())
-                return false;
-            fill_ = free_.front();
+    // Reads the next chunk of in after carry (the start of a line that the
+    // previous chunk ended in) and hands on its whole lines; carry becomes the
+    // rest. False at the end of in, or once the feed stopped (stopped() says).
+    bool read(std::ifstream& in, std::string& carry) {
+        if (stopped_ || (free_.empty() && !feed_oldest()))
+            return false;
+        Chunk* c = free_.front();
+        std::memcpy(c->data.data(), carry.data(), carry.size());
+        in.read(c->data.data() + carry.size(), static_cast<std::streamsize>(kStreamChunk));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0)
+            return false;
+        done_ += got;
+        const std::size_t size = carry.size() + got;
+        const std::string_view bytes(c->data.data(), size);
+        const std::size_t last = bytes.rfind('\n');
+        if (last == std::string_view::npos) {
+            carry.assign(bytes);
+        } else {
+            carry.assign(bytes.substr(last + 1));
             free_.pop_front();
+            c->whole = last + 1;
+            c->done = done_;
+            submit(c);
         }
-        fill_->text.append(line);
-        fill_->ends.push_back(fill_->text.size());
-        fill_->done = done;
-        if (fill_->ends.size() == kBatchLines)
-            submit();
-        return true;
+        return carry.size() <= kMaxLineBytes;
     }
-    // Every line added so far through the reader.
+    // Every line handed on so far through the reader.
     bool drain() {
-        submit();
+        if (stopped_)
+            return false;
         while (!in_flight_.empty())
             if (!feed_oldest())
                 return false;
         return true;
     }
-    bool refused() const { return refused_; }
+    // The bytes read so far, when no line has told of them yet.
+    bool report_done() { return done_ <= reported_ || report(done_); }
+    // Why the feed stopped: the reader refused a line or the caller stopped
+    // (ok), or a line was too long.
+    platform::Status stopped(const std::string& path) const {
+        if (refused_)
+            return platform::Status::fail(reader_.error());
+        if (too_long_)
+            return platform::Status::fail(platform::FileError{
+                path, reader_.line_number() + 1, 0,
+                "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes: not a recording"});
+        return platform::Status::ok();
+    }
+    void too_long() { too_long_ = true; }
 
 private:
-    static constexpr std::size_t kBatchLines = 512;
-    struct Batch {
-        std::string text;               // the lines one after another
-        std::vector<std::size_t> ends;  // where each line ends in text
+    struct Chunk {
+        std::vector<char> data;
+        std::size_t whole = 0;  // the whole lines: data up to the last line end
+        std::uintmax_t done = 0;
+        // Filled by a parser: each line without its line end.
+        std::vector<std::string_view> lines;
         std::vector<RowValues> rows;
         std::vector<unsigned char> quick;  // rows[i] holds line i's values
-        std::uintmax_t done = 0;
+        bool line_too_long = false;        // after the lines listed
         bool parsed = false;
     };
 
-    static std::string_view line_of(const Batch& b, std::size_t i) {
-        const std::size_t begin = i == 0 ? 0 : b.ends[i - 1];
-        return std::string_view(b.text).substr(begin, b.ends[i] - begin);
-    }
-    static void parse(Batch& b) {
-        for (std::size_t i = 0; i < b.ends.size(); ++i)
-            b.quick[i] = g_quick_rows && quick_row(line_of(b, i), b.rows[i]);
+    static void parse(Chunk& c) {
+        c.lines.clear();
+        c.line_too_long = false;
+        std::string_view rest(c.data.data(), c.whole);
+        while (!rest.empty()) {
+            const std::size_t eol = rest.find('\n');
+            std::string_view line = rest.substr(0, eol);
+            if (line.size() > kMaxLineBytes) {
+                c.line_too_long = true;
+                break;
+            }
+            rest.remove_prefix(eol + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            c.lines.push_back(line);
+        }
+        if (c.rows.size() < c.lines.size()) {
+            c.rows.resize(c.lines.size());
+            c.quick.resize(c.lines.size());
+        }
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            c.quick[i] = g_quick_rows && quick_row(c.lines[i], c.rows[i]);
     }
 
-    void submit() {
-        if (!fill_ || fill_->ends.empty())
-            return;
-        in_flight_.push_back(fill_);
-        if (!parsers_.empty()) {
-            const std::lock_guard lock(mutex_);
-            to_parse_.push_back(fill_);
-            work_.notify_one();
-        }
-        fill_ = nullptr;
+    void submit(Chunk* c) {
+        in_flight_.push_back(c);
+        const std::lock_guard lock(mutex_);
+        to_parse_.push_back(c);
+        work_.notify_one();
     }
+    bool report(std::uintmax_t done) {
+        reported_ = done;
+        return chunk_read_(done);
+    }
+    // False, and the feed stops for good, when the reader refuses a line, a
+    // line is too long or the caller stops.
     bool feed_oldest() {
-        Batch* b = in_flight_.front();
+        Chunk* c = in_flight_.front();
         in_flight_.pop_front();
-        if (parsers_.empty()) {
-            parse(*b);
-        } else {
+        {
             std::unique_lock lock(mutex_);
-            parsed_.wait(lock, [&] { return b->parsed; });
+            parsed_.wait(lock, [&] { return c->parsed; });
         }
-        for (std::size_t i = 0; i < b->ends.size(); ++i)
-            if (!reader_.line(line_of(*b, i), b->quick[i] ? &b->rows[i] : nullptr)) {
-                refused_ = true;
+        for (std::size_t i = 0; i < c->lines.size(); ++i)
+            if (!reader_.line(c->lines[i], c->quick[i] ? &c->rows[i] : nullptr)) {
+                refused_ = stopped_ = true;
                 return false;
             }
-        if (b->done > reported_) {
-            reported_ = b->done;
-            if (!chunk_read_(b->done))
-                return false;
+        if (c->line_too_long) {
+            too_long_ = stopped_ = true;
+            return false;
         }
-        b->text.clear();
-        b->ends.clear();
-        b->parsed = false;
-        free_.push_back(b);
+        c->parsed = false;
+        free_.push_back(c);
+        if (c->done > reported_ && !report(c->done)) {
+            stopped_ = true;
+            return false;
+        }
         return true;
     }
-    void parse_batches() {
+    void parse_chunks() {
         while (true) {
-            Batch* b = nullptr;
+            Chunk* c = nullptr;
             {
                 std::unique_lock lock(mutex_);
                 work_.wait(lock, [&] { return stop_ || !to_parse_.empty(); });
                 if (stop_)
                     return;
-                b = to_parse_.front();
+                c = to_parse_.front();
                 to_parse_.pop_front();
             }
-            parse(*b);
+            parse(*c);
             {
                 const std::lock_guard lock(mutex_);
-                b->parsed = true;
+                c->parsed = true;
             }
             parsed_.notify_all();
         }
@@ -635,16 +681,15 @@ private:
 
     Reader& reader_;
     std::function<bool(std::uintmax_t)> chunk_read_;
-    std::array<Batch, 6> batches_;
-    // The adding thread's own: batches free, being filled, and handed out in order.
-    std::deque<Batch*> free_, in_flight_;
-    Batch* fill_ = nullptr;
-    std::uintmax_t reported_ = 0;
-    bool refused_ = false;
+    std::array<Chunk, 6> chunks_;
+    // The reading thread's own: chunks free, and handed on in file order.
+    std::deque<Chunk*> free_, in_flight_;
+    std::uintmax_t done_ = 0, reported_ = 0;
+    bool refused_ = false, too_long_ = false, stopped_ = false;
     // Shared with the parsing threads.
     std::mutex mutex_;
     std::condition_variable work_, parsed_;
-    std::deque<Batch*> to_parse_;
+    std::deque<Chunk*> to_parse_;
     bool stop_ = false;
     std::vector<std::thread> parsers_;
 };
@@ -654,56 +699,27 @@ private:
 // stops the read when it returns false.
 platform::Status read_lines(std::ifstream& in, const std::string& path, Reader& reader,
                             const std::function<bool(std::uintmax_t)>& chunk_read, int parsers) {
-    LineFeeder feeder(reader, chunk_read, parsers);
-    // The first fault in file order: the reader's, or none when stopped.
-    auto stopped = [&] { return feeder.refused() ? platform::Status::fail(reader.error()) : platform::Status::ok(); };
-    std::vector<char> chunk(kStreamChunk);
+    ChunkFeeder feeder(reader, chunk_read, parsers);
     std::string carry;  // the start of a line that continues in the next chunk
-    std::uintmax_t done = 0;
-    while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0)
-            break;
-        done += got;
-        std::string_view rest(chunk.data(), got);
-        while (true) {
-            const std::size_t eol = rest.find('\n');
-            if (carry.size() + std::min(eol, rest.size()) > kMaxLineBytes) {
-                if (!feeder.drain())
-                    return stopped();
-                return platform::Status::fail(platform::FileError{
-                    path, reader.line_number() + 1, 0,
-                    "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes: not a recording"});
-            }
-            if (eol == std::string_view::npos) {
-                carry.append(rest);
-                break;
-            }
-            std::string_view line = rest.substr(0, eol);
-            if (!carry.empty()) {
-                carry.append(line);
-                line = carry;
-            }
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            if (!feeder.add(line, done))
-                return stopped();
-            carry.clear();
-            rest.remove_prefix(eol + 1);
-        }
+    carry.reserve(kMaxLineBytes + kStreamChunk);
+    while (in && feeder.read(in, carry)) {}
+    if (!feeder.drain())
+        return feeder.stopped(path);
+    if (carry.size() > kMaxLineBytes) {
+        feeder.too_long();
+        return feeder.stopped(path);
     }
+    if (in.bad())
+        return platform::Status::fail(platform::FileError{path, 0, 0, "cannot read the recording"});
     if (!carry.empty()) {
         std::string_view line = carry;
         if (line.back() == '\r')
             line.remove_suffix(1);
-        if (!feeder.add(line, done))
-            return stopped();
+        if (!reader.line(line))
+            return platform::Status::fail(reader.error());
     }
-    if (!feeder.drain())
-        return stopped();
-    if (in.bad())
-        return platform::Status::fail(platform::FileError{path, 0, 0, "cannot read the recording"});
+    if (!feeder.report_done())
+        return platform::Status::ok();
     if (!reader.finish())
         return platform::Status::fail(reader.error());
     return platform::Status::ok();
