@@ -332,12 +332,38 @@ TEST(RecordingStream, AFaultFarIntoALongFileIsNamedAfterTheFramesBeforeIt) {
     EXPECT_EQ(frames, static_cast<std::int64_t>(before.value->frames.size()) - 1);
 }
 
+// A line too long for a row, whole in a chunk, at the end without a line end,
+// or running across chunks after more than a chunk of rows, is named by its
+// line after the rows before it were read.
 TEST(RecordingStream, RefusesALineTooLongForARow) {
-    const TextFile f(file({std::string(kMaxLineBytes + 10, '1')}));
+    const std::string longest(kMaxLineBytes, '1');
+    const std::string rows = write_recording(recorded_work_cycle(150.0)).substr(file({}).size());
+    const int row_lines = static_cast<int>(std::count(rows.begin(), rows.end(), '\n'));
+    ASSERT_GT(rows.size(), kStreamChunk);
+    const struct {
+        std::string text;
+        int line;
+    } cases[] = {
+        {file({longest + "1"}), 3},
+        {file({}) + longest + "1", 3},
+        {file({}) + longest + "\r\n", 3},
+        {file({}) + rows + longest + "22\n", 3 + row_lines},
+        {file({}) + rows + std::string(3 * kStreamChunk, '1'), 3 + row_lines},
+    };
+    for (const auto& c : cases) {
+        const TextFile f(c.text);
+        int frames = 0;
+        const platform::Status st = stream_recording(f.path, [&](const RecordedFrame&) { ++frames; });
+        ASSERT_FALSE(st) << c.line;
+        EXPECT_EQ(st.error().line, c.line);
+        EXPECT_NE(st.error().message.find("longer than"), std::string::npos);
+        EXPECT_EQ(frames > 0, c.line > 3);
+    }
+    // The longest line that is allowed is read (and refused as a row).
+    const TextFile f(file({}) + longest + "\n");
     const platform::Status st = stream_recording(f.path, [](const RecordedFrame&) {});
     ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().line, 3);
-    EXPECT_NE(st.error().message.find("longer than"), std::string::npos);
+    EXPECT_EQ(st.error().message.find("longer than"), std::string::npos) << st.error().message;
 }
 
 TEST(RecordingStream, AMissingFileOrAFolderIsRefusedWithItsName) {
