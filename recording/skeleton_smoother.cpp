@@ -75,13 +75,17 @@ void SkeletonSmoother::smooth(NUI_SKELETON_FRAME& frame, const NUI_TRANSFORM_SMO
         NUI_SKELETON_DATA& skeleton = frame.SkeletonData[static_cast<std::size_t>(s)];
         SlotHistory& slot = slots_[static_cast<std::size_t>(s)];
         if (skeleton.eTrackingState != NUI_SKELETON_TRACKED) {
-            slot = {};
+            // Clearing a kilobyte for every empty slot of every frame costs
+            // more than the filter itself; an unused slot is clear already.
+            if (slot.used)
+                slot = {};
             continue;
         }
         if (slot.tracking_id != skeleton.dwTrackingID) {
             slot = {};
             slot.tracking_id = skeleton.dwTrackingID;
         }
+        slot.used = true;
         for (std::size_t j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j) {
             const bool firm = skeleton.eSkeletonPositionTrackingState[j] == NUI_SKELETON_POSITION_TRACKED;
             skeleton.SkeletonPositions[j] =

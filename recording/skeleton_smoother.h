@@ -26,6 +26,7 @@ private:
     };
     struct SlotHistory {
         DWORD tracking_id = 0;
+        bool used = false;  // filtered since it was last cleared
         std::array<JointHistory, NUI_SKELETON_POSITION_COUNT> joints{};
     };
 
