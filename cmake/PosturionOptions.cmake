@@ -46,16 +46,29 @@ if(POSTURION_KEEP_GL_DRIVER)
   set(POSTURION_QTEST_PRELOAD env "LD_PRELOAD=${asan_runtime} ${POSTURION_GL_DRIVER}")
 endif()
 
+# The command that runs a window test on a virtual display of its own. xvfb-run -a
+# takes the first display number without a lock file, so window tests started at
+# the same moment can pick the same number and one of them fails to connect; each
+# test therefore starts its search at a number of its own.
+set_property(GLOBAL PROPERTY POSTURION_NEXT_DISPLAY 200)
+function(posturion_on_virtual_display out)
+  if(XVFB_RUN)
+    get_property(display GLOBAL PROPERTY POSTURION_NEXT_DISPLAY)
+    math(EXPR next "${display} + 8")
+    set_property(GLOBAL PROPERTY POSTURION_NEXT_DISPLAY ${next})
+    set(${out} ${XVFB_RUN} -a -n ${display} -s "-screen 0 1920x1080x24" ${POSTURION_QTEST_PRELOAD} ${ARGN}
+        PARENT_SCOPE)
+  else()
+    set(${out} ${POSTURION_QTEST_PRELOAD} ${ARGN} PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(posturion_add_qtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE posturion_options Qt6::Test ${T_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests POSTURION_TEST ON)
-  if(XVFB_RUN)
-    set(cmd ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" ${POSTURION_QTEST_PRELOAD} $<TARGET_FILE:${name}>)
-  else()
-    set(cmd ${POSTURION_QTEST_PRELOAD} $<TARGET_FILE:${name}>)
-  endif()
+  posturion_on_virtual_display(cmd $<TARGET_FILE:${name}>)
   add_test(NAME ${name} COMMAND ${cmd} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set_tests_properties(${name} PROPERTIES LABELS "gui" TIMEOUT 300
     ENVIRONMENT "POSTURION_BIN_DIR=${POSTURION_BIN_DIR};POSTURION_AUTO_ANSWER=yes;QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1")
