@@ -591,36 +591,47 @@ private:
         std::vector<char> data;
         std::size_t whole = 0;  // the whole lines: data up to the last line end
         std::uintmax_t done = 0;
-        // Filled by a parser: each line without its line end.
-        std::vector<std::string_view> lines;
-        std::vector<RowValues> rows;
-        std::vector<unsigned char> quick;  // rows[i] holds line i's values
-        bool line_too_long = false;        // after the lines listed
+        // Filled by a parser: the rows quick_row read, by where their line
+        // starts in data. A row takes at least 169 bytes, so a chunk holds a
+        // few thousand whatever its lines.
+        struct Row {
+            std::size_t start = 0;
+            RowValues values;
+        };
+        std::vector<Row> rows;
+        std::size_t row_count = 0;
         bool parsed = false;
     };
 
+    // The next line of rest (whole lines) without its line end, and rest moves
+    // past it; false when the line is longer than any row can be.
+    static bool next_line(std::string_view& rest, std::string_view& line) {
+        const std::size_t eol = rest.find('\n');
+        line = rest.substr(0, eol);
+        if (line.size() > kMaxLineBytes)
+            return false;
+        rest.remove_prefix(std::min(eol + 1, rest.size()));
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        return true;
+    }
+
     static void parse(Chunk& c) {
-        c.lines.clear();
-        c.line_too_long = false;
+        c.row_count = 0;
         std::string_view rest(c.data.data(), c.whole);
-        while (!rest.empty()) {
-            const std::size_t eol = rest.find('\n');
-            std::string_view line = rest.substr(0, eol);
-            if (line.size() > kMaxLineBytes) {
-                c.line_too_long = true;
+        std::string_view line;
+        while (g_quick_rows && !rest.empty()) {
+            const std::size_t start = static_cast<std::size_t>(rest.data() - c.data.data());
+            if (!next_line(rest, line))
                 break;
+            if (c.rows.size() == c.row_count)
+                c.rows.emplace_back();
+            Chunk::Row& row = c.rows[c.row_count];
+            if (quick_row(line, row.values)) {
+                row.start = start;
+                ++c.row_count;
             }
-            rest.remove_prefix(eol + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
-            c.lines.push_back(line);
         }
-        if (c.rows.size() < c.lines.size()) {
-            c.rows.resize(c.lines.size());
-            c.quick.resize(c.lines.size());
-        }
-        for (std::size_t i = 0; i < c.lines.size(); ++i)
-            c.quick[i] = g_quick_rows && quick_row(c.lines[i], c.rows[i]);
     }
 
     void submit(Chunk* c) {
@@ -642,14 +653,22 @@ private:
             std::unique_lock lock(mutex_);
             parsed_.wait(lock, [&] { return c->parsed; });
         }
-        for (std::size_t i = 0; i < c->lines.size(); ++i)
-            if (!reader_.line(c->lines[i], c->quick[i] ? &c->rows[i] : nullptr)) {
+        std::string_view rest(c->data.data(), c->whole);
+        std::string_view line;
+        std::size_t next_row = 0;
+        while (!rest.empty()) {
+            const std::size_t start = static_cast<std::size_t>(rest.data() - c->data.data());
+            if (!next_line(rest, line)) {
+                too_long_ = stopped_ = true;
+                return false;
+            }
+            const RowValues* quick = nullptr;
+            if (next_row < c->row_count && c->rows[next_row].start == start)
+                quick = &c->rows[next_row++].values;
+            if (!reader_.line(line, quick)) {
                 refused_ = stopped_ = true;
                 return false;
             }
-        if (c->line_too_long) {
-            too_long_ = stopped_ = true;
-            return false;
         }
         c->parsed = false;
         free_.push_back(c);
