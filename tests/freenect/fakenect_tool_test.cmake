@@ -15,6 +15,14 @@ if(NOT depth_size EQUAL 614417 OR NOT color_size EQUAL 921615)
   message(FATAL_ERROR "unexpected frame sizes ${depth_size} and ${color_size}")
 endif()
 
+# A lower rate spaces the frames out: the same count plays for longer.
+execute_process(COMMAND ${TOOL} fakenect --scenario standing --duration 0.5 --fps 5 --out ${OUT}/slow
+                RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+file(STRINGS ${OUT}/slow/INDEX.txt slow_index)
+if(NOT rc EQUAL 0 OR NOT slow_index STREQUAL "d-1.000000-1.pgm;r-1.000000-1.ppm;d-1.200000-2.pgm;r-1.200000-2.ppm")
+  message(FATAL_ERROR "unexpected index at 5 frames a second (${rc}): ${slow_index} ${err}")
+endif()
+
 # Nothing is overwritten: an existing dump, or a file, is refused and kept;
 # no staging folder is left behind.
 execute_process(COMMAND ${TOOL} fakenect --scenario standing --duration 0.1 --out ${OUT}/dump
@@ -41,6 +49,8 @@ set(cases
   "fakenect|--scenario|standing|--duration|0|--out|${OUT}/x@2@--duration must be a number of seconds above 0 up to 600"
   "fakenect|--scenario|standing|--duration|601|--out|${OUT}/x@2@--duration must be a number"
   "fakenect|--scenario|standing|--duration|1|--out|${OUT}/x|extra@2@unexpected argument extra"
+  "fakenect|--scenario|standing|--duration|1|--fps|0|--out|${OUT}/x@2@--fps must be 1 to 30, not 0"
+  "fakenect|--scenario|standing|--duration|1|--fps|31|--out|${OUT}/x@2@--fps must be 1 to 30, not 31"
   "fakenect|--scenario|no-such-scenario|--duration|1|--out|${OUT}/x@1@no-such-scenario"
   "fakenect|--scenario|standing|--duration|0.1|--out|${OUT}/blocker/dump@1@blocker/dump: cannot create the folder"
   "fakenect|--scenario|standing|--duration|0.1|--out|${OUT}/blocker@1@blocker: is not a folder")

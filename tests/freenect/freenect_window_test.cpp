@@ -62,6 +62,8 @@ private Q_SLOTS:
     }
 
     void a_replayed_dump_is_one_sensor_whose_views_show_it_and_whose_worker_is_tracked() {
+        // Five frames a second for 36 s: fakenect plays from the moment the runtime opens the
+        // device, and a slow start (sanitizers, two cores) must not find the dump played out.
         // Not in the test's temporary folder: fakenect ends the process when the dump
         // goes away while it still plays, and the runtime plays until the process
         // exits. Removed after the runtime stops, at exit.
@@ -74,7 +76,8 @@ private Q_SLOTS:
         QProcess tool;
         tool.start(bin("posturion-sim"),
                    {QStringLiteral("fakenect"), QStringLiteral("--scenario"), QStringLiteral("standing"),
-                    QStringLiteral("--duration"), QStringLiteral("6"), QStringLiteral("--out"), dump});
+                    QStringLiteral("--duration"), QStringLiteral("36"), QStringLiteral("--fps"), QStringLiteral("5"),
+                    QStringLiteral("--out"), dump});
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 0);
         qputenv("POSTURION_FREENECT_LIBRARY", FAKENECT_LIBRARY);

@@ -32,7 +32,7 @@ constexpr const char* kUsage =
     "                       [--expected FILE.csv] [--fps N] [--seed N] [--noise MM] [--seated] [--near]\n"
     "  posturion-sim frame (--scenario NAME|FILE | --recording FILE.csv) [--sim FILE] --sensor K\n"
     "                      --time SECONDS [--depth FILE.pgm] [--color FILE.ppm] [--seated] [--near]\n"
-    "  posturion-sim fakenect --scenario NAME|FILE [--sim FILE] --duration SECONDS --out DIR [--near]\n"
+    "  posturion-sim fakenect --scenario NAME|FILE [--sim FILE] --duration SECONDS --out DIR [--fps N] [--near]\n"
     "  posturion-sim track --fps N --out FILE.csv FRAME.pgm...\n"
     "  posturion-sim check FILE.csv\n"
     "  posturion-sim scenarios\n";
@@ -377,6 +377,10 @@ int run_fakenect(const Options& o) {
     // A dump holds 1.5 MB a frame: ten minutes is plenty.
     if (!parse_number(*duration_text, duration) || duration <= 0 || duration > 600)
         return usage_error("--duration must be a number of seconds above 0 up to 600, not " + *duration_text);
+    // The sensor's own rate by default; a lower one makes a dump that plays longer for its size.
+    double fps = 30.0;
+    if (const auto f = value(o, "--fps"); f && (!parse_number(*f, fps) || fps < 1 || fps > 30))
+        return usage_error("--fps must be 1 to 30, not " + *f);
     Setup setup;
     std::string error;
     if (!load_setup(o, setup, error))
@@ -425,14 +429,13 @@ int run_fakenect(const Options& o) {
     fnrt::FakenectDumpWriter writer;
     if (!writer.open(staging, error))
         return failure(error);
-    constexpr double kFps = 30.0;
     const fnrt::DepthRange range = o.near ? fnrt::kNearRange : fnrt::kDefaultRange;
     std::vector<std::uint16_t> depth(640 * 480);
     std::vector<std::uint8_t> color(640 * 480 * 4);
     NUI_SKELETON_FRAME skeleton;
-    const auto frames = static_cast<std::int64_t>(std::floor(duration * kFps));
+    const auto frames = static_cast<std::int64_t>(std::floor(duration * fps));
     for (std::int64_t k = 0; k < frames; ++k) {
-        const auto t_ms = static_cast<std::int64_t>(std::llround(static_cast<double>(k) * 1000.0 / kFps));
+        const auto t_ms = static_cast<std::int64_t>(std::llround(static_cast<double>(k) * 1000.0 / fps));
         sim::SensorFrame frame;
         frame.skeleton = &skeleton;
         frame.depth = depth.data();
@@ -441,8 +444,7 @@ int run_fakenect(const Options& o) {
         frame.color_pitch = 2560;
         source->produce(t_ms, view, frame);
         // fakenect takes a time of 0 for "no time yet": the dump starts at 1 s.
-        if (!writer.add_frame(1.0 + static_cast<double>(k) / kFps, depth.data(), 1280, color.data(), 2560, range,
-                              error))
+        if (!writer.add_frame(1.0 + static_cast<double>(k) / fps, depth.data(), 1280, color.data(), 2560, range, error))
             return failure(error);
     }
     if (!writer.close(error))
@@ -548,7 +550,7 @@ int main(int argc, char** argv) {
         return run_frame(options);
     }
     if (command == "fakenect") {
-        if (!parse_options(argc, argv, 2, {"--scenario", "--sim", "--duration", "--out"}, options, error))
+        if (!parse_options(argc, argv, 2, {"--scenario", "--sim", "--duration", "--out", "--fps"}, options, error))
             return usage_error(error);
         return run_fakenect(options);
     }
