@@ -5,8 +5,8 @@
 // Raw disparity r (0..2046; 2047 means no reading) becomes a distance by
 //     mm(r) = 123.6 * tan(r / 2842.5 + 1.1863)
 // a fit to measured sensors that holds within a few millimetres over the
-// sensor's range; it grows without bound as the angle nears pi/2 (r near
-// 1084), and larger raw values give no reading. The inverse is
+// sensor's range; it grows without bound as the angle nears pi/2, at r of
+// about 1084, and larger raw values give no reading. The inverse is
 //     r(mm) = 2842.5 * (atan(mm / 123.6) - 1.1863).
 // One raw step is about 1 mm at 0.5 m, 3 mm at 1 m, 12 mm at 2 m and 45 mm at
 // 4 m: the format's quantisation.
