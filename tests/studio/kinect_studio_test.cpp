@@ -38,7 +38,11 @@ private Q_SLOTS:
     void initTestCase() {
         wm_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         QVERIFY(wm_.waitForStarted(5000));
-        QTest::qWait(500);
+        // A window shown while the window manager still starts may never be exposed.
+        {
+            const app::X11Windows x11;
+            QTRY_VERIFY_WITH_TIMEOUT(x11.window_manager_running(), 20000);
+        }
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir_.path().string()));
         QVERIFY(runtime_.carga_runtime(bin_dir() + "/" + nui::kSimRuntimeFileName).ok);
         const auto open = reinterpret_cast<PosturionStudioLinkOpenFn>(dlsym(runtime_.handle(), kStudioLinkOpenExport));
@@ -55,7 +59,7 @@ private Q_SLOTS:
         applications_ = new QGroupBox(QStringLiteral("Applications"), &main_);
         applications_->setGeometry(580, 30, 150, 120);
         main_.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main_));
+        QVERIFY(QTest::qWaitForWindowExposed(&main_, 20000));
     }
 
     void cleanupTestCase() {
