@@ -185,15 +185,4 @@ bool X11Windows::is_above(std::uint64_t window) const {
     return false;
 }
 
-bool X11Windows::window_manager_running() const {
-    if (!display_)
-        return false;
-    Display* d = dpy(display_);
-    XSync(d, False);
-    int format = 0;
-    unsigned long items = 0;
-    const auto bytes = property(d, DefaultRootWindow(d), atom(d, "_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, format, items);
-    return items == 1 && format == 32 && !bytes.empty();
-}
-
 }  // namespace app

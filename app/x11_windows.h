@@ -40,8 +40,6 @@ public:
     // manager keeps it above.
     std::optional<WindowRect> geometry(std::uint64_t window) const;
     bool is_above(std::uint64_t window) const;
-    // Whether a window manager that follows the desktop conventions manages the screen.
-    bool window_manager_running() const;
 
 private:
     void* display_ = nullptr;

@@ -38,11 +38,7 @@ private Q_SLOTS:
     void initTestCase() {
         wm_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
         QVERIFY(wm_.waitForStarted(5000));
-        // A window shown while the window manager still starts may never be exposed.
-        {
-            const app::X11Windows x11;
-            QTRY_VERIFY_WITH_TIMEOUT(x11.window_manager_running(), 20000);
-        }
+        QTest::qWait(500);
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir_.path().string()));
         QVERIFY(runtime_.carga_runtime(bin_dir() + "/" + nui::kSimRuntimeFileName).ok);
         const auto open = reinterpret_cast<PosturionStudioLinkOpenFn>(dlsym(runtime_.handle(), kStudioLinkOpenExport));
@@ -59,7 +55,15 @@ private Q_SLOTS:
         applications_ = new QGroupBox(QStringLiteral("Applications"), &main_);
         applications_->setGeometry(580, 30, 150, 120);
         main_.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&main_, 20000));
+        // On a busy machine openbox, still starting, can lose the window's map request, and the
+        // window then waits unmapped for ever: showing it again sends a new one.
+        bool exposed = QTest::qWaitForWindowExposed(&main_, 3000);
+        for (int again = 0; !exposed && again < 5; ++again) {
+            main_.hide();
+            main_.show();
+            exposed = QTest::qWaitForWindowExposed(&main_, 3000);
+        }
+        QVERIFY(exposed);
     }
 
     void cleanupTestCase() {
