@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "assess/pipeline.h"
 #include "body/rotation.h"
 #include "bodytrack/body_tracker.h"
-#include "owas/assess/pipeline.h"
 #include "platform/clock.h"
 #include "recording/recording.h"
 #include "runtimes/sim/worker/scenario_source.h"

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "assessment/ui/bar_chart.h"
+#include "assessment/ui/diode_number.h"
+#include "assessment/ui/switch_button.h"
 #include "owas/owas_window.h"
-#include "owas/ui/bar_chart.h"
-#include "owas/ui/diode_number.h"
 #include "owas/ui/percent_scale.h"
-#include "owas/ui/switch_button.h"
 #include "owas/ui/time_chart.h"
 #include "sensors/sensor_table.h"
 #include "tests/owas/pose.h"
@@ -401,8 +401,8 @@ void OwasWindowTest::reset_puts_the_displays_and_the_load_back() {
     QCOMPARE(rig.text("percent_label_2"), QString("0%"));
     QCOMPARE(rig.child<owas_ui::PercentScale>("percent_scale_2")->marker_left(), 51);
     QCOMPARE(rig.text("trunk_percent_risk"), QString("Acceptable"));
-    QCOMPARE(rig.child<owas_ui::DiodeNumber>("global_diode")->text(), QString("0.00"));
-    QCOMPARE(rig.child<owas_ui::BarChart>("members_chart")->value(0), 1.0);
+    QCOMPARE(rig.child<assessment_ui::DiodeNumber>("global_diode")->text(), QString("0.00"));
+    QCOMPARE(rig.child<assessment_ui::BarChart>("members_chart")->value(0), 1.0);
     QVERIFY(rig.child<QRadioButton>("RadioGroup1_0")->isChecked());
     QCOMPARE(rig.text("instantaneous_text"), risk);  // kept until the next observation
 
@@ -444,7 +444,7 @@ void OwasWindowTest::a_full_history_warns_and_switches_off() {
     QCOMPARE(ui::DialogService::history().size(), std::size_t{1});
     QCOMPARE(ui::DialogService::history().back().kind, ui::DialogService::Kind::Warning);
     QCOMPARE(ui::DialogService::history().back().text, QString("Max number of observations reached."));
-    auto* sw = rig.child<owas_ui::SwitchButton>("AdvSmoothSlider1");
+    auto* sw = rig.child<assessment_ui::SwitchButton>("AdvSmoothSlider1");
     QVERIFY(!sw->isChecked());
     QCOMPARE(sw->text(), QString("Off"));
     QVERIFY(!rig.owas.observation_timer()->isActive());
@@ -458,7 +458,7 @@ void OwasWindowTest::the_switch_and_showing_run_the_timer() {
     rig.owas.show();
     QVERIFY(timer->isActive());
     rig.click("AdvSmoothSlider1");
-    QCOMPARE(rig.child<owas_ui::SwitchButton>("AdvSmoothSlider1")->text(), QString("Off"));
+    QCOMPARE(rig.child<assessment_ui::SwitchButton>("AdvSmoothSlider1")->text(), QString("Off"));
     QVERIFY(!timer->isActive());
     rig.click("AdvSmoothSlider1");
     QVERIFY(timer->isActive());

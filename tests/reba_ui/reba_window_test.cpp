@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "app/principal.h"
-#include "owas/assess/assess_cli.h"
-#include "owas/ui/bar_chart.h"
-#include "owas/ui/switch_button.h"
+#include "assess/assess_cli.h"
+#include "assessment/ui/bar_chart.h"
+#include "assessment/ui/switch_button.h"
 #include "reba/reba_window.h"
 #include "runtimes/sim/sim_control.h"
 #include "sensors/sensor_table.h"
@@ -130,7 +130,7 @@ private Q_SLOTS:
             QCOMPARE(s->count(), 1);
             QCOMPARE(s->at(0), QPointF(0.2, scores[static_cast<int>(i)]));
         }
-        owas_ui::BarChart* bars = rig.reba->bar_chart();
+        assessment_ui::BarChart* bars = rig.reba->bar_chart();
         QCOMPARE(bars->bar_count(), 20);
         for (int b = 0; b < 20; ++b) {
             const Treba::BarSpec& spec = Treba::kBars[static_cast<std::size_t>(b)];
@@ -259,9 +259,9 @@ private Q_SLOTS:
         Rig rig;
         rig.area.show();
         QVERIFY(!rig.reba->evaluation_timer()->isActive());
-        QVERIFY(!rig.child<owas_ui::SwitchButton>("AdvSmoothSlider1")->isChecked());
+        QVERIFY(!rig.child<assessment_ui::SwitchButton>("AdvSmoothSlider1")->isChecked());
         rig.reba->show();
-        QVERIFY(rig.child<owas_ui::SwitchButton>("AdvSmoothSlider1")->isChecked());
+        QVERIFY(rig.child<assessment_ui::SwitchButton>("AdvSmoothSlider1")->isChecked());
         QVERIFY(rig.reba->evaluation_timer()->isActive());
         rig.reba->hide();
         QVERIFY(!rig.reba->evaluation_timer()->isActive());
