@@ -1,12 +1,8 @@
 // posturion-sim: records scenarios as skeleton recordings, writes single
 // sensor frames as images, and checks recordings.
-#include <stdlib.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -246,6 +242,8 @@ int run_record(const Options& o) {
         return *e;
 
     std::vector<sim::SensorView> views = sensor_views(setup.config, o);
+    if (views.empty())
+        return failure("the configuration has no attached sensor");
     if (views.size() > 4)
         views.resize(4);  // a recording holds sensors 1 to 4
 
@@ -402,32 +400,19 @@ int run_fakenect(const Options& o) {
     if (target.filename().empty())
         target = target.parent_path();
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(target, ec);
-    if (fs::exists(status)) {
-        if (fs::is_symlink(status) || !fs::is_directory(status))
-            return failure(*out + ": is not a folder; a dump goes into a new or empty folder");
-        if (!fs::is_empty(target, ec))
-            return failure(*out + ": is not empty; a dump goes into a new or empty folder, so nothing is overwritten");
-    }
-    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    fs::create_directories(parent, ec);
+    fs::create_directories(target.has_parent_path() ? target.parent_path() : fs::path("."), ec);
     if (ec)
         return failure(*out + ": cannot create the folder (" + ec.message() + ")");
-    std::string staging = (parent / ("." + target.filename().string() + ".partial-XXXXXX")).string();
-    if (!::mkdtemp(staging.data()))
-        return failure(*out + ": cannot create the folder (" + std::strerror(errno) + ")");
-    struct StagingFolder {
-        fs::path path;
-        bool keep = false;
-        ~StagingFolder() {
-            std::error_code e;
-            if (!keep)
-                fs::remove_all(path, e);
-        }
-    } staged{staging};
+    platform::OutputFiles files;
+    platform::Status st = files.add_folder(target);
+    fs::path staging;
+    if (st)
+        staging = files.open_folder(target, st);
+    if (!st)
+        return failure(st.error().text());
 
     fnrt::FakenectDumpWriter writer;
-    if (!writer.open(staging, error))
+    if (!writer.open(staging.string(), error))
         return failure(error);
     const fnrt::DepthRange range = o.near ? fnrt::kNearRange : fnrt::kDefaultRange;
     std::vector<std::uint16_t> depth(640 * 480);
@@ -449,12 +434,11 @@ int run_fakenect(const Options& o) {
     }
     if (!writer.close(error))
         return failure(error);
-    if (fs::exists(target, ec))
-        fs::remove(target, ec);  // the empty folder checked above
-    fs::rename(staged.path, target, ec);
-    if (ec)
-        return failure(*out + ": cannot put the dump in place (" + ec.message() + ")");
-    staged.keep = true;
+    st = files.close(target);
+    if (st)
+        st = files.commit();
+    if (!st)
+        return failure(st.error().text());
     std::printf("%s: %lld frames, %.1f s\n", out->c_str(), static_cast<long long>(frames), duration);
     return 0;
 }
