@@ -159,9 +159,16 @@ void BM_SimRecord(benchmark::State& state) {
 void BM_SimFrameOfRecording(benchmark::State& state) {
     const std::int64_t seconds = state.range(0);
     measure(state, [seconds](const std::string& csv) {
-        return std::vector<std::string>{
-            program("posturion-sim"), "frame", "--recording", csv, "--sensor", "1", "--time",
-            std::to_string(seconds - 1), "--depth", workspace().file("frame.pgm").string()};
+        return std::vector<std::string>{program("posturion-sim"),
+                                        "frame",
+                                        "--recording",
+                                        csv,
+                                        "--sensor",
+                                        "1",
+                                        "--time",
+                                        std::to_string(seconds - 1),
+                                        "--depth",
+                                        workspace().file("frame.pgm").string()};
     });
 }
 

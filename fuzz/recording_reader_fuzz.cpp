@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -36,7 +37,12 @@ bool has_long_line(std::string_view text) {
 void check_file_reader(std::string_view text, const platform::Parsed<recording::Recording>& parsed) {
     if (has_long_line(text))
         return;  // refused by the reader, which holds no more of a line
-    static const std::string path = "/tmp/fuzz-recording-" + std::to_string(::getpid()) + ".csv";
+    // One file for the whole run, removed at its end.
+    static const struct Scratch {
+        std::string path = "/tmp/fuzz-recording-" + std::to_string(::getpid()) + ".csv";
+        ~Scratch() { std::remove(path.c_str()); }
+    } scratch;
+    const std::string& path = scratch.path;
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(text.data(), static_cast<std::streamsize>(text.size()));
     recording::FrameReader reader;

@@ -558,6 +558,36 @@ TEST(ReplaySource, AFileReadAsItPlaysShowsWhatTheRecordingHeldWholeShows) {
     }
 }
 
+// The file stays open while it plays: a file put in its place is not seen,
+// and one changed in place so that it no longer reads leaves the sensor
+// seeing nobody from then on.
+TEST(ReplaySource, AFileChangedWhileItPlaysIsNotTakenForTheRecording) {
+    const Recording rec = two_sensor_recording();
+    const std::string text = write_recording(rec);
+    std::string broken = text;
+    std::replace(broken.begin() + static_cast<std::ptrdiff_t>(file({}).size()), broken.end(), '.', ';');
+    ReplaySource whole(rec, false);
+    for (bool in_place : {false, true}) {
+        const TextFile f(text);
+        platform::FileError error;
+        const std::unique_ptr<ReplaySource> played = ReplaySource::open(f.path, false, {}, error, 7);
+        ASSERT_NE(played, nullptr) << error.text();
+        ASSERT_EQ(played->frame_at(1, 1000), whole.frame_at(1, 1000));
+        if (in_place) {
+            std::ofstream(f.path, std::ios::binary | std::ios::in | std::ios::out) << broken;
+        } else {
+            const TextFile other(write_recording(recorded_work_cycle(3.0)));
+            ASSERT_EQ(std::rename(other.path.c_str(), f.path.c_str()), 0);
+        }
+        for (std::int64_t t : {140000, 500, 2000}) {
+            if (in_place)
+                EXPECT_FALSE(played->frame_at(1, t)) << t;
+            else
+                EXPECT_EQ(played->frame_at(1, t), whole.frame_at(1, t)) << t;
+        }
+    }
+}
+
 TEST(WorkerSource, ARecordingThatDoesNotReadIsReportedWithItsLine) {
     const std::string path = ::testing::TempDir() + "bad_recording.csv";
     {
