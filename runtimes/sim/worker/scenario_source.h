@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "bodytrack/body_tracker.h"
@@ -64,32 +65,42 @@ private:
 
 class ReplaySource : public FrameSource {
 public:
+    // Frames between the places a replayed file keeps to find a time again.
+    static constexpr int kPlaceEvery = 512;
+
+    // Replays a recording held in memory.
     ReplaySource(recording::Recording recording, bool loop, Room room = {});
+    // Replays the recording file at path, read as it plays: it keeps a few
+    // frames of each sensor and a place every place_every frames, whatever
+    // the length. Null, with error set, when the file does not read.
+    static std::unique_ptr<ReplaySource> open(const std::string& path, bool loop, Room room, platform::FileError& error,
+                                              int place_every = kPlaceEvery);
+    ~ReplaySource() override;
+
     void produce(std::int64_t t_ms, const SensorView& view, SensorFrame& frame) override;
 
-    // The recorded frame sensor (1-based) shows at t_ms, or null before its
+    // The recorded frame sensor (1-based) shows at t_ms, or none before its
     // first frame and, without looping, after its last.
-    const recording::RecordedFrame* frame_at(int sensor, std::int64_t t_ms) const;
+    std::optional<recording::RecordedFrame> frame_at(int sensor, std::int64_t t_ms);
+
+    class Track;
 
 private:
-    struct Track {
-        std::vector<const recording::RecordedFrame*> frames;
-        std::vector<std::array<DWORD, NUI_SKELETON_COUNT>> ids;  // tracking id per frame and slot
-        std::int64_t period_ms = 0;
-    };
     struct Sensor {
         std::mutex mutex;
         SensorRenderer renderer;
         DWORD frame_number = 0;
+        recording::RecordedFrame recorded;  // kept for its capacity
     };
+    ReplaySource(bool loop, Room room);
     Sensor& sensor(int index);
-    // Index into track.frames of the frame shown at t_ms, or -1 for none.
-    std::ptrdiff_t index_at(const Track& track, std::int64_t t_ms) const;
+    // The frame the track shows at t_ms and its slots' tracking ids; false for none.
+    bool shown(int sensor, std::int64_t t_ms, recording::RecordedFrame& frame,
+               std::array<DWORD, NUI_SKELETON_COUNT>& ids);
 
-    recording::Recording recording_;
     bool loop_;
     Room room_;
-    std::map<int, Track> tracks_;  // by sensor, 1-based
+    std::map<int, std::unique_ptr<Track>> tracks_;  // by sensor, 1-based
     std::mutex sensors_mutex_;
     std::map<int, std::unique_ptr<Sensor>> sensors_;
 };

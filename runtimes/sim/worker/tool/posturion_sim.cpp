@@ -35,6 +35,8 @@ constexpr const char* kUsage =
 
 // The latest time a recording can hold (its time_ms has at most 12 digits).
 constexpr double kMaxTimeSeconds = 999999999.999;
+// Rows are handed to the file in blocks of about this many bytes.
+constexpr std::size_t kWriteBlock = 1 << 16;
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "posturion-sim: %s\n%s", message.c_str(), kUsage);
@@ -247,19 +249,29 @@ int run_record(const Options& o) {
     if (views.size() > 4)
         views.resize(4);  // a recording holds sensors 1 to 4
 
-    recording::Recording recording;
     const auto frames = static_cast<std::int64_t>(std::floor(duration * fps));
-    NUI_SKELETON_FRAME frame;
-    sim::SensorFrame buffers;
-    buffers.skeleton = &frame;
-    for (std::int64_t k = 0; k < frames; ++k) {
-        const auto t_ms = static_cast<std::int64_t>(std::llround(static_cast<double>(k) * 1000.0 / fps));
-        for (std::size_t i = 0; i < views.size(); ++i) {
-            source->produce(t_ms, views[i], buffers);
-            recording.frames.push_back(recording::record_frame(static_cast<int>(i) + 1, t_ms, frame));
+    // Written as it is made, so that memory stays flat whatever the duration.
+    const auto write_frames = [&](std::ostream& stream) {
+        NUI_SKELETON_FRAME frame;
+        sim::SensorFrame buffers;
+        buffers.skeleton = &frame;
+        std::string rows = recording::recording_preamble();
+        for (std::int64_t k = 0; k < frames && stream; ++k) {
+            const auto t_ms = static_cast<std::int64_t>(std::llround(static_cast<double>(k) * 1000.0 / fps));
+            for (std::size_t i = 0; i < views.size(); ++i) {
+                source->produce(t_ms, views[i], buffers);
+                recording::append_rows(rows, recording::record_frame(static_cast<int>(i) + 1, t_ms, frame));
+            }
+            if (rows.size() >= kWriteBlock) {
+                stream.write(rows.data(), static_cast<std::streamsize>(rows.size()));
+                rows.clear();
+            }
         }
-    }
-    if (const platform::Status st = files.write(*out, recording::write_recording(recording)); !st)
+        stream.write(rows.data(), static_cast<std::streamsize>(rows.size()));
+        return stream ? platform::Status::ok()
+                      : platform::Status::fail("cannot write the file (disk full or file too large?)");
+    };
+    if (const platform::Status st = files.write(*out, write_frames); !st)
         return failure(st.error().text());
     if (const auto expected = value(o, "--expected")) {
         std::ostringstream e;
