@@ -11,11 +11,14 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 #include "app/device_status.h"
 #include "app/principal.h"
 #include "owas/owas_window.h"
+#include "reba/reba_window.h"
 #include "runtimes/sim/sim_control.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/sim_main_window.h"
 #include "tracker/skeleton_tracker.h"
 #include "ui/dialog_service.h"
@@ -30,6 +33,23 @@ constexpr const char* kRemoved = "A device has been removed. Detection will be s
 // Device 1 attached, SIDE waiting to be plugged in.
 constexpr const char* kOneAndSpare = "[runtime]\nfps = 2\n[sensor]\n[sensor]\nid = SIDE\nattached = no\n";
 constexpr const char* kTwo = "[runtime]\nfps = 2\n[sensor]\n[sensor]\nid = SIDE\n";
+
+// Whether acquisition was running each time the tracker window closed.
+class CloseWatch : public QObject {
+public:
+    explicit CloseWatch(Tskeleton_tracker& tracker) : tracker_(tracker) { tracker.installEventFilter(this); }
+    std::vector<bool> acquiring;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &tracker_ && event->type() == QEvent::Close)
+            acquiring.push_back(tracker_.acquisition_timer()->isActive());
+        return false;
+    }
+
+private:
+    Tskeleton_tracker& tracker_;
+};
 
 int times_shown(const char* text) {
     int n = 0;
@@ -141,6 +161,7 @@ private Q_SLOTS:
         w->form_rgb()->show();
         w->form_depth()->show();
         w->skeleton_tracker()->show();
+        CloseWatch closing(*w->skeleton_tracker());
         QCOMPARE(control().unplug("SIDE"), S_OK);
         settle(*w);
         QCOMPARE(times_shown(kRemoved), 1);
@@ -149,8 +170,10 @@ private Q_SLOTS:
         QVERIFY(!w->form_rgb()->isVisible());
         QVERIFY(!w->form_depth()->isVisible());
         QVERIFY(!w->skeleton_tracker()->isVisible());
-        // The detection stopped acquisition before closing the tracker.
-        QVERIFY(!w->skeleton_tracker()->acquisition_timer()->isActive());
+        // The detection stopped acquisition before closing the tracker, and
+        // resumed it over the new streams.
+        QCOMPARE(closing.acquiring, std::vector<bool>{false});
+        QVERIFY(w->skeleton_tracker()->acquisition_timer()->isActive());
     }
 
     void plug_and_unplug_on_the_runtime_clock_drive_the_real_timers() {
@@ -261,6 +284,76 @@ private Q_SLOTS:
             observe_live();
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Tracked"), 4000);
         QVERIFY(observations() >= away + 3);
+    }
+
+    // The watch's detection closes the tracker while the assessments go on:
+    // they rate no skeleton left from before it, say why meanwhile, and rate
+    // the sensor's frames again once they come, the tracker still closed.
+    void assessments_after_a_detection_rate_only_fresh_skeletons() {
+        test_support::ScopedManualClock clock;
+        const auto w = start("[runtime]\nfps = 10\n[sensor]\n[sensor]\nid = SECOND\nattached = no\n"
+                             "[events]\nat 15 plug SECOND\n");
+        const auto advance = [&](int ms) {
+            clock.advance_ms(ms);
+            QCOMPARE(control().advance(ms), S_OK);
+        };
+        Towas* owas = w->owas();
+        Treba* reba = w->reba();
+        const auto* owas_status = owas->findChild<QLabel*>(QStringLiteral("observing_status"));
+        const auto* reba_status = reba->findChild<QLabel*>(QStringLiteral("evaluating_status"));
+        QVERIFY(owas_status && reba_status);
+        const auto observations = [&] { return owas->cycle().num_observaciones(); };
+        // A new frame read, then both assessments tick before it can grow old.
+        const auto assess_live = [&] {
+            const double before = w->acquisition().core().last_frame_time;
+            advance(100);
+            QTRY_VERIFY_WITH_TIMEOUT(w->acquisition().core().last_frame_time > before, 2000);
+            QVERIFY(w->acquisition().skeleton_tracked());
+            owas->Timer1Timer();
+            reba->Timer1Timer();
+        };
+
+        // The OWAS command shows what the start step would; a start step after
+        // the detection would show the tracker again.
+        w->findChild<QTimer*>(QStringLiteral("Timer_start"))->stop();
+        advance(3000);
+        w->findChild<QPushButton*>(QStringLiteral("button_owas"))->click();
+        w->findChild<QPushButton*>(QStringLiteral("button_reba"))->click();
+        // Manual ticks only: the assessments' own timers would tick on the side.
+        owas->observation_timer()->stop();
+        reba->evaluation_timer()->stop();
+        for (int i = 0; i < 3; ++i)
+            assess_live();
+        QCOMPARE(owas_status->text(), QStringLiteral("Observing."));
+        QCOMPARE(reba_status->text(), QStringLiteral("Evaluating."));
+
+        advance(15000 - 3300);  // SECOND plugged in at 15 s
+        QTRY_COMPARE_WITH_TIMEOUT(text(*w, "Label8"), QStringLiteral("Yes"), 4000);
+        QCOMPARE(times_shown(kNewDevice), 1);
+        QVERIFY(!w->skeleton_tracker()->isVisible());
+
+        // No frame since the detection: the skeleton before it is not rated.
+        const auto at_detection = observations();
+        const int reba_clock = reba->tiempo_reba();
+        clock.advance_ms(600);
+        for (int i = 0; i < 3; ++i) {
+            owas->Timer1Timer();
+            reba->Timer1Timer();
+        }
+        QCOMPARE(observations(), at_detection);
+        QCOMPARE(reba->tiempo_reba(), reba_clock);
+        QCOMPARE(owas_status->text(), QStringLiteral("Not observing: no new skeleton frame for over half a second."));
+        QCOMPARE(reba_status->text(), QStringLiteral("Not evaluating: no new skeleton frame for over half a second."));
+
+        // Frames again: acquisition runs with the tracker closed.
+        for (int i = 0; i < 3; ++i)
+            assess_live();
+        QVERIFY(!w->skeleton_tracker()->isVisible());
+        QCOMPARE(observations(), at_detection + 3);
+        QCOMPARE(reba->tiempo_reba(), reba_clock + 3 * reba->evaluation_timer()->interval());
+        QCOMPARE(owas_status->text(), QStringLiteral("Observing."));
+        QCOMPARE(reba_status->text(), QStringLiteral("Evaluating."));
+        owas->close();
     }
 
     void closing_the_main_window_shuts_every_sensor_down() {
