@@ -74,6 +74,18 @@ private:
         return label ? label->text() : QStringLiteral("(no %1)").arg(QLatin1String(name));
     }
 
+    // The runtime's clock and the application's moved together.
+    void advance(test_support::ScopedManualClock& clock, int ms) {
+        clock.advance_ms(ms);
+        QCOMPARE(control().advance(ms), S_OK);
+    }
+    // 100 ms on, and a frame read after it: the skeleton is as new as can be.
+    void read_a_new_frame(TPrincipal& w, test_support::ScopedManualClock& clock) {
+        const double before = w.acquisition().core().last_frame_time;
+        advance(clock, 100);
+        QTRY_VERIFY_WITH_TIMEOUT(w.acquisition().core().last_frame_time > before, 2000);
+    }
+
     // The watch's two timers, stepped as if their intervals had passed.
     static void settle(TPrincipal& w) {
         w.vigilante1Timer();
@@ -242,6 +254,7 @@ private Q_SLOTS:
     // a worker standing still: while the sensor is away nothing is observed;
     // plugged back, the detection reopens its streams and observation resumes.
     void an_unplugged_sensor_is_not_observed_until_it_is_back() {
+        test_support::ScopedManualClock clock;
         const auto w = start("[runtime]\nfps = 10\n[sensor]\n[events]\nat 4 unplug SIM-0001\nat 12 plug SIM-0001\n");
         w->skeleton_tracker()->show();
         // As after the start step: the main sensor alone, so the coordinates table fills.
@@ -250,13 +263,18 @@ private Q_SLOTS:
         QVERIFY(status);
         // A frame, then an observation before the frame can grow old.
         const auto observe_live = [&] {
-            QCOMPARE(control().advance(100), S_OK);
-            QTRY_VERIFY_WITH_TIMEOUT(w->acquisition().core().skeleton_tracked, 2000);
+            read_a_new_frame(*w, clock);
+            QVERIFY(w->acquisition().core().skeleton_tracked);
             w->owas()->Timer1Timer();
         };
         const auto observations = [&] { return w->owas()->cycle().num_observaciones(); };
+        // The status after another 100 ms: the frames left before the unplug are read, then grow old.
+        const auto status_later = [&] {
+            clock.advance_ms(100);
+            return status->text();
+        };
 
-        QCOMPARE(control().advance(3000), S_OK);
+        advance(clock, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Tracked"), 4000);
         const auto at_start = observations();
         for (int i = 0; i < 3; ++i)
@@ -264,11 +282,11 @@ private Q_SLOTS:
         QVERIFY2(observations() >= at_start + 3,
                  qPrintable(w->owas()->findChild<QLabel*>(QStringLiteral("observing_status"))->text()));
 
-        QCOMPARE(control().advance(1000), S_OK);  // unplugged at 4 s
-        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Not Tracked"), 4000);
+        advance(clock, 1000);  // unplugged at 4 s
+        QTRY_COMPARE_WITH_TIMEOUT(status_later(), QStringLiteral("Not Tracked"), 4000);
         const auto away = observations();
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(control().advance(100), S_OK);
+            advance(clock, 100);
             QTest::qWait(20);
             w->owas()->Timer1Timer();
         }
@@ -276,7 +294,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(times_shown(kRemoved), 1, 4000);
         QCOMPARE(text(*w, "Label4"), QStringLiteral("No"));
 
-        QCOMPARE(control().advance(8000), S_OK);  // plugged back at 12 s
+        advance(clock, 8000);  // plugged back at 12 s
         QTRY_COMPARE_WITH_TIMEOUT(text(*w, "Label4"), QStringLiteral("Yes"), 4000);
         QCOMPARE(times_shown(kNewDevice), 1);
         w->findChild<QPushButton*>(QStringLiteral("button_skeleton_tracker"))->click();
@@ -293,10 +311,6 @@ private Q_SLOTS:
         test_support::ScopedManualClock clock;
         const auto w = start("[runtime]\nfps = 10\n[sensor]\n[sensor]\nid = SECOND\nattached = no\n"
                              "[events]\nat 15 plug SECOND\n");
-        const auto advance = [&](int ms) {
-            clock.advance_ms(ms);
-            QCOMPARE(control().advance(ms), S_OK);
-        };
         Towas* owas = w->owas();
         Treba* reba = w->reba();
         const auto* owas_status = owas->findChild<QLabel*>(QStringLiteral("observing_status"));
@@ -305,9 +319,7 @@ private Q_SLOTS:
         const auto observations = [&] { return owas->cycle().num_observaciones(); };
         // A new frame read, then both assessments tick before it can grow old.
         const auto assess_live = [&] {
-            const double before = w->acquisition().core().last_frame_time;
-            advance(100);
-            QTRY_VERIFY_WITH_TIMEOUT(w->acquisition().core().last_frame_time > before, 2000);
+            read_a_new_frame(*w, clock);
             QVERIFY(w->acquisition().skeleton_tracked());
             owas->Timer1Timer();
             reba->Timer1Timer();
@@ -316,7 +328,7 @@ private Q_SLOTS:
         // The OWAS command shows what the start step would; a start step after
         // the detection would show the tracker again.
         w->findChild<QTimer*>(QStringLiteral("Timer_start"))->stop();
-        advance(3000);
+        advance(clock, 3000);
         w->findChild<QPushButton*>(QStringLiteral("button_owas"))->click();
         w->findChild<QPushButton*>(QStringLiteral("button_reba"))->click();
         // Manual ticks only: the assessments' own timers would tick on the side.
@@ -327,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(owas_status->text(), QStringLiteral("Observing."));
         QCOMPARE(reba_status->text(), QStringLiteral("Evaluating."));
 
-        advance(15000 - 3300);  // SECOND plugged in at 15 s
+        advance(clock, 15000 - 3300);  // SECOND plugged in at 15 s
         QTRY_COMPARE_WITH_TIMEOUT(text(*w, "Label8"), QStringLiteral("Yes"), 4000);
         QCOMPARE(times_shown(kNewDevice), 1);
         QVERIFY(!w->skeleton_tracker()->isVisible());
