@@ -234,7 +234,7 @@ void Towas::Timer1Timer() {
     // tries again.
     try {
         const owas::TickOutcome out = cycle_->tick(tick_input());
-        toolbar_->status->setText(status_text(out.kind));
+        toolbar_->status->setText(status_text(out.kind, acquisition_.tracking()));
         switch (out.kind) {
         case owas::TickKind::NoSkeleton: return;
         case owas::TickKind::CapacityReached:
@@ -265,9 +265,12 @@ void Towas::Timer1Timer() {
     } catch (...) {}
 }
 
-QString Towas::status_text(owas::TickKind kind) {
+QString Towas::status_text(owas::TickKind kind, tracker::Tracking tracking) {
     switch (kind) {
-    case owas::TickKind::NoSkeleton: return QStringLiteral("Not observing: no skeleton is tracked.");
+    case owas::TickKind::NoSkeleton:
+        return tracking == tracker::Tracking::Stale
+                   ? QStringLiteral("Not observing: no new skeleton frame for over half a second.")
+                   : QStringLiteral("Not observing: no skeleton is tracked.");
     case owas::TickKind::CapacityReached: return QStringLiteral("Not observing: the history is full.");
     case owas::TickKind::Filtered: return QStringLiteral("Not observing: a key joint is inferred or not tracked.");
     case owas::TickKind::NoSkeletonInSet: return QStringLiteral("Not observing: Device 1 holds no skeleton.");

@@ -215,9 +215,16 @@ void Treba::place_below(const QWidget* depth_view) {
 
 void Treba::Timer1Timer() {
     Q_EMIT evaluation_starting();
-    const tracker::TrackerCore& core = acquisition_.core();
-    if (!core.skeleton_tracked)
+    switch (acquisition_.tracking()) {
+    case tracker::Tracking::NotTracked:
+        toolbar_->status->setText(QStringLiteral("Not evaluating: no skeleton is tracked."));
         return;
+    case tracker::Tracking::Stale:
+        toolbar_->status->setText(QStringLiteral("Not evaluating: no new skeleton frame for over half a second."));
+        return;
+    case tracker::Tracking::Tracked: break;
+    }
+    toolbar_->status->setText(QStringLiteral("Evaluating."));
     tiempo_reba_ += timer_->interval();
 
     Writer writer(*this);

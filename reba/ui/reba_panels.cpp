@@ -113,6 +113,10 @@ Toolbar::Toolbar() {
 
     QGroupBox* planes = assessment_ui::plane_boxes(QStringLiteral("Visibility"), 4, plane_boxes);
     row->addWidget(planes);
+    status = make_label(QString(), "caption", QStringLiteral("evaluating_status"));
+    status->setWordWrap(true);
+    status->setFixedWidth(190);
+    row->addWidget(status);
     row->addStretch(1);
 
     rgb_thumbnail = assessment_ui::add_thumbnail(row, QStringLiteral("rgb_thumbnail"), QStringLiteral("RGB Camera"));

@@ -41,6 +41,7 @@ public:
     QPushButton* clear = nullptr;
     QPushButton* thresholds = nullptr;
     std::array<QCheckBox*, 4> plane_boxes{};
+    QLabel* status = nullptr;  // why the last tick evaluated nothing
     QLabel* rgb_thumbnail = nullptr;
     QLabel* depth_thumbnail = nullptr;
 };

@@ -27,6 +27,7 @@
 #include "owas/ui/time_chart.h"
 #include "sensors/sensor_table.h"
 #include "tests/owas/pose.h"
+#include "tests/support/manual_clock.h"
 #include "tracker/scene/scene_model.h"
 #include "tracker/skeleton_tracker.h"
 #include "ui/dialog_service.h"
@@ -40,6 +41,7 @@ namespace {
 // The window over a pipeline that never acquires by itself, wired to the
 // tracker window as the main window wires them.
 struct Rig {
+    test_support::ScopedManualClock clock;
     sensors::SensorTable table;
     tracker::Acquisition acquisition{table};
     Tskeleton_tracker tracker{acquisition};
@@ -64,7 +66,12 @@ struct Rig {
         core.joints(0).colours.assign(tracker::kJointCount, tracker::colores_joint(tracker::JointState::Tracked));
         for (std::size_t i = 0; i < j.size(); ++i)
             core.table_model.rows[i].cells = {owas_test::mm(j[i].x), owas_test::mm(j[i].y), owas_test::mm(j[i].z)};
-        core.skeleton_tracked = true;
+        track();
+    }
+    // A skeleton is tracked, read from a frame of now.
+    void track() {
+        acquisition.core().skeleton_tracked = true;
+        acquisition.core().last_frame_time = clock.now();
     }
     void set_state(int joint_index, tracker::JointState state) {
         acquisition.core().joints(0).colours[static_cast<std::size_t>(joint_index)] = tracker::colores_joint(state);
@@ -286,7 +293,7 @@ void OwasWindowTest::a_joint_set_without_a_skeleton_is_not_observed() {
     Rig rig;
     if (filled)
         rig.pose(JointPositions{});
-    rig.tracker.core().skeleton_tracked = true;
+    rig.track();
     QVERIFY(rig.child<QCheckBox>("CheckBox5")->isChecked());
     rig.owas.Timer1Timer();
     rig.owas.Timer1Timer();

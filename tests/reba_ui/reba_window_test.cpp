@@ -24,6 +24,7 @@
 #include "sensors/sensor_table.h"
 #include "tests/assess/assess_test_util.h"
 #include "tests/owas/pose.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/sim_main_window.h"
 #include "tracker/core/acquisition.h"
 #include "tracker/scene/scene_model.h"
@@ -38,6 +39,7 @@ namespace {
 // The window over a pipeline that never acquires by itself, wired to the
 // tracker window as the main window wires them.
 struct Rig {
+    test_support::ScopedManualClock clock;
     sensors::SensorTable table;
     tracker::Acquisition acquisition{table};
     Tskeleton_tracker tracker{acquisition};
@@ -67,7 +69,12 @@ struct Rig {
         if (fill_table)
             for (std::size_t i = 0; i < j.size(); ++i)
                 core.table_model.rows[i].cells = {owas_test::mm(j[i].x), owas_test::mm(j[i].y), owas_test::mm(j[i].z)};
-        core.skeleton_tracked = true;
+        track();
+    }
+    // A skeleton is tracked, read from a frame of now.
+    void track() {
+        acquisition.core().skeleton_tracked = true;
+        acquisition.core().last_frame_time = clock.now();
     }
 
     template <class W = QWidget>
