@@ -62,7 +62,14 @@ std::string usage_text(const std::string& program) {
            "                  else the simulated runtime beside the executable)\n"
            "  --sim FILE      configuration of the simulated runtime (sets $POSTURION_SIM)\n"
            "  -h, --help      show this help and exit\n"
-           "  -v, --version   show the version and exit\n";
+           "  -v, --version   show the version and exit\n"
+           "\n"
+           "Environment:\n"
+           "  POSTURION_RUNTIME     sensor runtime library, as --runtime\n"
+           "  POSTURION_SIM         configuration of the simulated runtime, as --sim\n"
+           "  POSTURION_AUTO_ANSWER yes or no: answers every question without showing it\n"
+           "  POSTURION_STATUS_LOG  file to which the main window's state and the tracker's\n"
+           "                        status are appended as they change (scripted runs)\n";
 }
 
 }  // namespace app

@@ -3,17 +3,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-namespace app {
+namespace platform {
 
 // Why no window can be shown, or "" when a display is there (or a Qt platform
 // was chosen explicitly, which Qt then checks itself).
 std::string missing_display();
+// The same for a program given args (without its name): "" when they choose a
+// Qt platform ("-platform NAME").
+std::string missing_display(const std::vector<std::string>& args);
 
-inline constexpr const char* kNeedsDisplayMessage =
-    "posturion needs a graphical display, and none can be reached (%s).\n"
-    "Start it from a desktop session, or under a virtual display: xvfb-run -a posturion\n"
-    "Without a display, scripts/run runs the OWAS assessment headless on a simulated work cycle,\n"
-    "and posturion-assess assesses a recording: posturion-assess --help\n";
+// The window program's message when missing_display() gave why: what is
+// missing and how to start it anyway, then hint (may be empty) on a line of its own.
+std::string needs_display_message(const std::string& program, const std::string& why, const std::string& hint);
 
-}  // namespace app
+}  // namespace platform
