@@ -28,6 +28,9 @@ foreach(entry IN LISTS POSTURION_PROGRAMS)
     continue()
   endif()
   install(TARGETS ${program} RUNTIME DESTINATION bin)
+  if(POSTURION_FUZZ)
+    continue()  # instrumented for the fuzzers, not for running
+  endif()
   set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program} "-DSUMMARY=${summary}"
@@ -71,7 +74,12 @@ if(TARGET posturion-studio)
 endif()
 
 if(TARGET posturion)
-  install(FILES ${packaging}/${POSTURION_APP_ID}.desktop DESTINATION share/applications)
+  # Exec names the installed program, so the entry starts it without bin/ on the PATH.
+  install(CODE "
+    set(POSTURION_BIN \"\${CMAKE_INSTALL_PREFIX}/bin\")
+    set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/applications/${POSTURION_APP_ID}.desktop\")
+    message(STATUS \"Installing: \${entry}\")
+    configure_file(\"${packaging}/${POSTURION_APP_ID}.desktop.in\" \"\${entry}\" @ONLY)")
   configure_file(${packaging}/${POSTURION_APP_ID}.metainfo.xml ${CMAKE_BINARY_DIR}/${POSTURION_APP_ID}.metainfo.xml
                  @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/${POSTURION_APP_ID}.metainfo.xml DESTINATION share/metainfo)

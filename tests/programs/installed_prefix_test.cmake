@@ -46,6 +46,11 @@ if(NOT entry MATCHES "@ = \"${PREFIX}/bin/posturion-studio\" \"%1\"")
   list(APPEND failures "classes.ini does not name ${PREFIX}/bin/posturion-studio:\n${entry}")
 endif()
 
+file(READ ${PREFIX}/share/applications/${id}.desktop entry)
+if(NOT entry MATCHES "\nExec=${PREFIX}/bin/posturion\n")
+  list(APPEND failures "the desktop entry does not start ${PREFIX}/bin/posturion:\n${entry}")
+endif()
+
 file(GLOB pages ${PREFIX}/share/posturion/*.html)
 foreach(page IN LISTS pages)
   file(READ ${page} html)
@@ -72,7 +77,7 @@ if(failures)
   message(FATAL_ERROR "${text}")
 endif()
 
-set(ENV{PATH} "${PREFIX}/bin:$ENV{PATH}")
+set(ENV{PATH} "${PREFIX}/bin:$ENV{PATH}")  # as a user who put it on the PATH
 execute_process(COMMAND ${SOURCE_DIR}/scripts/smoke-installed ${PREFIX}/share/applications RESULT_VARIABLE rc
                 OUTPUT_VARIABLE out ERROR_VARIABLE out)
 message(STATUS "${out}")
