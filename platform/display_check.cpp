@@ -54,7 +54,7 @@ std::string missing_display() {
 
 std::string missing_display(const std::vector<std::string>& args) {
     for (const std::string& arg : args)
-        if (arg.rfind("-platform", 0) == 0)
+        if (arg.rfind("-platform", 0) == 0 || arg.rfind("--platform", 0) == 0)
             return "";
     return missing_display();
 }

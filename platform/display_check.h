@@ -11,7 +11,7 @@ namespace platform {
 // was chosen explicitly, which Qt then checks itself).
 std::string missing_display();
 // The same for a program given args (without its name): "" when they choose a
-// Qt platform ("-platform NAME").
+// Qt platform ("-platform NAME", Qt takes "--platform" too).
 std::string missing_display(const std::vector<std::string>& args);
 
 // The window program's message when missing_display() gave why: what is
