@@ -1,17 +1,23 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/display_check.h"
 #include "app/options.h"
 #include "app/principal.h"
 #include "nui/runtime_binding.h"
+#include "platform/display_check.h"
+#include "platform/program_files.h"
 #include "recording/studio_link.h"
+#include "tracker/skeleton_tracker.h"
 #include "ui/auto_answer.h"
 
 namespace {
@@ -36,6 +42,35 @@ void open_studio_link(const std::string& runtime_path) {
         std::fprintf(stderr, "posturion: Kinect Studio cannot connect: %s\n", error);
 }
 
+// For scripted runs (the package's smoke test): what a user would look at
+// first, the main window's state and the tracker's status, one line each
+// time either changes.
+void log_status(TPrincipal& principal, const std::string& path) {
+    if (std::FILE* out = std::fopen(path.c_str(), "a")) {
+        std::fprintf(out, "posturion: process %lld\n", static_cast<long long>(QCoreApplication::applicationPid()));
+        std::fclose(out);
+    }
+    auto* timer = new QTimer(&principal);
+    auto last = std::make_shared<std::pair<QString, QString>>();
+    QObject::connect(timer, &QTimer::timeout, &principal, [&principal, path, last] {
+        const QString window = principal.isMaximized()
+                                   ? QStringLiteral("maximised %1x%2").arg(principal.width()).arg(principal.height())
+                                   : QStringLiteral("not maximised");
+        const auto* status = principal.skeleton_tracker()
+                                 ? principal.skeleton_tracker()->findChild<QLabel*>(QStringLiteral("label_status"))
+                                 : nullptr;
+        const QString tracker = status ? status->text() : QStringLiteral("none");
+        if (window == last->first && tracker == last->second)
+            return;
+        *last = {window, tracker};
+        if (std::FILE* out = std::fopen(path.c_str(), "a")) {
+            std::fprintf(out, "main window: %s; tracker: %s\n", qPrintable(window), qPrintable(tracker));
+            std::fclose(out);
+        }
+    });
+    timer->start(200);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,35 +92,47 @@ int main(int argc, char** argv) {
     }
 
     // Qt would abort with a hint about reinstalling; say what is missing instead.
-    bool platform_option = false;
-    for (int i = 1; i < argc; ++i)
-        platform_option = platform_option || std::string(argv[i]).rfind("-platform", 0) == 0;
-    if (const std::string why = app::missing_display(); !why.empty() && !platform_option) {
-        std::fprintf(stderr, app::kNeedsDisplayMessage, why.c_str());
+    if (const std::string why = platform::missing_display(std::vector<std::string>(argv + 1, argv + argc));
+        !why.empty()) {
+        // Without a display Qt takes none of its options: a line not understood is that.
+        if (!early.error.empty()) {
+            std::fprintf(stderr, "posturion: %s\nTry 'posturion --help'.\n", early.error.c_str());
+            return 2;
+        }
+        std::fputs(platform::needs_display_message("posturion", why,
+                                                   "Without a display, scripts/run runs the OWAS assessment headless "
+                                                   "on a simulated work cycle,\nand posturion-assess assesses a "
+                                                   "recording: posturion-assess --help")
+                       .c_str(),
+                   stderr);
         return EXIT_FAILURE;
     }
 
     QApplication application(argc, argv);  // takes Qt's own options out of argv
     QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(POSTURION_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("posturion"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.posturion.Posturion"));
 
     // Read again without Qt's own options, which QApplication took out.
     const app::Options options = app::parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (!options.error.empty()) {
-        std::fprintf(stderr, "posturion: %s\n%s", options.error.c_str(), app::usage_text("posturion").c_str());
+        std::fprintf(stderr, "posturion: %s\nTry 'posturion --help'.\n", options.error.c_str());
         return 2;
     }
     if (!options.sim.empty())
         setenv("POSTURION_SIM", options.sim.c_str(), 1);
 
-    const std::string runtime_path =
-        nui::choose_runtime_path(options.runtime, QCoreApplication::applicationDirPath().toStdString());
+    // The simulated runtime beside the program (the build folder) or in ../lib/posturion.
+    const std::filesystem::path runtime_dir =
+        platform::find_file(platform::library_dirs(platform::program_dir()), nui::kSimRuntimeFileName).parent_path();
+    const std::string runtime_path = nui::choose_runtime_path(options.runtime, runtime_dir.string());
     TPrincipal principal(QString::fromStdString(runtime_path));
     if (!principal.started())
         return EXIT_FAILURE;
     open_studio_link(runtime_path);
     principal.create_windows();
     principal.show();
+    if (const char* log = std::getenv("POSTURION_STATUS_LOG"); log && *log)
+        log_status(principal, log);
     return QApplication::exec();
 }

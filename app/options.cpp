@@ -59,10 +59,18 @@ std::string usage_text(const std::string& program) {
            "\n"
            "Options:\n"
            "  --runtime PATH  sensor runtime library to load (default: $POSTURION_RUNTIME,\n"
-           "                  else the simulated runtime beside the executable)\n"
+           "                  else the simulated runtime beside the program or in\n"
+           "                  ../lib/posturion)\n"
            "  --sim FILE      configuration of the simulated runtime (sets $POSTURION_SIM)\n"
            "  -h, --help      show this help and exit\n"
-           "  -v, --version   show the version and exit\n";
+           "  -v, --version   show the version and exit\n"
+           "\n"
+           "Environment:\n"
+           "  POSTURION_RUNTIME     sensor runtime library, as --runtime\n"
+           "  POSTURION_SIM         configuration of the simulated runtime, as --sim\n"
+           "  POSTURION_AUTO_ANSWER yes or no: answers every question without showing it\n"
+           "  POSTURION_STATUS_LOG  file to which the main window's state and the tracker's\n"
+           "                        status are appended as they change (scripted runs)\n";
 }
 
 }  // namespace app

@@ -28,6 +28,7 @@
 #include "app/splash.h"
 #include "owas/owas_window.h"
 #include "platform/desktop.h"
+#include "platform/program_files.h"
 #include "platform/registry.h"
 #include "reba/reba_window.h"
 #include "tracker/scene/scene_model.h"
@@ -409,9 +410,9 @@ void TPrincipal::relayout() {
 }
 
 void TPrincipal::open_manual() {
-    const QString path =
-        QDir(application_folder_.isEmpty() ? QCoreApplication::applicationDirPath() : application_folder_)
-            .filePath(QStringLiteral("manual.html"));
+    const QString path = application_folder_.isEmpty()
+                             ? QString::fromStdString(platform::find_data_file("manual.html").string())
+                             : QDir(application_folder_).filePath(QStringLiteral("manual.html"));
     if (!QFileInfo::exists(path)) {
         ui::DialogService::error(this, QStringLiteral("The user manual %1 cannot be found.").arg(path));
         return;

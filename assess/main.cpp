@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "assess/assess_cli.h"
+#include "report/report_run.h"
 #include "platform/clock.h"
+#include "platform/program_files.h"
 
 #ifdef POSTURION_ASSESS_PDF
 #include <QGuiApplication>
@@ -17,9 +19,9 @@
 #include "report/pdf_renderer.h"
 #endif
 
+#ifdef POSTURION_ASSESS_PDF
 namespace {
 
-#ifdef POSTURION_ASSESS_PDF
 // Qt only draws the PDF here; its notes about the desktop session
 // (XDG_RUNTIME_DIR, platform plugins) mean nothing to the tool's user. What
 // is left is a real failure and says whose it is.
@@ -30,23 +32,15 @@ void tool_message(QtMsgType type, const QMessageLogContext& context, const QStri
         return;
     std::fprintf(stderr, "posturion-assess: %s\n", text.toLocal8Bit().constData());
 }
-#endif
-
-std::filesystem::path program_dir(const char* argv0) {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        return self.parent_path();
-    return std::filesystem::absolute(argv0, ec).parent_path();
-}
-
 }  // namespace
+#endif
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
 
     assess::Environment env;
-    env.program_dir = program_dir(argv[0]);
+    // The folder holding the shipped owas.rav: beside the program or in ../share/posturion.
+    env.program_dir = platform::find_data_file(report::kProjectFileName).parent_path();
     env.print_datetime = platform::Clock::instance().now_datetime();
     env.show_progress = ::isatty(STDERR_FILENO) == 1;
     // The tracker's time stamps follow the recording.

@@ -34,6 +34,7 @@
 #include "owas/ui/time_chart.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "platform/program_files.h"
 #include "report/pdf_renderer.h"
 #include "report/report_layout.h"
 #include "report/report_run.h"
@@ -215,7 +216,20 @@ void Towas::set_camera_pictures(const QImage& rgb, const QImage& depth) {
 }
 
 QString Towas::application_folder() const {
-    return app_folder_.isEmpty() ? QCoreApplication::applicationDirPath() : app_folder_;
+    if (!app_folder_.isEmpty())
+        return app_folder_;
+    return QString::fromStdString(platform::find_data_file(report::kProjectFileName).parent_path().string());
+}
+
+// An installed program's folders are not the user's to write: the report goes
+// to the user's own folder unless a folder was given.
+std::filesystem::path Towas::report_folder() const {
+    if (!app_folder_.isEmpty())
+        return QDir(app_folder_).filesystemAbsolutePath();
+    std::filesystem::path dir = platform::user_data_dir();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
 }
 
 // --- The observation tick --------------------------------------------------
@@ -418,10 +432,9 @@ void Towas::Button5Click() {
     }
     Q_EMIT report_starting();
 
-    const std::filesystem::path folder = QDir(application_folder()).filesystemAbsolutePath();
     report::RunRequest request;
-    request.project = folder / report::kProjectFileName;
-    request.app_dir = folder;
+    request.project = QDir(application_folder()).filesystemAbsolutePath() / report::kProjectFileName;
+    request.app_dir = report_folder();
     request.items = owas::report_items(
         *cycle_, {toolbar_->frequency->value(), frequency_unit(), risk_->load->checkedId(), thresholds_});
     request.kind = toolbar_->pdf->isChecked() ? report::OutputKind::Pdf : report::OutputKind::Text;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,10 +53,13 @@ public:
     // The camera thumbnails (stretched to 140 x 105).
     void set_camera_pictures(const QImage& rgb, const QImage& depth);
 
-    // Where owas.rav is read and the report files are written; the
-    // application's folder unless set.
+    // Where owas.rav is read (and, when set, the report files are written); the
+    // program's data folder holding owas.rav unless set.
     void set_application_folder(const QString& folder) { app_folder_ = folder; }
     QString application_folder() const;
+    // Where "Print" writes the report: the application folder when one was
+    // set, else the user's data folder (platform::user_data_dir).
+    std::filesystem::path report_folder() const;
     // Opens the finished report; the desktop's default handler unless set.
     void set_opener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
 

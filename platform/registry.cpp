@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/program_files.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -73,7 +75,9 @@ std::optional<std::string> read_from(const std::string& file, const std::string&
 
 }  // namespace
 
-std::vector<std::string> registry_search_path() {
+std::vector<std::string> registry_search_path() { return registry_search_path(program_dir().string()); }
+
+std::vector<std::string> registry_search_path(const std::string& program_dir) {
     std::vector<std::string> files;
     const char* config_home = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
@@ -93,6 +97,8 @@ std::vector<std::string> registry_search_path() {
             break;
         start = colon + 1;
     }
+    for (const auto& dir : data_dirs(program_dir))
+        files.push_back((dir / "classes.ini").string());
     return files;
 }
 

@@ -10,8 +10,11 @@ namespace platform {
 
 // The files searched, first match wins: the user's configuration folder, then
 // the system-wide ones ($XDG_CONFIG_HOME or ~/.config, then $XDG_CONFIG_DIRS or
-// /etc/xdg, each followed by "posturion/classes.ini").
+// /etc/xdg, each followed by "posturion/classes.ini"), then the program's own
+// entries, "classes.ini" in its data folders (platform/program_files.h), so that
+// its registration is found wherever it was started from.
 std::vector<std::string> registry_search_path();
+std::vector<std::string> registry_search_path(const std::string& program_dir);
 
 // The value's text, at most 256 characters; empty on any failure (no file, no
 // key, no value). An empty value name reads the key's default value.

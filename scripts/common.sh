@@ -12,7 +12,7 @@ PACKAGES=(
   xvfb xauth xdg-utils fonts-dejavu-core
   clang-format
   libfreenect-dev libfreenect0.5
-  libx11-dev openbox
+  libx11-dev openbox libgtk-3-bin appstream file x11-utils
   clang libclang-rt-14-dev
 )
 

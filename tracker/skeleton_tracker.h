@@ -57,7 +57,7 @@ class Tskeleton_tracker : public QMdiSubWindow, private tracker::TrackerHooks, p
     Q_OBJECT
 public:
     // acquisition is the main window's pipeline; it outlives this window.
-    // app_folder holds conf.nui (the program's folder when empty).
+    // app_folder holds the shipped conf.nui (the program's data folders when empty).
     explicit Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget* parent = nullptr,
                                const QString& app_folder = {});
     ~Tskeleton_tracker() override;
@@ -80,7 +80,11 @@ public:
 
     // The configuration as the controls hold it (line 24: the mesh file name).
     tracker::NuiSettings settings() const;
+    // The default configuration read at creation and by "Open Default": the
+    // user's own (user_default_configuration) when saved, else the shipped conf.nui.
     QString default_configuration() const;
+    // Where "Save as Default" writes: conf.nui in the user's settings folder.
+    QString user_default_configuration() const;
     // Loads a configuration file into the controls; failures are reported.
     bool load_configuration(const QString& path);
     // Loads an environment mesh or point cloud, with the loading notice.

@@ -2,7 +2,8 @@
 // the environment, the virtual sensor's editors, and the fusion tick.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 
 #include "mesh/ply_reader.h"
 #include "platform/clock.h"
+#include "platform/program_files.h"
 #include "tracker/core/fusion.h"
 #include "tracker/scene/scene_viewer.h"
 #include "tracker/settings_panels.h"
@@ -192,9 +194,20 @@ void Tskeleton_tracker::fusion_tick() {
                          platform::Clock::instance().now_datetime(), {c.joints_mix, c.auxiliar1, c.auxiliar2});
 }
 
+// The user's own default once saved, else the one shipped with the program.
 QString Tskeleton_tracker::default_configuration() const {
-    const QString folder = app_folder_.isEmpty() ? QCoreApplication::applicationDirPath() : app_folder_;
-    return folder + QLatin1Char('/') + QLatin1String(tracker::kDefaultConfigName);
+    const QString user = user_default_configuration();
+    if (!user.isEmpty() && QFileInfo::exists(user))
+        return user;
+    if (!app_folder_.isEmpty())
+        return app_folder_ + QLatin1Char('/') + QLatin1String(tracker::kDefaultConfigName);
+    return QString::fromStdString(platform::find_data_file(tracker::kDefaultConfigName).string());
+}
+
+// "Save as Default" writes the user's own file, never into the installation.
+QString Tskeleton_tracker::user_default_configuration() const {
+    const std::filesystem::path dir = platform::user_config_dir();
+    return dir.empty() ? QString() : QString::fromStdString((dir / tracker::kDefaultConfigName).string());
 }
 
 tracker::NuiSettings Tskeleton_tracker::settings() const {
@@ -290,7 +303,10 @@ void Tskeleton_tracker::save_default() {
     if (!DialogService::question(
             this, QStringLiteral("Default configuration will be over written. Do you want to continue?")))
         return;
-    const platform::Status saved = tracker::save_nui_file(default_configuration().toStdString(), settings(), [this] {
+    const QString target = user_default_configuration();
+    if (!target.isEmpty())
+        QDir().mkpath(QFileInfo(target).path());
+    const platform::Status saved = tracker::save_nui_file(target.toStdString(), settings(), [this] {
         return DialogService::question(this, QStringLiteral("Do you want to save environment as default?"));
     });
     if (!saved)

@@ -1,11 +1,14 @@
 // Build tool: turns docs/manual.md into the HTML page that Help > "Posturion"
-// opens, with Qt's own Markdown reader. Headings get anchors named as the
-// manual's in-page links spell them ("## The main window" -> #the-main-window).
+// opens, and each page it links to into its own page beside it, with Qt's own
+// Markdown reader. Headings get anchors named as the manual's in-page links
+// spell them ("## The main window" -> #the-main-window); links to another page
+// ("owas.md#memory") lead to its HTML page ("owas.html#memory").
 #include <QFile>
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,15 @@ QString anchor_of(const QString& heading) {
             slug += QLatin1Char('-');
     }
     return slug;
+}
+
+// "page.md" or "page.md#part" (no scheme, no folder) as "page.html...".
+QString html_link(const QString& href) {
+    const qsizetype hash = href.indexOf(QLatin1Char('#'));
+    const QString page = hash < 0 ? href : href.left(hash);
+    if (!page.endsWith(QLatin1String(".md")) || page.contains(QLatin1Char('/')) || page.contains(QLatin1Char(':')))
+        return href;
+    return page.chopped(3) + QLatin1String(".html") + (hash < 0 ? QString() : href.mid(hash));
 }
 
 }  // namespace
@@ -39,7 +51,25 @@ int main(int argc, char** argv) {
     }
     QTextDocument doc;
     doc.setMarkdown(QString::fromUtf8(in.readAll()));
-    doc.setMetaInformation(QTextDocument::DocumentTitle, QStringLiteral("Posturion NUI user manual"));
+    QString title;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (title.isEmpty() && block.blockFormat().headingLevel() == 1)
+            title = block.text();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString href = fragment.charFormat().anchorHref();
+            if (href.isEmpty() || html_link(href) == href)
+                continue;
+            QTextCharFormat link;
+            link.setAnchorHref(html_link(href));
+            QTextCursor cursor(&doc);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(link);
+        }
+    }
+    doc.setMetaInformation(QTextDocument::DocumentTitle,
+                           title.isEmpty() ? QStringLiteral("Posturion NUI user manual") : title);
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         if (block.blockFormat().headingLevel() == 0)
             continue;

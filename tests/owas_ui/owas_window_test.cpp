@@ -15,6 +15,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,7 @@ private Q_SLOTS:
     void the_thresholds_panel_opens_below_its_button();
     void the_plane_boxes_reach_the_scene();
     void a_text_report_carries_the_window_figures_and_rows();
+    void the_report_goes_to_the_users_folder_unless_a_folder_is_set();
     void summarise_observations_folds_the_reports_rows_into_runs();
     void above_10000_observations_no_leaves_every_timer_as_it_was();
     void a_missing_project_reports_failure_and_opens_nothing();
@@ -528,6 +530,24 @@ void OwasWindowTest::a_text_report_carries_the_window_figures_and_rows() {
     // The observation rows in order: number, trunk, arms, legs, load, category.
     const std::vector<std::vector<int>> expected = {{1, 1, 1, 2, 2, 1}, {2, 2, 1, 2, 2, 2}, {3, 2, 1, 2, 2, 2}};
     QCOMPARE(number_rows(txt), expected);
+}
+
+// An installation's folders are not the user's to write.
+void OwasWindowTest::the_report_goes_to_the_users_folder_unless_a_folder_is_set() {
+    QTemporaryDir data;
+    const QByteArray was = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    Rig rig;
+    const std::filesystem::path users = std::filesystem::path(data.path().toStdString()) / "posturion";
+    QCOMPARE(rig.owas.report_folder(), users);
+    QVERIFY(std::filesystem::is_directory(users));
+    QTemporaryDir dir;
+    rig.owas.set_application_folder(dir.path());
+    QCOMPARE(rig.owas.report_folder(), std::filesystem::path(dir.path().toStdString()));
+    if (was.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", was);
 }
 
 // Off at start, the report has one row per observation; ticked, one row per

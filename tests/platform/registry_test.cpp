@@ -54,14 +54,17 @@ TEST_F(Registry, ValuesAreCutAt256Characters) {
     EXPECT_EQ(platform::read_reg_entry({file}, "K", ""), std::string(256, 'x'));
 }
 
-TEST(RegistrySearchPath, UserConfigFolderComesBeforeSystemFolders) {
+// The program's own entries come last, beside it (the build folder) and in
+// ../share/posturion (an installation), wherever it was started from.
+TEST(RegistrySearchPath, UserThenSystemFoldersThenTheProgramsOwnEntries) {
     setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
     setenv("XDG_CONFIG_DIRS", "/etc/a:/etc/b", 1);
-    const auto files = platform::registry_search_path();
+    const auto files = platform::registry_search_path("/opt/p/bin");
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_CONFIG_DIRS");
     const std::vector<std::string> expected{"/home/u/.cfg/posturion/classes.ini", "/etc/a/posturion/classes.ini",
-                                            "/etc/b/posturion/classes.ini"};
+                                            "/etc/b/posturion/classes.ini", "/opt/p/bin/classes.ini",
+                                            "/opt/p/share/posturion/classes.ini"};
     EXPECT_EQ(files, expected);
 }
 

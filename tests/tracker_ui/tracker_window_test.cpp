@@ -334,10 +334,13 @@ private Q_SLOTS:
         QCOMPARE(environment->turn_degrees(), 45.0f);
         QCOMPARE(rig.tracker->mesh_file(), mesh);
 
+        // The default goes to the user's settings folder, never beside the shipped one.
+        const QString user_default = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/posturion/conf.nui");
+        QFile::remove(user_default);
         ui::DialogService::queue_answers({true, true});
         rig.click<QPushButton>("button_save_default");
-        QCOMPARE(file_bytes(dir.filePath(QStringLiteral("conf.nui"))),
-                 nui_with({{1, "-1"}, {7, "10"}, {19, "45"}, {24, mesh.toUtf8()}}));
+        QCOMPARE(file_bytes(user_default), nui_with({{1, "-1"}, {7, "10"}, {19, "45"}, {24, mesh.toUtf8()}}));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("conf.nui"))));
 
         // A mesh that does not load: its error, and the lines before it stay.
         write_file(edited, nui_with({{7, "3"}, {24, MESH_TEST_DATA "/not_ply.stl"}}));
@@ -364,6 +367,7 @@ private Q_SLOTS:
         rig.click<QPushButton>("button_import_environment");
         QCOMPARE(ui::DialogService::history().back().text, QStringLiteral("Select PLY format mesh"));
         QVERIFY(rig.tracker->mesh_file().isEmpty());
+        QVERIFY(QFile::remove(user_default));  // the later windows start from the shipped default
     }
 
     // Both saves go through the output helper: a FIFO with the file's name is

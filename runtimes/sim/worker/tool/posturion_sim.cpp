@@ -23,7 +23,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage:\n"
+    "Usage:\n"
     "  posturion-sim record --scenario NAME|FILE [--sim FILE] --duration SECONDS --out FILE.csv\n"
     "                       [--expected FILE.csv] [--fps N] [--seed N] [--noise MM] [--seated] [--near]\n"
     "  posturion-sim frame (--scenario NAME|FILE | --recording FILE.csv) [--sim FILE] --sensor K\n"
@@ -31,7 +31,11 @@ constexpr const char* kUsage =
     "  posturion-sim fakenect --scenario NAME|FILE [--sim FILE] --duration SECONDS --out DIR [--fps N] [--near]\n"
     "  posturion-sim track --fps N --out FILE.csv FRAME.pgm...\n"
     "  posturion-sim check FILE.csv\n"
-    "  posturion-sim scenarios\n";
+    "  posturion-sim scenarios\n"
+    "  posturion-sim --help | --version\n"
+    "Records simulated scenarios as skeleton recordings, writes a sensor's depth and colour\n"
+    "frame as images, writes dumps for libfreenect's replay library, runs the skeleton\n"
+    "tracker on depth images and checks recordings.\n";
 
 // The latest time a recording can hold (its time_ms has at most 12 digits).
 constexpr double kMaxTimeSeconds = 999999999.999;
@@ -39,7 +43,7 @@ constexpr double kMaxTimeSeconds = 999999999.999;
 constexpr std::size_t kWriteBlock = 1 << 16;
 
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "posturion-sim: %s\n%s", message.c_str(), kUsage);
+    std::fprintf(stderr, "posturion-sim: %s\nTry 'posturion-sim --help'.\n", message.c_str());
     return 2;
 }
 
@@ -525,9 +529,17 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return usage_error("missing command");
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kUsage, stdout);
-        return 0;
+    // Help and version answer wherever they stand, after any command.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h" || (i == 1 && arg == "help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version" || arg == "-v") {
+            std::printf("posturion-sim %s\n", POSTURION_VERSION);
+            return 0;
+        }
     }
     Options options;
     std::string error;

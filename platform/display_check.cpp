@@ -1,10 +1,10 @@
-#include "app/display_check.h"
+#include "platform/display_check.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
 
-namespace app {
+namespace platform {
 namespace {
 
 std::string env(const char* name) {
@@ -52,4 +52,17 @@ std::string missing_display() {
     return "";
 }
 
-}  // namespace app
+std::string missing_display(const std::vector<std::string>& args) {
+    for (const std::string& arg : args)
+        if (arg.rfind("-platform", 0) == 0 || arg.rfind("--platform", 0) == 0)
+            return "";
+    return missing_display();
+}
+
+std::string needs_display_message(const std::string& program, const std::string& why, const std::string& hint) {
+    return program + " needs a graphical display, and none can be reached (" + why +
+           ").\nStart it from a desktop session, or under a virtual display: xvfb-run -a " + program + "\n" +
+           (hint.empty() ? "" : hint + "\n");
+}
+
+}  // namespace platform
