@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "assess/assess_cli.h"
-#include "report/report_run.h"
 #include "platform/clock.h"
 #include "platform/program_files.h"
+#include "report/report_run.h"
 
 #ifdef POSTURION_ASSESS_PDF
 #include <QGuiApplication>

@@ -377,7 +377,10 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Rig rig(dir.path());
         const QString fifo = dir.filePath(QStringLiteral("fifo.nui"));
-        const QString conf = dir.filePath(QStringLiteral("conf.nui"));
+        // "Save as Default" writes the user's own default.
+        const QString user_dir = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/posturion");
+        QVERIFY(QDir().mkpath(user_dir));
+        const QString conf = user_dir + QStringLiteral("/conf.nui");
         for (const QString& path : {fifo, conf}) {
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
             const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
@@ -402,6 +405,7 @@ private Q_SLOTS:
             for (const auto& r : shown)
                 QVERIFY(!r.text.contains(QStringLiteral("save environment")));
         }
+        QFile::remove(conf);
     }
 
     void a_point_cloud_is_shown_as_points_at_its_pose() {
