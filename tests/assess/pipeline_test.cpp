@@ -161,15 +161,17 @@ TEST(AssessPipeline, RebaEvaluatesOnItsOwnTicksAndCountsTrackedTimeOnly) {
     s.method = Method::Both;
     s.reba_frequency = 3;
     Pipeline p(s, 64);
-    p.run(rec);
-    EXPECT_EQ(p.reba_interval_ms(), 333);
-    EXPECT_EQ(p.reba_ticks(), 4);  // 333, 666, 999, 1332
     std::vector<std::pair<std::int64_t, std::int64_t>> times;
-    for (const RebaEvaluation& e : p.reba_evaluations()) {
+    p.on_evaluation = [&](const RebaEvaluation& e) {
         times.emplace_back(e.time_ms, e.tracked_ms);
         EXPECT_EQ(e.steps, reba::kStepCount);
         EXPECT_TRUE(e.score);
-    }
+    };
+    p.run(rec);
+    EXPECT_EQ(p.reba_interval_ms(), 333);
+    EXPECT_EQ(p.reba_ticks(), 4);  // 333, 666, 999, 1332
+    EXPECT_EQ(p.reba_distribution().evaluations, 2);
+    EXPECT_EQ(p.tiempo_reba(), 666);
     EXPECT_EQ(times, (std::vector<std::pair<std::int64_t, std::int64_t>>{{999, 333}, {1332, 666}}));
     // The OWAS ticks are those of an OWAS-only run.
     Pipeline owas_only(unsmoothed(), 64);
@@ -180,15 +182,19 @@ TEST(AssessPipeline, RebaEvaluatesOnItsOwnTicksAndCountsTrackedTimeOnly) {
 
 TEST(AssessPipeline, EachMethodRunsOnlyItsOwnTicks) {
     recording::Recording rec;
-    rec.frames = {frame(0, {}), frame(1000, {})};
+    rec.frames = {frame(0, {}), frame(400, {}), frame(800, {}), frame(1000, {})};
     for (const auto& [method, owas_ticks, reba_ticks] :
          {std::tuple{Method::Owas, 5, 0}, std::tuple{Method::Reba, 0, 5}, std::tuple{Method::Both, 5, 5}}) {
         AssessSettings s = unsmoothed();
         s.method = method;
         Pipeline p(s, 64);
+        int evaluations = 0;
+        p.on_evaluation = [&](const RebaEvaluation&) { ++evaluations; };
         p.run(rec);
         EXPECT_EQ(p.ticks(), owas_ticks);
+        EXPECT_EQ(p.cycle().num_observaciones(), owas_ticks);
         EXPECT_EQ(p.reba_ticks(), reba_ticks);
-        EXPECT_EQ(static_cast<int>(p.reba_evaluations().size()), reba_ticks);
+        EXPECT_EQ(evaluations, reba_ticks);
+        EXPECT_EQ(p.reba_distribution().evaluations, reba_ticks);
     }
 }

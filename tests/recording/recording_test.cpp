@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"EmptyRowWithOthers", file({row("1,0,0,2,0"), row("1,0,1,0,0", 0)}), 4, 4, "only row"},
         BadRecording{"RowAfterEmptyRow", file({row("1,0,0,0,0", 0), row("1,0,1,2,0")}), 4, 4, "already has"},
         BadRecording{"SensorPlus", file({row("+1,0,0,2,0")}), 3, 1, "whole number"},
-        BadRecording{"TimeSixteenDigits", file({row("1,1000000000000000,0,2,0")}), 3, 2, "whole number"},
+        BadRecording{"TimeSixteenDigits", file({row("1,1000000000000000,0,2,0")}), 3, 2, "0 to 999999999999"},
         BadRecording{"TimeTooLate", file({row("1,1000000000000,0,2,0")}), 3, 2, "0 to 999999999999"},
         BadRecording{"PositionPointOnly", file({replace_field(row("1,0,0,2,0"), 6, "1.")}), 3, 6, "decimal number"},
         BadRecording{"PositionMinusOnly", file({replace_field(row("1,0,0,2,0"), 8, "-")}), 3, 8, "decimal number"},
