@@ -151,11 +151,12 @@ void Pipeline::tick_until(std::int64_t until) {
     // until is the next frame's time: the ticks before it fall between the
     // last frame delivered and that one.
     const std::int64_t between = until - delivered_ms_;
-    tick_gap_ms_ = frames_delivered_ > 0 && between > recording::kFrameGapMs ? between : 0;
+    const bool in_gap = frames_delivered_ > 0 && between > recording::kFrameGapMs;
     while (!capacity_reached_) {
         const std::int64_t t = std::min(owas_clock_.next, reba_clock_.next);
         if (t >= until)
             break;
+        tick_gap_ms_ = in_gap && t > delivered_ms_ ? between : 0;
         // A skeleton whose last frame is older than the stale limit is lost,
         // and stays lost until the next frame.
         const bool stale = static_cast<double>(t - delivered_ms_) > tracker::kSkeletonFrameStaleMs;

@@ -398,6 +398,20 @@ TEST(Recording, SummaryCountsFramesDurationAndTrackedShare) {
     EXPECT_EQ(summary[0].last_ms - summary[0].first_ms, 200);
 }
 
+// Frames more than half a second apart leave a gap, counted per sensor;
+// another sensor's frames in between do not close it.
+TEST(Recording, SummaryCountsEachSensorsGaps) {
+    const auto r = parse_recording(file({row("1,0,0,2,0"), row("1,500,0,2,0"), row("2,700,0,2,0"), row("1,1501,0,2,0"),
+                                         row("1,14300,0,0,0", 0), row("1,35900,0,2,0")}));
+    ASSERT_TRUE(r) << r.error.text();
+    const auto summary = summarize(*r.value);
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(summary[0].gaps.count, 3);
+    EXPECT_EQ(summary[0].gaps.longest_ms, 21600);
+    EXPECT_EQ(summary[0].gaps.total_ms, 1001 + 12799 + 21600);
+    EXPECT_EQ(summary[1].gaps.count, 0);
+}
+
 TEST(ReplaySource, DeliversTheRecordedSkeletonsAtTheirTimesAndLoops) {
     const Recording rec = recorded_work_cycle(2.0);  // frames every 100 ms, 0..1900
     ReplaySource once(rec, false);
