@@ -699,7 +699,7 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         request.app_dir = cl.out_dir;
         request.outputs = &outputs;
         request.items = report_items(pipeline);
-        owas::set_observation_table(request, pipeline.cycle(), cl.summarise);
+        owas::set_observation_table(request, pipeline.cycle(), cl.summarise, true);
         request.kind = *cl.report_kind;
         if (request.kind == report::OutputKind::Pdf)
             request.charts = owas::report_charts(pipeline.cycle());

@@ -57,14 +57,14 @@ RunResult run_unguarded(const RunRequest& request, DocumentRenderer* pdf) {
         return failed(st, project_file);
     data.open();
     data.empty();
-    data.reserve(request.rows.size());
     auto told = [&](double done) {
         if (request.progress)
             request.progress(done);
     };
-    const std::size_t rows = request.rows.size();
+    const std::size_t rows = request.row_at ? request.row_count : request.rows.size();
+    data.reserve(rows);
     for (std::size_t r = 0; r < rows; ++r) {
-        if (platform::Status st = data.insert(request.rows[r]); !st)
+        if (platform::Status st = data.insert(request.row_at ? request.row_at(r) : request.rows[r]); !st)
             return failed(st, project_file);
         if (r % 4096 == 4095)
             told(0.2 * static_cast<double>(r + 1) / static_cast<double>(rows));
