@@ -664,6 +664,9 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
     // The recording is read, checked and assessed frame by frame; a fault
     // anywhere refuses it whole and nothing is written.
     Pipeline pipeline(cl.settings, owas::kHistoryCapacity, env.clock);
+    // Only the report reads earlier observations; every row file has its rows already.
+    if (!cl.report_kind)
+        pipeline.keep_only_latest_observation();
     if (codes || measures)
         pipeline.on_observation = [&](const owas::TickOutcome& o) {
             const owas::ObservationCycle& cycle = pipeline.cycle();

@@ -100,6 +100,10 @@ public:
     void feed(const recording::RecordedFrame& frame);
     void finish();
 
+    // Keeps only the last observation of the history (see
+    // owas::ObservationCycle::keep_only_latest), for a run that needs no report.
+    void keep_only_latest_observation() { cycle_.keep_only_latest(); }
+
     // One frame through one tracker acquisition tick.
     void deliver(const recording::RecordedFrame& frame);
     // One OWAS observation tick on the tracker's current state.
