@@ -62,9 +62,24 @@ RunResult run_unguarded(const RunRequest& request, DocumentRenderer* pdf) {
             request.progress(done);
     };
     const std::size_t rows = request.row_at ? request.row_count : request.rows.size();
-    data.reserve(rows);
+    // Rows asked for one by one are checked here and read again by the layout.
+    Dataset check(*def);
+    if (request.row_at) {
+        check.set_working_fields(request.working_fields);
+        check.open();
+        data.set_source(rows, request.row_at);
+    } else {
+        data.reserve(rows);
+    }
     for (std::size_t r = 0; r < rows; ++r) {
-        if (platform::Status st = data.insert(request.row_at ? request.row_at(r) : request.rows[r]); !st)
+        platform::Status st = platform::Status::ok();
+        if (request.row_at) {
+            check.empty();
+            st = check.insert(request.row_at(r));
+        } else {
+            st = data.insert(request.rows[r]);
+        }
+        if (!st)
             return failed(st, project_file);
         if (r % 4096 == 4095)
             told(0.2 * static_cast<double>(r + 1) / static_cast<double>(rows));
