@@ -314,8 +314,10 @@ public:
         if (marked_)
             header.insert(header.size() - 1, ",gap_ms");
         out << header;
-        if (std::fflush(file_) != 0 || std::ferror(file_) || std::fseek(file_, 0, SEEK_SET) != 0)
-            return platform::Status::fail("cannot read back the scratch file");
+        if (std::fflush(file_) != 0 || std::ferror(file_))
+            return platform::Status::fail("cannot write the rows' scratch file (disk full or file too large?)");
+        if (std::fseek(file_, 0, SEEK_SET) != 0)
+            return platform::Status::fail("cannot read back the rows' scratch file");
         char* line = nullptr;
         std::size_t capacity = 0;
         ssize_t n = 0;
@@ -330,7 +332,7 @@ public:
         }
         std::free(line);
         if (std::ferror(file_))
-            return platform::Status::fail("cannot read back the scratch file");
+            return platform::Status::fail("cannot read back the rows' scratch file");
         return platform::Status::ok();
     }
 

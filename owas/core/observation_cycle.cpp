@@ -64,7 +64,7 @@ TickOutcome ObservationCycle::tick(const TickInput& in) {
     const std::size_t i = history_.size() - 1;
     times_[i] = tiempo_owas_;
     if (only_latest_) {
-        // A page's worth at a time: the entries before this one are read no more.
+        // Every few thousand observations: the entries before this one are read no more.
         if (i % kReleaseEvery == 0) {
             history_.release_before(i + 1);
             times_.release_before(i);

@@ -674,7 +674,23 @@ INSTANTIATE_TEST_SUITE_P(
                             platform::set_write_failure_for_testing(
                                 [](const std::filesystem::path& target) { return target.filename() == "codes.csv"; });
                         },
-                        text_report({"--codes", "{dir}/codes.csv", "{dir}/rec.csv"}), kExitFailure, "disk full"}),
+                        text_report({"--codes", "{dir}/codes.csv", "{dir}/rec.csv"}), kExitFailure, "disk full"},
+        // The row files are written as the recording is read, the measures through a scratch file.
+        OutputFaultCase{"ADiskThatFillsUpOnTheMeasures",
+                        [](const ScratchDir&) {
+                            platform::set_write_failure_for_testing(
+                                [](const std::filesystem::path& target) { return target.filename() == "m.csv"; });
+                        },
+                        text_report({"--codes", "{dir}/codes.csv", "--csv", "{dir}/m.csv", "{dir}/rec.csv"}),
+                        kExitFailure, "disk full"},
+        OutputFaultCase{"ADiskThatFillsUpOnTheRebaScores",
+                        [](const ScratchDir&) {
+                            platform::set_write_failure_for_testing(
+                                [](const std::filesystem::path& target) { return target.filename() == "r.csv"; });
+                        },
+                        text_report({"--method", "both", "--codes", "{dir}/codes.csv", "--reba-scores", "{dir}/r.csv",
+                                     "{dir}/rec.csv"}),
+                        kExitFailure, "disk full"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
