@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -266,6 +270,78 @@ private:
     std::size_t width_ = 0;
 };
 
+// The measures file's rows as they are made, in an unnamed file beside it,
+// each with the length of the gap its observation falls in. The file itself
+// gets the gap_ms column only when some observation fell in a gap, so that a
+// recording without gaps gives the columns it always did.
+class MeasuresRows {
+public:
+    static std::unique_ptr<MeasuresRows> create(const fs::path& target, std::string& error) {
+        const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        std::string name = (folder / ("." + target.filename().string() + ".rows-XXXXXX")).string();
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) {
+            error = target.string() + ": cannot create a scratch file: " + std::strerror(errno);
+            return nullptr;
+        }
+        ::unlink(name.c_str());  // gone with the run, however it ends
+        std::FILE* file = ::fdopen(fd, "w+");
+        if (!file) {
+            ::close(fd);
+            error = target.string() + ": cannot create a scratch file";
+            return nullptr;
+        }
+        return std::unique_ptr<MeasuresRows>(new MeasuresRows(file));
+    }
+    ~MeasuresRows() { std::fclose(file_); }
+    MeasuresRows(const MeasuresRows&) = delete;
+    MeasuresRows& operator=(const MeasuresRows&) = delete;
+
+    // row ends with a newline.
+    void add(std::string row, std::int64_t gap_ms) {
+        row.back() = ',';
+        if (gap_ms > 0) {
+            row += std::to_string(gap_ms);
+            marked_ = true;
+        }
+        row += '\n';
+        std::fwrite(row.data(), 1, row.size(), file_);
+    }
+
+    // The header and every row, into out.
+    platform::Status copy_to(std::ostream& out) {
+        std::string header = measures_header();
+        if (marked_)
+            header.insert(header.size() - 1, ",gap_ms");
+        out << header;
+        if (std::fflush(file_) != 0 || std::ferror(file_))
+            return platform::Status::fail("cannot write the rows' scratch file (disk full or file too large?)");
+        if (std::fseek(file_, 0, SEEK_SET) != 0)
+            return platform::Status::fail("cannot read back the rows' scratch file");
+        char* line = nullptr;
+        std::size_t capacity = 0;
+        ssize_t n = 0;
+        while ((n = ::getline(&line, &capacity, file_)) > 0) {
+            std::string_view row(line, static_cast<std::size_t>(n));
+            if (marked_) {
+                out << row;
+            } else {
+                // Without gaps the mark is always empty: the row ends ",\n".
+                out << row.substr(0, row.size() - 2) << '\n';
+            }
+        }
+        std::free(line);
+        if (std::ferror(file_))
+            return platform::Status::fail("cannot read back the rows' scratch file");
+        return platform::Status::ok();
+    }
+
+private:
+    explicit MeasuresRows(std::FILE* file) : file_(file) {}
+    std::FILE* file_;
+    bool marked_ = false;
+};
+
 }  // namespace
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
@@ -374,6 +450,9 @@ std::string summary_text(const Pipeline& pipeline, const std::string& recording_
     if (pipeline.frames_seen() > 0)
         o << ", " << pipeline.first_ms() << " to " << pipeline.last_ms() << " ms";
     o << '\n';
+    if (const recording::Gaps& g = pipeline.gaps(); g.count > 0)
+        o << "Gaps:          " << g.count << " without frames, longest " << g.longest_ms << " ms, total " << g.total_ms
+          << " ms\n";
     if (!has_owas(s.method)) {
         o << reba_summary_text(pipeline);
         return o.str();
@@ -442,22 +521,17 @@ std::string measures_row(std::size_t num, std::int64_t time_ms, int category, co
     return row;
 }
 
-std::string codes_csv(const owas::ObservationCycle& cycle) {
-    std::string text = "num,time_ms,trunk,arms,legs,load,category\n";
-    const auto& history = cycle.history();
-    const auto times = cycle.chart_times();
-    text.reserve(text.size() + history.size() * 24);
-    for (std::size_t n = 1; n <= history.size(); ++n) {
-        const owas::ObservationCodes& r = history.codigo(n);
-        text += std::to_string(n);
+std::string codes_header() { return "num,time_ms,trunk,arms,legs,load,category\n"; }
+
+std::string codes_row(std::size_t num, std::int64_t time_ms, const owas::ObservationCodes& r) {
+    std::string text = std::to_string(num);
+    text += ',';
+    text += std::to_string(time_ms);
+    for (int v : {r.espalda, r.brazos, r.piernas, r.carga, r.riesgo}) {
         text += ',';
-        text += std::to_string(times[n - 1]);
-        for (int v : {r.espalda, r.brazos, r.piernas, r.carga, r.riesgo}) {
-            text += ',';
-            text += std::to_string(v);
-        }
-        text += '\n';
+        text += std::to_string(v);
     }
+    text += '\n';
     return text;
 }
 
@@ -562,26 +636,52 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         if (const platform::Status st = outputs.add(file); !st)
             return usage_error(option + " " + st.error().text());
 
-    // The measures are written as they are made.
-    std::ostream* measures = nullptr;
-    if (cl.measures) {
+    // Every row file is written as its rows are made, so that memory stays
+    // flat whatever the recording's length.
+    auto open_rows = [&](const std::optional<std::string>& file, const std::string& header) -> std::ostream* {
+        if (!file)
+            return nullptr;
         platform::Status st = platform::Status::ok();
-        measures = outputs.open(*cl.measures, st);
+        std::ostream* o = outputs.open(*file, st);
+        if (o)
+            *o << header;
+        else
+            failure(st.error().text());
+        return o;
+    };
+    std::ostream* codes = open_rows(cl.codes, codes_header());
+    if (cl.codes && !codes)
+        return kExitFailure;
+    std::ostream* reba_scores = open_rows(cl.reba_scores, reba_scores_header());
+    if (cl.reba_scores && !reba_scores)
+        return kExitFailure;
+    std::unique_ptr<MeasuresRows> measures;
+    if (cl.measures) {
+        std::string error;
+        measures = MeasuresRows::create(*cl.measures, error);
         if (!measures)
-            return failure(st.error().text());
-        *measures << measures_header();
+            return failure(error);
     }
 
     // The recording is read, checked and assessed frame by frame; a fault
     // anywhere refuses it whole and nothing is written.
     Pipeline pipeline(cl.settings, owas::kHistoryCapacity, env.clock);
-    if (measures)
+    // Only the report reads earlier observations; every row file has its rows already.
+    if (!cl.report_kind)
+        pipeline.keep_only_latest_observation();
+    if (codes || measures)
         pipeline.on_observation = [&](const owas::TickOutcome& o) {
             const owas::ObservationCycle& cycle = pipeline.cycle();
             const std::size_t n = cycle.history().size();
-            *measures << measures_row(n, cycle.chart_times()[n - 1], cycle.history().codigo(n).riesgo,
-                                      o.classification);
+            const owas::ObservationCodes& r = cycle.history().codigo(n);
+            const std::int64_t time_ms = cycle.chart_times()[n - 1];
+            if (codes)
+                *codes << codes_row(n, time_ms, r);
+            if (measures)
+                measures->add(measures_row(n, time_ms, r.riesgo, o.classification), pipeline.tick_gap_ms());
         };
+    if (reba_scores)
+        pipeline.on_evaluation = [&](const RebaEvaluation& e) { *reba_scores << reba_scores_row(e); };
     ProgressLine progress(err, env.show_progress, fs::path(cl.recording).filename().string());
     const platform::Status read = recording::stream_recording(
         cl.recording, [&](const recording::RecordedFrame& f) { pipeline.feed(f); },
@@ -604,7 +704,7 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         request.app_dir = cl.out_dir;
         request.outputs = &outputs;
         request.items = report_items(pipeline);
-        owas::set_observation_table(request, pipeline.cycle(), cl.summarise);
+        owas::set_observation_table(request, pipeline.cycle(), cl.summarise, true);
         request.kind = *cl.report_kind;
         if (request.kind == report::OutputKind::Pdf)
             request.charts = owas::report_charts(pipeline.cycle());
@@ -615,14 +715,14 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         if (const report::RunResult r = report::run_report(request, pdf); !r.status)
             return failure(r.status.error().text());
     }
-    if (cl.codes)
-        if (const platform::Status st = outputs.write(*cl.codes, codes_csv(pipeline.cycle())); !st)
-            return failure(st.error().text());
-    if (cl.reba_scores)
-        if (const platform::Status st = outputs.write(*cl.reba_scores, reba_scores_csv(pipeline)); !st)
-            return failure(st.error().text());
+    for (const std::optional<std::string>& file : {cl.codes, cl.reba_scores})
+        if (file)
+            if (const platform::Status st = outputs.close(*file); !st)
+                return failure(st.error().text());
     if (measures)
-        if (const platform::Status st = outputs.close(*cl.measures); !st)
+        if (const platform::Status st =
+                outputs.write(*cl.measures, [&](std::ostream& o) { return measures->copy_to(o); });
+            !st)
             return failure(st.error().text());
     if (const platform::Status st = outputs.commit(); !st)
         return failure(st.error().text());

@@ -52,7 +52,8 @@ std::string measures_row(std::size_t num, std::int64_t time_ms, int category, co
 
 // The codes file: num,time_ms,trunk,arms,legs,load,category, one row per
 // stored observation.
-std::string codes_csv(const owas::ObservationCycle& cycle);
+std::string codes_header();
+std::string codes_row(std::size_t num, std::int64_t time_ms, const owas::ObservationCodes& codes);
 
 // What the OWAS window hands the report: the named texts.
 std::map<std::string, std::string> report_items(const Pipeline& pipeline);

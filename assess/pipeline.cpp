@@ -9,6 +9,18 @@
 
 namespace assess {
 
+// A gap in a recording is what the tracker takes for a sensor that stopped.
+static_assert(recording::kFrameGapMs == tracker::kSkeletonFrameStaleMs);
+
+void RebaDistribution::add(const RebaEvaluation& e) {
+    ++evaluations;
+    if (!e.score)
+        return;
+    ++complete;
+    ++scores[static_cast<std::size_t>(std::clamp(e.score->reba, 0, 15))];
+    ++levels[static_cast<std::size_t>(e.score->level)];
+}
+
 std::vector<const recording::RecordedFrame*> frames_of(const recording::Recording& recording, int sensor) {
     std::vector<const recording::RecordedFrame*> frames;
     for (const recording::RecordedFrame& f : recording.frames)
@@ -67,6 +79,7 @@ void Pipeline::deliver(const recording::RecordedFrame& frame, bool read) {
     sensor_->deliver(frame);
     acquisition_.tick();
     ++frames_delivered_;
+    delivered_ms_ = frame.time_ms;
 }
 
 owas::TickOutcome Pipeline::observe() {
@@ -84,13 +97,16 @@ bool Pipeline::evaluate(std::int64_t time_ms) {
     if (!acquisition_.core().skeleton_tracked)
         return false;
     tiempo_reba_ += reba_interval_ms_;
-    RebaEvaluation& e = reba_.emplace_back();
+    RebaEvaluation e;
     e.time_ms = time_ms;
     e.tracked_ms = tiempo_reba_;
     e.steps = reba::resultado(reba::evaluation_input(acquisition_, settings_.reba_thresholds), puntuaciones_);
     e.p = puntuaciones_;
     if (e.steps == reba::kStepCount)
         e.score = reba::reba_score(puntuaciones_, acquisition_.core().joints(0).positions, settings_.reba_task);
+    reba_distribution_.add(e);
+    if (on_evaluation)
+        on_evaluation(e);
     return true;
 }
 
@@ -105,6 +121,8 @@ void Pipeline::feed(const recording::RecordedFrame& frame) {
         return;
     if (frames_seen_ == 0)
         first_ms_ = frame.time_ms;
+    else
+        gaps_.add(last_ms_, frame.time_ms);
     ++frames_seen_;
     last_ms_ = frame.time_ms;
     // A frame is read by the first tick at or after its time: the ticks
@@ -130,14 +148,22 @@ void Pipeline::finish() {
 }
 
 void Pipeline::tick_until(std::int64_t until) {
+    // until is the next frame's time: the ticks before it fall between the
+    // last frame delivered and that one.
+    const std::int64_t between = until - delivered_ms_;
+    const bool in_gap = frames_delivered_ > 0 && between > recording::kFrameGapMs;
     while (!capacity_reached_) {
         const std::int64_t t = std::min(owas_clock_.next, reba_clock_.next);
         if (t >= until)
-            return;
-        if (!acquisition_.core().skeleton_tracked) {
+            break;
+        tick_gap_ms_ = in_gap && t > delivered_ms_ ? between : 0;
+        // A skeleton whose last frame is older than the stale limit is lost,
+        // and stays lost until the next frame.
+        const bool stale = static_cast<double>(t - delivered_ms_) > tracker::kSkeletonFrameStaleMs;
+        if (!acquisition_.core().skeleton_tracked || stale) {
             // Ticks without a tracked skeleton change nothing but the tick
             // counts: count them up to the next frame at once, so that a long
-            // stretch of nobody (or a wild time stamp) costs nothing.
+            // stretch of nobody, a gap or a wild time stamp costs nothing.
             for (auto [clock, count] : {std::pair{&owas_clock_, &ticks_}, std::pair{&reba_clock_, &reba_ticks_}})
                 if (clock->next < until) {
                     const std::int64_t idle = (until - clock->next + clock->interval - 1) / clock->interval;
@@ -157,6 +183,7 @@ void Pipeline::tick_until(std::int64_t until) {
             reba_clock_.next += reba_clock_.interval;
         }
     }
+    tick_gap_ms_ = 0;
 }
 
 }  // namespace assess

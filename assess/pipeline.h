@@ -5,6 +5,7 @@
 // evaluation tick at every multiple of its own interval.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,6 +57,15 @@ struct RebaEvaluation {
     std::optional<reba::RebaScore> score;  // complete evaluations only
 };
 
+// How the REBA evaluations of a run spread over the published REBA scores and
+// action levels.
+struct RebaDistribution {
+    std::int64_t evaluations = 0, complete = 0;
+    std::array<std::int64_t, 16> scores{};  // by REBA score 0..15
+    std::array<std::int64_t, reba::kActionLevelCount> levels{};
+    void add(const RebaEvaluation& e);
+};
+
 // The frames of one sensor, in recording order.
 std::vector<const recording::RecordedFrame*> frames_of(const recording::Recording& recording, int sensor);
 
@@ -90,6 +100,10 @@ public:
     void feed(const recording::RecordedFrame& frame);
     void finish();
 
+    // Keeps only the last observation of the history (see
+    // owas::ObservationCycle::keep_only_latest), for a run that needs no report.
+    void keep_only_latest_observation() { cycle_.keep_only_latest(); }
+
     // One frame through one tracker acquisition tick.
     void deliver(const recording::RecordedFrame& frame);
     // One OWAS observation tick on the tracker's current state.
@@ -99,10 +113,13 @@ public:
     // One REBA evaluation tick at recording time time_ms; false when no
     // skeleton is tracked (nothing happens then).
     bool evaluate(std::int64_t time_ms);
+    // Told of every REBA evaluation as it is made; none is kept.
+    std::function<void(const RebaEvaluation&)> on_evaluation;
 
     int interval_ms() const { return interval_ms_; }
     int reba_interval_ms() const { return reba_interval_ms_; }
-    const std::vector<RebaEvaluation>& reba_evaluations() const { return reba_; }
+    const RebaDistribution& reba_distribution() const { return reba_distribution_; }
+    std::int64_t tiempo_reba() const { return tiempo_reba_; }  // the REBA clock: tracked time, ms
     std::int64_t reba_ticks() const { return reba_ticks_; }
     const AssessSettings& settings() const { return settings_; }
     const owas::ObservationCycle& cycle() const { return cycle_; }
@@ -115,6 +132,13 @@ public:
     std::int64_t first_ms() const { return first_ms_; }
     std::int64_t last_ms() const { return last_ms_; }
     std::int64_t ticks() const { return ticks_; }
+    // The chosen sensor's gaps: stretches of more than recording::kFrameGapMs
+    // without a frame. Ticks in a gap later than the tracker's stale limit
+    // after its last frame see no tracked skeleton, as a live sensor that
+    // stopped delivering would leave them.
+    const recording::Gaps& gaps() const { return gaps_; }
+    // During a tick: the length of the gap it falls in, 0 when it falls in none.
+    std::int64_t tick_gap_ms() const { return tick_gap_ms_; }
     bool capacity_reached() const { return capacity_reached_; }
 
 private:
@@ -134,7 +158,7 @@ private:
     owas::ObservationSettings observation_;
     int reba_interval_ms_;
     reba::Puntuaciones puntuaciones_;
-    std::vector<RebaEvaluation> reba_;
+    RebaDistribution reba_distribution_;
     std::int64_t tiempo_reba_ = 0;
     std::int64_t reba_ticks_ = 0;
     TickClock owas_clock_;
@@ -142,6 +166,9 @@ private:
     std::int64_t frames_seen_ = 0, first_ms_ = 0, last_ms_ = 0;
     recording::RecordedFrame pending_;  // read, not yet delivered
     std::int64_t frames_delivered_ = 0;
+    std::int64_t delivered_ms_ = 0;  // the time of the last frame delivered
+    recording::Gaps gaps_;
+    std::int64_t tick_gap_ms_ = 0;
     std::int64_t ticks_ = 0;
     bool capacity_reached_ = false;
 };

@@ -124,47 +124,37 @@ std::string task_text(const reba::TaskScores& t) {
 
 }  // namespace
 
-std::string reba_scores_csv(const Pipeline& pipeline) {
+std::string reba_scores_header() {
     const std::vector<Column>& cs = columns();
     std::string text;
     for (std::size_t k = 0; k < cs.size(); ++k)
         text += (k ? "," : "") + cs[k].name;
     text += '\n';
-    for (const RebaEvaluation& e : pipeline.reba_evaluations()) {
-        for (std::size_t k = 0; k < cs.size(); ++k) {
-            if (k)
-                text += ',';
-            text += cs[k].value(e);
-        }
-        text += '\n';
-    }
     return text;
 }
 
-RebaDistribution reba_distribution(const Pipeline& pipeline) {
-    RebaDistribution d;
-    for (const RebaEvaluation& e : pipeline.reba_evaluations()) {
-        ++d.evaluations;
-        if (!e.score)
-            continue;
-        ++d.complete;
-        ++d.scores[static_cast<std::size_t>(std::clamp(e.score->reba, 0, 15))];
-        ++d.levels[static_cast<std::size_t>(e.score->level)];
+std::string reba_scores_row(const RebaEvaluation& e) {
+    const std::vector<Column>& cs = columns();
+    std::string text;
+    for (std::size_t k = 0; k < cs.size(); ++k) {
+        if (k)
+            text += ',';
+        text += cs[k].value(e);
     }
-    return d;
+    text += '\n';
+    return text;
 }
 
 std::string reba_summary_text(const Pipeline& pipeline) {
     const AssessSettings& s = pipeline.settings();
-    const RebaDistribution d = reba_distribution(pipeline);
-    const auto& evaluations = pipeline.reba_evaluations();
+    const RebaDistribution& d = pipeline.reba_distribution();
     std::ostringstream o;
     o << "\nREBA\n";
     o << "Frequency:     " << s.reba_frequency << " per second (every " << pipeline.reba_interval_ms() << " ms)\n";
     o << "Task scores:   " << task_text(s.reba_task) << '\n';
     o << "Ticks:         " << pipeline.reba_ticks() << '\n';
     o << "Evaluations:   " << d.evaluations << " (" << d.complete << " complete)\n";
-    o << "Tracked time:  " << owas::observed_seconds(evaluations.empty() ? 0 : evaluations.back().tracked_ms) << '\n';
+    o << "Tracked time:  " << owas::observed_seconds(pipeline.tiempo_reba()) << '\n';
     o << "\nREBA score  Evaluations  Percentage\n";
     for (int score = 1; score <= 15; ++score)
         o << pad(number(score), 12) << pad(std::to_string(d.scores[static_cast<std::size_t>(score)]), 13)
@@ -179,7 +169,7 @@ std::string reba_summary_text(const Pipeline& pipeline) {
 
 report::Section reba_report_section(const Pipeline& pipeline) {
     const AssessSettings& s = pipeline.settings();
-    const RebaDistribution d = reba_distribution(pipeline);
+    const RebaDistribution& d = pipeline.reba_distribution();
     report::Section section;
     section.title = "REBA score (Hignett and McAtamney, 2000)";
     section.columns = {0.0, 1.8, 3.2};

@@ -2,8 +2,6 @@
 // and the report section.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
 #include "assess/pipeline.h"
@@ -11,17 +9,11 @@
 
 namespace assess {
 
-// One row per evaluation: its times and steps, every angle and segment score
-// the window shows, and the published REBA score of complete evaluations.
-std::string reba_scores_csv(const Pipeline& pipeline);
-
-struct RebaDistribution {
-    std::int64_t evaluations = 0, complete = 0;
-    std::array<std::int64_t, 16> scores{};  // by REBA score 0..15
-    std::array<std::int64_t, reba::kActionLevelCount> levels{};
-};
-
-RebaDistribution reba_distribution(const Pipeline& pipeline);
+// The scores file, one row per evaluation: its times and steps, every angle
+// and segment score the window shows, and the published REBA score of
+// complete evaluations. The header line, then each evaluation's row.
+std::string reba_scores_header();
+std::string reba_scores_row(const RebaEvaluation& e);
 
 // The REBA part of the summary on standard output.
 std::string reba_summary_text(const Pipeline& pipeline);

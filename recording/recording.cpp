@@ -216,13 +216,15 @@ private:
     bool int_field(int column, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
         const std::string_view f = fields_[static_cast<std::size_t>(column - 1)];
         const std::string& name = recording_header()[static_cast<std::size_t>(column - 1)];
-        const auto v = f.size() > 15 ? std::nullopt : platform::parse_digits(f);
-        if (!v)
+        const bool digits = !f.empty() && std::all_of(f.begin(), f.end(), [](char c) { return c >= '0' && c <= '9'; });
+        // Too many digits to read is simply out of range.
+        const auto v = digits && f.size() <= 15 ? platform::parse_digits(f) : std::nullopt;
+        if (!digits)
             return set_error(column, name + " must be a whole number, found " + in_quotes(f));
-        out = *v;
-        if (out < lo || out > hi)
+        if (!v || *v < lo || *v > hi)
             return set_error(column, name + " must be " + std::to_string(lo) + " to " + std::to_string(hi) +
-                                         ", found " + std::string(f));
+                                         ", found " + (f.size() > 40 ? in_quotes(f) : std::string(f)));
+        out = *v;
         return true;
     }
 
@@ -1067,11 +1069,23 @@ void replay_frame(const RecordedFrame& recorded, NUI_SKELETON_FRAME& frame) {
     }
 }
 
+bool Gaps::add(std::int64_t from_ms, std::int64_t to_ms) {
+    const std::int64_t span = to_ms - from_ms;
+    if (span <= kFrameGapMs)
+        return false;
+    ++count;
+    longest_ms = std::max(longest_ms, span);
+    total_ms += span;
+    return true;
+}
+
 void SummaryBuilder::add(const RecordedFrame& f) {
     SensorSummary& s = by_sensor_[static_cast<std::size_t>(std::clamp(f.sensor, 1, 4) - 1)];
     if (s.frames == 0) {
         s.sensor = f.sensor;
         s.first_ms = f.time_ms;
+    } else {
+        s.gaps.add(s.last_ms, f.time_ms);
     }
     ++s.frames;
     s.last_ms = f.time_ms;

@@ -129,11 +129,25 @@ RecordedFrame record_frame(int sensor, std::int64_t time_ms, const NUI_SKELETON_
 // Fills skeletons, positions and states; tracking ids are left to the caller.
 void replay_frame(const RecordedFrame& recorded, NUI_SKELETON_FRAME& frame);
 
+// Frames further apart than this leave a gap: the sensor delivered nothing for
+// longer than a skeleton stays tracked without a frame.
+inline constexpr std::int64_t kFrameGapMs = 500;
+
+// The gaps between consecutive frames of one sensor: each is the time from the
+// frame before it to the frame after it.
+struct Gaps {
+    std::int64_t count = 0;
+    std::int64_t longest_ms = 0, total_ms = 0;
+    // Adds the stretch between two consecutive frames; true when it is a gap.
+    bool add(std::int64_t from_ms, std::int64_t to_ms);
+};
+
 struct SensorSummary {
     int sensor = 0;
     std::int64_t frames = 0;
     std::int64_t frames_tracked = 0;  // with a fully tracked skeleton
     std::int64_t first_ms = 0, last_ms = 0;
+    Gaps gaps;
 };
 std::vector<SensorSummary> summarize(const Recording& recording);
 

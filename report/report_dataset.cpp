@@ -12,6 +12,25 @@ Dataset::Dataset(DatasetDef def) : def_(std::move(def)), working_(def_.fields.si
 void Dataset::empty() {
     cells_.clear();
     row_count_ = 0;
+    source_ = nullptr;
+    row_index_ = static_cast<std::size_t>(-1);
+}
+
+void Dataset::set_source(std::size_t rows, RowSource row_at) {
+    empty();
+    source_ = std::move(row_at);
+    row_count_ = rows;
+}
+
+const std::vector<std::string>& Dataset::sourced(std::size_t row) const {
+    if (row != row_index_) {
+        const std::vector<std::string> values = source_(row);
+        row_.assign(def_.fields.size(), std::string());
+        for (std::size_t i = 0; i < values.size() && i < working_.size(); ++i)
+            row_[working_[i]] = values[i];
+        row_index_ = row;
+    }
+    return row_;
 }
 
 void Dataset::reserve(std::size_t rows) { cells_.reserve(rows * def_.fields.size()); }

@@ -57,14 +57,29 @@ RunResult run_unguarded(const RunRequest& request, DocumentRenderer* pdf) {
         return failed(st, project_file);
     data.open();
     data.empty();
-    data.reserve(request.rows.size());
     auto told = [&](double done) {
         if (request.progress)
             request.progress(done);
     };
-    const std::size_t rows = request.rows.size();
+    const std::size_t rows = request.row_at ? request.row_count : request.rows.size();
+    // Rows asked for one by one are checked here and read again by the layout.
+    Dataset check(*def);
+    if (request.row_at) {
+        check.set_working_fields(request.working_fields);
+        check.open();
+        data.set_source(rows, request.row_at);
+    } else {
+        data.reserve(rows);
+    }
     for (std::size_t r = 0; r < rows; ++r) {
-        if (platform::Status st = data.insert(request.rows[r]); !st)
+        platform::Status st = platform::Status::ok();
+        if (request.row_at) {
+            check.empty();
+            st = check.insert(request.row_at(r));
+        } else {
+            st = data.insert(request.rows[r]);
+        }
+        if (!st)
             return failed(st, project_file);
         if (r % 4096 == 4095)
             told(0.2 * static_cast<double>(r + 1) / static_cast<double>(rows));

@@ -36,6 +36,10 @@ struct RunRequest {
     // Values of the observation rows, in the order of the working fields.
     std::vector<std::string> working_fields = {"espalda", "brazos", "piernas", "carga", "riesgo", "num"};
     std::vector<std::vector<std::string>> rows;
+    // Set, the rows are asked for one by one instead (row_count of them) and
+    // never held twice.
+    std::function<std::vector<std::string>(std::size_t row)> row_at;
+    std::size_t row_count = 0;
     std::map<std::string, ChartData> charts;  // chart item name -> what it draws (PDF only)
     OutputKind kind = OutputKind::Pdf;
     std::string date;               // printed for {date}; see format_datetime

@@ -7,7 +7,10 @@
 
 namespace owas {
 
-// Fills the request's dataset, working fields and rows.
-void set_observation_table(report::RunRequest& request, const ObservationCycle& cycle, bool summarised);
+// Fills the request's dataset, working fields and rows. With on_demand the
+// unsummarised rows are read from the cycle as the report takes them, so the
+// cycle must outlive the run unchanged.
+void set_observation_table(report::RunRequest& request, const ObservationCycle& cycle, bool summarised,
+                           bool on_demand = false);
 
 }  // namespace owas

@@ -52,6 +52,12 @@ void ObservationHistory::reset() {
     n_ = 0;
 }
 
+void ObservationHistory::release_before(std::size_t n) {
+    codigos_.release_before(n);
+    porcentajes_.release_before(n);
+    acumulados_.release_before(n);
+}
+
 PercentDisplay percent_display(const ObservationHistory& history) {
     PercentDisplay d;
     const std::size_t n = history.size();

@@ -61,6 +61,11 @@ public:
     // Back to no observation; only the pages that were written are touched.
     void reset();
 
+    // Gives back the pages of the entries before observation n: they read as
+    // zero afterwards. Observation n and later ones keep their entries, so
+    // storing goes on as before and the displays still show the last one.
+    void release_before(std::size_t n);
+
 private:
     std::size_t capacity_;
     std::size_t n_ = 0;

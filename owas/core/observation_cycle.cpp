@@ -19,6 +19,12 @@ bool holds_skeleton(const KeyJointStates& states, const geometry::JointPositions
     return false;
 }
 
+namespace {
+
+constexpr std::size_t kReleaseEvery = 4096;
+
+}  // namespace
+
 ObservationCycle::ObservationCycle(std::size_t capacity)
     : history_(capacity), times_(capacity), trunk_(capacity), arms_(capacity), legs_(capacity) {}
 
@@ -57,9 +63,17 @@ TickOutcome ObservationCycle::tick(const TickInput& in) {
     }
     const std::size_t i = history_.size() - 1;
     times_[i] = tiempo_owas_;
-    trunk_.append(static_cast<std::uint8_t>(r.trunk));
-    arms_.append(static_cast<std::uint8_t>(r.arms));
-    legs_.append(static_cast<std::uint8_t>(r.legs));
+    if (only_latest_) {
+        // Every few thousand observations: the entries before this one are read no more.
+        if (i % kReleaseEvery == 0) {
+            history_.release_before(i + 1);
+            times_.release_before(i);
+        }
+    } else {
+        trunk_.append(static_cast<std::uint8_t>(r.trunk));
+        arms_.append(static_cast<std::uint8_t>(r.arms));
+        legs_.append(static_cast<std::uint8_t>(r.legs));
+    }
     out.kind = TickKind::Stored;
     out.chart_x = static_cast<double>(tiempo_owas_) / 1000.0;
     return out;

@@ -88,6 +88,13 @@ public:
     // classifier's digits and previous hip position are kept.
     void reset();
 
+    // From now on only the last observation is kept: every earlier one, its
+    // time and the chart series are given back as the history grows, so that
+    // memory stays flat whatever the number of observations. The counters,
+    // the clock and the displays go on as before; history() and the series no
+    // longer hold the earlier observations.
+    void keep_only_latest() { only_latest_ = true; }
+
     // The enable switch was clicked.
     void switch_clicked() { classifier_.forget_previous_hip(); }
 
@@ -114,6 +121,7 @@ private:
     ReservedTable<std::int64_t> times_;
     MinMaxPyramid<std::uint8_t> trunk_, arms_, legs_;
     std::int64_t cuenta_inferidos_ = 0, cuenta_no_seguidos_ = 0, tiempo_owas_ = 0;
+    bool only_latest_ = false;
 };
 
 }  // namespace owas

@@ -66,12 +66,15 @@ std::map<std::string, std::string> report_items(const ObservationCycle& cycle, c
 std::vector<std::vector<std::string>> report_rows(const ObservationHistory& history) {
     std::vector<std::vector<std::string>> rows;
     rows.reserve(history.size());
-    for (std::size_t n = 1; n <= history.size(); ++n) {
-        const ObservationCodes& r = history.codigo(n);
-        rows.push_back({std::to_string(r.espalda), std::to_string(r.brazos), std::to_string(r.piernas),
-                        std::to_string(r.carga), std::to_string(r.riesgo), std::to_string(n)});
-    }
+    for (std::size_t n = 1; n <= history.size(); ++n)
+        rows.push_back(report_row(history, n));
     return rows;
+}
+
+std::vector<std::string> report_row(const ObservationHistory& history, std::size_t n) {
+    const ObservationCodes& r = history.codigo(n);
+    return {std::to_string(r.espalda), std::to_string(r.brazos), std::to_string(r.piernas),
+            std::to_string(r.carga),   std::to_string(r.riesgo), std::to_string(n)};
 }
 
 namespace {

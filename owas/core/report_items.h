@@ -35,6 +35,8 @@ std::string_view load_text(int load_index);
 std::map<std::string, std::string> report_items(const ObservationCycle& cycle, const ReportSettings& settings);
 // Trunk, arms, legs, load, category and number of each stored observation.
 std::vector<std::vector<std::string>> report_rows(const ObservationHistory& history);
+// The same for observation n alone.
+std::vector<std::string> report_row(const ObservationHistory& history, std::size_t n);
 
 // Consecutive observations with the same four digits, hence the same category:
 // one row of the summarised observation table.

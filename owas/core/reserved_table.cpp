@@ -53,4 +53,10 @@ void ReservedBlock::discard(std::size_t offset, std::size_t bytes) {
     madvise(static_cast<char*>(data_) + begin, end - begin, MADV_DONTNEED);
 }
 
+void ReservedBlock::discard_below(std::size_t bytes) {
+    const std::size_t end = std::min(bytes, size_) / page_size() * page_size();
+    if (data_ && end > 0)
+        madvise(data_, end, MADV_DONTNEED);
+}
+
 }  // namespace owas

@@ -30,6 +30,9 @@ public:
     // The same for the pages overlapping [offset, offset + bytes): whole pages,
     // so neighbouring bytes sharing them read as zero too.
     void discard(std::size_t offset, std::size_t bytes);
+    // Gives back only the whole pages that lie below `bytes`; the page holding
+    // byte `bytes` and everything after it are untouched.
+    void discard_below(std::size_t bytes);
 
 private:
     void* data_ = nullptr;
@@ -56,6 +59,9 @@ public:
     void clear_prefix(std::size_t used) { block_.discard_prefix(used * sizeof(T)); }
     // Zeroes at least entries [first, first + count), and whatever shares their pages.
     void clear_range(std::size_t first, std::size_t count) { block_.discard(first * sizeof(T), count * sizeof(T)); }
+    // Gives back the pages that hold only entries before `count`; they read
+    // as zero again. Entries from `count` on keep their values.
+    void release_before(std::size_t count) { block_.discard_below(count * sizeof(T)); }
 
 private:
     ReservedBlock block_;

@@ -184,6 +184,41 @@ TEST_F(AssessProgram, TheMeasuresFileHoldsEveryObservationsCodeAndMeasures) {
     EXPECT_EQ(assess_test::listing(dir_.path()), (std::vector<std::string>{"codes.csv", "measures.csv", "rec.csv"}));
 }
 
+// The tiny recording, then nothing until 3000 ms and frames to 3400 ms: the
+// summary tells of the gap, and the measures file marks the two observations
+// taken inside it, from the last frame before it.
+TEST_F(AssessProgram, AGapIsReportedAndItsObservationsMarked) {
+    recording::Recording rec = tiny_recording();
+    for (std::int64_t t = 3000; t <= 3400; t += 100)
+        rec.frames.push_back(frame(t, {}));
+    const std::string gapped = dir_ / "gapped.csv";
+    std::string error;
+    ASSERT_TRUE(recording::save_recording(gapped, rec, error)) << error;
+    const Outcome r = run({"--codes", dir_ / "codes.csv", "--csv", dir_ / "measures.csv", gapped});
+    ASSERT_EQ(r.code, kExitOk) << r.err;
+    EXPECT_NE(r.out.find("\nGaps:          1 without frames, longest 2000 ms, total 2000 ms\nFrequency:"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Observations:  10\n"), std::string::npos) << r.out;
+    const std::vector<std::string> codes = assess_test::lines(read_text(dir_ / "codes.csv"));
+    const std::vector<std::string> rows = assess_test::lines(read_text(dir_ / "measures.csv"));
+    ASSERT_EQ(rows.size(), 11u);
+    ASSERT_EQ(codes.size(), 11u);
+    EXPECT_EQ(codes[0], "num,time_ms,trunk,arms,legs,load,category");
+    EXPECT_EQ(rows[0], measures_header().substr(0, measures_header().size() - 1) + ",gap_ms");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i].starts_with(codes[i] + ",")) << rows[i];
+        EXPECT_TRUE(rows[i].ends_with(i == 6 || i == 7 ? ",2000" : ",")) << rows[i];
+    }
+
+    // Without a gap, neither the line nor the column.
+    const Outcome plain = run({"--csv", dir_ / "plain.csv", rec_});
+    ASSERT_EQ(plain.code, kExitOk) << plain.err;
+    EXPECT_EQ(plain.out.find("Gaps:"), std::string::npos);
+    EXPECT_EQ(assess_test::lines(read_text(dir_ / "plain.csv"))[0],
+              measures_header().substr(0, measures_header().size() - 1));
+}
+
 TEST_F(AssessProgram, ShowsAProgressLineOnlyWhenAskedTo) {
     EXPECT_EQ(run({rec_}).err, "");
     env_.show_progress = true;
@@ -639,7 +674,23 @@ INSTANTIATE_TEST_SUITE_P(
                             platform::set_write_failure_for_testing(
                                 [](const std::filesystem::path& target) { return target.filename() == "codes.csv"; });
                         },
-                        text_report({"--codes", "{dir}/codes.csv", "{dir}/rec.csv"}), kExitFailure, "disk full"}),
+                        text_report({"--codes", "{dir}/codes.csv", "{dir}/rec.csv"}), kExitFailure, "disk full"},
+        // The row files are written as the recording is read, the measures through a scratch file.
+        OutputFaultCase{"ADiskThatFillsUpOnTheMeasures",
+                        [](const ScratchDir&) {
+                            platform::set_write_failure_for_testing(
+                                [](const std::filesystem::path& target) { return target.filename() == "m.csv"; });
+                        },
+                        text_report({"--codes", "{dir}/codes.csv", "--csv", "{dir}/m.csv", "{dir}/rec.csv"}),
+                        kExitFailure, "disk full"},
+        OutputFaultCase{"ADiskThatFillsUpOnTheRebaScores",
+                        [](const ScratchDir&) {
+                            platform::set_write_failure_for_testing(
+                                [](const std::filesystem::path& target) { return target.filename() == "r.csv"; });
+                        },
+                        text_report({"--method", "both", "--codes", "{dir}/codes.csv", "--reba-scores", "{dir}/r.csv",
+                                     "{dir}/rec.csv"}),
+                        kExitFailure, "disk full"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

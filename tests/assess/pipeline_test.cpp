@@ -161,15 +161,17 @@ TEST(AssessPipeline, RebaEvaluatesOnItsOwnTicksAndCountsTrackedTimeOnly) {
     s.method = Method::Both;
     s.reba_frequency = 3;
     Pipeline p(s, 64);
-    p.run(rec);
-    EXPECT_EQ(p.reba_interval_ms(), 333);
-    EXPECT_EQ(p.reba_ticks(), 4);  // 333, 666, 999, 1332
     std::vector<std::pair<std::int64_t, std::int64_t>> times;
-    for (const RebaEvaluation& e : p.reba_evaluations()) {
+    p.on_evaluation = [&](const RebaEvaluation& e) {
         times.emplace_back(e.time_ms, e.tracked_ms);
         EXPECT_EQ(e.steps, reba::kStepCount);
         EXPECT_TRUE(e.score);
-    }
+    };
+    p.run(rec);
+    EXPECT_EQ(p.reba_interval_ms(), 333);
+    EXPECT_EQ(p.reba_ticks(), 4);  // 333, 666, 999, 1332
+    EXPECT_EQ(p.reba_distribution().evaluations, 2);
+    EXPECT_EQ(p.tiempo_reba(), 666);
     EXPECT_EQ(times, (std::vector<std::pair<std::int64_t, std::int64_t>>{{999, 333}, {1332, 666}}));
     // The OWAS ticks are those of an OWAS-only run.
     Pipeline owas_only(unsmoothed(), 64);
@@ -180,15 +182,96 @@ TEST(AssessPipeline, RebaEvaluatesOnItsOwnTicksAndCountsTrackedTimeOnly) {
 
 TEST(AssessPipeline, EachMethodRunsOnlyItsOwnTicks) {
     recording::Recording rec;
-    rec.frames = {frame(0, {}), frame(1000, {})};
+    rec.frames = {frame(0, {}), frame(400, {}), frame(800, {}), frame(1000, {})};
     for (const auto& [method, owas_ticks, reba_ticks] :
          {std::tuple{Method::Owas, 5, 0}, std::tuple{Method::Reba, 0, 5}, std::tuple{Method::Both, 5, 5}}) {
         AssessSettings s = unsmoothed();
         s.method = method;
         Pipeline p(s, 64);
+        int evaluations = 0;
+        p.on_evaluation = [&](const RebaEvaluation&) { ++evaluations; };
         p.run(rec);
         EXPECT_EQ(p.ticks(), owas_ticks);
+        EXPECT_EQ(p.cycle().num_observaciones(), owas_ticks);
         EXPECT_EQ(p.reba_ticks(), reba_ticks);
-        EXPECT_EQ(static_cast<int>(p.reba_evaluations().size()), reba_ticks);
+        EXPECT_EQ(evaluations, reba_ticks);
+        EXPECT_EQ(p.reba_distribution().evaluations, reba_ticks);
+    }
+}
+
+// Frames every 100 ms up to 1000 and from 5000 to 6000: the sensor was
+// unplugged in between. Live, the skeleton is lost 500 ms after the last frame.
+TEST(AssessPipeline, AGapStopsObservingAtTheStaleLimitAsLiveDoes) {
+    recording::Recording rec;
+    for (std::int64_t t = 0; t <= 1000; t += 100)
+        rec.frames.push_back(frame(t, {}));
+    for (std::int64_t t = 5000; t <= 6000; t += 100)
+        rec.frames.push_back(frame(t, {}));
+    AssessSettings s = unsmoothed();
+    s.method = Method::Both;
+    Pipeline p(s, 64);
+    std::vector<std::pair<std::int64_t, std::int64_t>> gap_of;  // observation time, its gap
+    p.on_observation = [&](const owas::TickOutcome&) {
+        gap_of.emplace_back(p.cycle().chart_times()[p.cycle().history().size() - 1], p.tick_gap_ms());
+    };
+    std::vector<std::int64_t> evaluated;
+    p.on_evaluation = [&](const RebaEvaluation& e) { evaluated.push_back(e.time_ms); };
+    p.run(rec);
+
+    EXPECT_EQ(p.ticks(), 30);
+    // 200..1000, then 1200 and 1400 still within the limit, then 5000..6000.
+    ASSERT_EQ(p.cycle().num_observaciones(), 13);
+    EXPECT_EQ(p.cycle().tiempo_owas(), 13 * 200);
+    EXPECT_EQ(evaluated,
+              (std::vector<std::int64_t>{200, 400, 600, 800, 1000, 1200, 1400, 5000, 5200, 5400, 5600, 5800, 6000}));
+    // The observations taken inside the gap are those it covers.
+    for (std::size_t k = 0; k < gap_of.size(); ++k)
+        EXPECT_EQ(gap_of[k].second, k == 5 || k == 6 ? 4000 : 0) << "observation " << k + 1;
+    EXPECT_EQ(p.gaps().count, 1);
+    EXPECT_EQ(p.gaps().longest_ms, 4000);
+    EXPECT_EQ(p.gaps().total_ms, 4000);
+}
+
+// The stale limit is exclusive: a tick 500 ms after the last frame still sees
+// its skeleton, one 1000 ms after does not.
+TEST(AssessPipeline, ATickSeesAFrameUpToTheStaleLimitOld) {
+    recording::Recording rec;
+    rec.frames = {frame(0, {}), frame(1000, {}), frame(2001, {}), frame(2500, {})};
+    AssessSettings s = unsmoothed();
+    s.frequency = 2;  // every 500 ms
+    Pipeline p(s, 64);
+    std::vector<std::int64_t> gap_of;
+    p.on_observation = [&](const owas::TickOutcome&) { gap_of.push_back(p.tick_gap_ms()); };
+    p.run(rec);
+    EXPECT_EQ(p.ticks(), 5);
+    // 500, 1000, 1500 and 2500; 2000 falls 1000 ms after the frame at 1000.
+    EXPECT_EQ(gap_of, (std::vector<std::int64_t>{1000, 0, 1001, 0}));
+    EXPECT_EQ(p.gaps().count, 2);
+    EXPECT_EQ(p.gaps().longest_ms, 1001);
+    EXPECT_EQ(p.gaps().total_ms, 2001);
+}
+
+// Two frames almost 32 years apart: the ticks between them cost nothing and
+// keep nothing, whatever the method, instead of filling every history.
+TEST(AssessPipeline, AnAbsurdSpanCostsItsFramesNotItsTicks) {
+    // The shorter span keeps the test quick should the ticks ever run one by one again.
+    for (const auto& [last, one_point] : {std::pair{999'999'999'999LL, false}, std::pair{999'999'999LL, true}}) {
+        recording::Recording rec;
+        rec.frames = {frame(0, {}), frame(last, {})};
+        if (one_point)  // all twenty joints at one point: tracked, but no skeleton to assess
+            for (recording::RecordedFrame& f : rec.frames)
+                f.skeletons[0].positions.fill({0.5f, 0.1f, 2.5f});
+        AssessSettings s = unsmoothed();
+        s.method = Method::Both;
+        Pipeline p(s, 64);
+        p.run(rec);
+        EXPECT_FALSE(p.capacity_reached());
+        EXPECT_EQ(p.ticks(), last / 200);
+        EXPECT_EQ(p.reba_ticks(), last / 200);
+        EXPECT_EQ(p.cycle().num_observaciones(), one_point ? 0 : 2);
+        EXPECT_EQ(p.cycle().cuenta_no_seguidos(), one_point ? 2 : 0);
+        EXPECT_EQ(p.cycle().tiempo_owas(), 400) << "only the ticks at 200 and 400 ms saw a skeleton";
+        EXPECT_EQ(p.reba_distribution().evaluations, 2);
+        EXPECT_EQ(p.gaps().longest_ms, last);
     }
 }

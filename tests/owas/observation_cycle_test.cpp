@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "owas/core/observation_cycle.h"
@@ -155,6 +156,38 @@ TEST(Cycle, TenSecondsAtFivePerSecondStoreFiftyObservations) {
         EXPECT_FALSE(c.empty);
         EXPECT_EQ(c.min, 2);
     }
+}
+
+// Keeping only the last observation gives the earlier ones back but changes
+// nothing the displays show, nor the observations stored after.
+TEST(Cycle, KeepingOnlyTheLatestObservationShowsTheSameFigures) {
+    constexpr int kTicks = 20000;
+    ObservationCycle whole(kTicks), latest(kTicks);
+    latest.keep_only_latest();
+    const TickInput straight = tracked_tick(), bent = tracked_tick({.flexion = 30}),
+                    knees = tracked_tick({.knee_left = 40, .knee_right = 40});
+    for (int i = 0; i < kTicks; ++i) {
+        const TickInput& t = i % 7 == 0 ? bent : i % 5 == 0 ? knees : straight;
+        ASSERT_EQ(whole.tick(t).kind, TickKind::Stored);
+        ASSERT_EQ(latest.tick(t).kind, TickKind::Stored);
+        const auto n = static_cast<std::size_t>(i + 1);
+        ASSERT_EQ(latest.chart_times()[n - 1], whole.chart_times()[n - 1]);
+        const ObservationCodes &a = latest.history().codigo(n), &b = whole.history().codigo(n);
+        ASSERT_EQ(std::tie(a.espalda, a.brazos, a.piernas, a.carga, a.riesgo),
+                  std::tie(b.espalda, b.brazos, b.piernas, b.carga, b.riesgo))
+            << "observation " << n;
+    }
+    const PercentDisplay pw = whole.percent_display(), pl = latest.percent_display();
+    for (std::size_t k = 0; k < pw.rows.size(); ++k)
+        EXPECT_EQ(pl.rows[k].label, pw.rows[k].label);
+    const RiskDisplay rw = whole.risk_display(), rl = latest.risk_display();
+    EXPECT_EQ(rl.counts, rw.counts);
+    EXPECT_EQ(rl.percentages, rw.percentages);
+    EXPECT_EQ(rl.global_diode, rw.global_diode);
+    // The first observations' entries were given back.
+    EXPECT_EQ(latest.history().codigo(1).espalda, 0);
+    EXPECT_EQ(latest.chart_times()[0], 0);
+    EXPECT_EQ(whole.history().codigo(1).espalda, 2);
 }
 
 TEST(Cycle, InferredJointWithoutUsingInferredOnlyCountsAndTimes) {

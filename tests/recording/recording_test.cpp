@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"EmptyRowWithOthers", file({row("1,0,0,2,0"), row("1,0,1,0,0", 0)}), 4, 4, "only row"},
         BadRecording{"RowAfterEmptyRow", file({row("1,0,0,0,0", 0), row("1,0,1,2,0")}), 4, 4, "already has"},
         BadRecording{"SensorPlus", file({row("+1,0,0,2,0")}), 3, 1, "whole number"},
-        BadRecording{"TimeSixteenDigits", file({row("1,1000000000000000,0,2,0")}), 3, 2, "whole number"},
+        BadRecording{"TimeSixteenDigits", file({row("1,1000000000000000,0,2,0")}), 3, 2, "0 to 999999999999"},
         BadRecording{"TimeTooLate", file({row("1,1000000000000,0,2,0")}), 3, 2, "0 to 999999999999"},
         BadRecording{"PositionPointOnly", file({replace_field(row("1,0,0,2,0"), 6, "1.")}), 3, 6, "decimal number"},
         BadRecording{"PositionMinusOnly", file({replace_field(row("1,0,0,2,0"), 8, "-")}), 3, 8, "decimal number"},
@@ -411,6 +411,20 @@ TEST(Recording, SummaryCountsFramesDurationAndTrackedShare) {
     EXPECT_EQ(summary[0].frames, 3);
     EXPECT_EQ(summary[0].frames_tracked, 2);
     EXPECT_EQ(summary[0].last_ms - summary[0].first_ms, 200);
+}
+
+// Frames more than half a second apart leave a gap, counted per sensor;
+// another sensor's frames in between do not close it.
+TEST(Recording, SummaryCountsEachSensorsGaps) {
+    const auto r = parse_recording(file({row("1,0,0,2,0"), row("1,500,0,2,0"), row("2,700,0,2,0"), row("1,1501,0,2,0"),
+                                         row("1,14300,0,0,0", 0), row("1,35900,0,2,0")}));
+    ASSERT_TRUE(r) << r.error.text();
+    const auto summary = summarize(*r.value);
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(summary[0].gaps.count, 3);
+    EXPECT_EQ(summary[0].gaps.longest_ms, 21600);
+    EXPECT_EQ(summary[0].gaps.total_ms, 1001 + 12799 + 21600);
+    EXPECT_EQ(summary[1].gaps.count, 0);
 }
 
 TEST(ReplaySource, DeliversTheRecordedSkeletonsAtTheirTimesAndLoops) {

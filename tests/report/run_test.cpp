@@ -7,6 +7,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "report/report_run.h"
 #include "tests/report/report_test_util.h"
@@ -171,6 +172,30 @@ TEST(ReportRun, ARowOfTheWrongLengthFails) {
     auto req = request_in(dir.path(), report::OutputKind::Text);
     req.rows.push_back({"1", "1"});
     EXPECT_FALSE(report::run_report(req, nullptr).status);
+}
+
+// Rows asked for one by one print as the same rows handed over whole, and a
+// row of the wrong length fails the same way before anything is written.
+TEST(ReportRun, RowsAskedForOneByOnePrintAsRowsHandedOver) {
+    TempDir whole, asked, bad;
+    const report::RunRequest given = request_in(whole.path(), report::OutputKind::Text);
+    ASSERT_TRUE(report::run_report(given, nullptr).status);
+    report::RunRequest req = request_in(asked.path(), report::OutputKind::Text);
+    const std::vector<std::vector<std::string>> rows = std::exchange(req.rows, {});
+    req.row_count = rows.size();
+    req.row_at = [&](std::size_t r) { return rows.at(r); };
+    ASSERT_TRUE(report::run_report(req, nullptr).status);
+    EXPECT_EQ(read_text(asked.path() / "owas.txt"), read_text(whole.path() / "owas.txt"));
+    EXPECT_EQ(read_text(asked.path() / "Report.ndr"), read_text(whole.path() / "Report.ndr"));
+
+    req.app_dir = bad.path();
+    req.row_count = rows.size() + 1;
+    req.row_at = [&](std::size_t r) { return r < rows.size() ? rows[r] : std::vector<std::string>{"1", "1"}; };
+    const report::RunResult r = report::run_report(req, nullptr);
+    ASSERT_FALSE(r.status);
+    EXPECT_NE(r.status.error().text().find("a row needs 6 values, got 2"), std::string::npos)
+        << r.status.error().text();
+    EXPECT_EQ(file_count(bad.path()), 0u);
 }
 
 // Fails the way a renderer does when a page does not fit in memory.

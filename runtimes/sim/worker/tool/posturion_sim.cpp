@@ -517,8 +517,14 @@ int run_check(const Options& o) {
     for (const recording::SensorSummary& s : summary) {
         const double share =
             s.frames > 0 ? 100.0 * static_cast<double>(s.frames_tracked) / static_cast<double>(s.frames) : 0;
-        std::printf("sensor %d: %lld frames, %.3f s, %.1f%% with a tracked skeleton\n", s.sensor,
+        std::printf("sensor %d: %lld frames, %.3f s, %.1f%% with a tracked skeleton", s.sensor,
                     static_cast<long long>(s.frames), static_cast<double>(s.last_ms - s.first_ms) / 1000.0, share);
+        // A stretch without frames is time nobody was seen, whatever the frames around it hold.
+        if (s.gaps.count > 0)
+            std::printf(", %lld %s without frames (longest %.3f s, total %.3f s)", static_cast<long long>(s.gaps.count),
+                        s.gaps.count == 1 ? "gap" : "gaps", static_cast<double>(s.gaps.longest_ms) / 1000.0,
+                        static_cast<double>(s.gaps.total_ms) / 1000.0);
+        std::printf("\n");
     }
     return 0;
 }
