@@ -232,12 +232,6 @@ std::optional<std::string> apply(CommandLine& cl, const std::string& name, const
 
 ParsedCommandLine fail(std::string message) { return ParsedCommandLine{std::nullopt, std::move(message)}; }
 
-std::string pad(std::string s, std::size_t width) {
-    if (s.size() < width)
-        s.append(width - s.size(), ' ');
-    return s;
-}
-
 bool writable_folder(const fs::path& dir) { return ::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0; }
 
 // "posturion-assess: reading NAME: 42%" on one line of a terminal, rewritten
@@ -268,78 +262,6 @@ private:
     std::string name_;
     int shown_ = -1;
     std::size_t width_ = 0;
-};
-
-// The measures file's rows as they are made, in an unnamed file beside it,
-// each with the length of the gap its observation falls in. The file itself
-// gets the gap_ms column only when some observation fell in a gap, so that a
-// recording without gaps gives the columns it always did.
-class MeasuresRows {
-public:
-    static std::unique_ptr<MeasuresRows> create(const fs::path& target, std::string& error) {
-        const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-        std::string name = (folder / ("." + target.filename().string() + ".rows-XXXXXX")).string();
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) {
-            error = target.string() + ": cannot create a scratch file: " + std::strerror(errno);
-            return nullptr;
-        }
-        ::unlink(name.c_str());  // gone with the run, however it ends
-        std::FILE* file = ::fdopen(fd, "w+");
-        if (!file) {
-            ::close(fd);
-            error = target.string() + ": cannot create a scratch file";
-            return nullptr;
-        }
-        return std::unique_ptr<MeasuresRows>(new MeasuresRows(file));
-    }
-    ~MeasuresRows() { std::fclose(file_); }
-    MeasuresRows(const MeasuresRows&) = delete;
-    MeasuresRows& operator=(const MeasuresRows&) = delete;
-
-    // row ends with a newline.
-    void add(std::string row, std::int64_t gap_ms) {
-        row.back() = ',';
-        if (gap_ms > 0) {
-            row += std::to_string(gap_ms);
-            marked_ = true;
-        }
-        row += '\n';
-        std::fwrite(row.data(), 1, row.size(), file_);
-    }
-
-    // The header and every row, into out.
-    platform::Status copy_to(std::ostream& out) {
-        std::string header = measures_header();
-        if (marked_)
-            header.insert(header.size() - 1, ",gap_ms");
-        out << header;
-        if (std::fflush(file_) != 0 || std::ferror(file_))
-            return platform::Status::fail("cannot write the rows' scratch file (disk full or file too large?)");
-        if (std::fseek(file_, 0, SEEK_SET) != 0)
-            return platform::Status::fail("cannot read back the rows' scratch file");
-        char* line = nullptr;
-        std::size_t capacity = 0;
-        ssize_t n = 0;
-        while ((n = ::getline(&line, &capacity, file_)) > 0) {
-            std::string_view row(line, static_cast<std::size_t>(n));
-            if (marked_) {
-                out << row;
-            } else {
-                // Without gaps the mark is always empty: the row ends ",\n".
-                out << row.substr(0, row.size() - 2) << '\n';
-            }
-        }
-        std::free(line);
-        if (std::ferror(file_))
-            return platform::Status::fail("cannot read back the rows' scratch file");
-        return platform::Status::ok();
-    }
-
-private:
-    explicit MeasuresRows(std::FILE* file) : file_(file) {}
-    std::FILE* file_;
-    bool marked_ = false;
 };
 
 }  // namespace
@@ -443,7 +365,6 @@ std::string usage_text() {
 std::string frequency_text(const AssessSettings& s) { return owas::frequency_text(s.frequency, s.unit); }
 
 std::string summary_text(const Pipeline& pipeline, const std::string& recording_name) {
-    const owas::ObservationCycle& cycle = pipeline.cycle();
     const AssessSettings& s = pipeline.settings();
     std::ostringstream o;
     o << "Recording:     " << recording_name << ", sensor " << s.sensor << ", " << pipeline.frames_seen() << " frames";
@@ -457,82 +378,10 @@ std::string summary_text(const Pipeline& pipeline, const std::string& recording_
         o << reba_summary_text(pipeline);
         return o.str();
     }
-    o << "Frequency:     " << frequency_text(s) << " (every " << pipeline.interval_ms() << " ms)\n";
-    o << "Load:          " << owas::load_text(s.load - 1) << '\n';
-    o << "Ticks:         " << pipeline.ticks() << '\n';
-    o << "Observations:  " << cycle.num_observaciones() << '\n';
-    o << "Inferred:      " << cycle.cuenta_inferidos() << '\n';
-    o << "Not Tracked:   " << cycle.cuenta_no_seguidos() << '\n';
-    o << "Observed time: " << owas::observed_seconds(cycle.tiempo_owas()) << '\n';
-
-    const owas::PercentDisplay pd = cycle.percent_display();
-    o << "\nPercent of time in posture\n";
-    char segment = 0;
-    for (int cual = 1; cual <= owas::kPositions; ++cual) {
-        const owas::PositionInfo& info = owas::positions()[static_cast<std::size_t>(cual - 1)];
-        const char* head = "";
-        if (info.segment != segment) {
-            segment = info.segment;
-            head = segment == 'T' ? "Trunk" : segment == 'A' ? "Arms" : "Legs";
-        }
-        o << pad(head, 7) << pad(std::string(info.caption), 29) << pd.rows[static_cast<std::size_t>(cual - 1)].label
-          << '\n';
-    }
-    o << "Segment risk:  trunk " << pd.trunk.text << ", arms " << pd.arms.text << ", legs " << pd.legs.text << '\n';
-
-    const owas::RiskDisplay rd = cycle.risk_display();
-    o << "\nCategory  Postures  Percentage\n";
-    for (std::size_t k = 0; k < 4; ++k)
-        o << "Risk " << k + 1 << "    " << pad(rd.counts[k], 10) << rd.percentages[k] << '\n';
-    o << "Global risk:   " << rd.global_diode << ' ' << rd.global_text << '\n';
+    o << owas_summary_text(pipeline);
     if (has_reba(s.method))
         o << reba_summary_text(pipeline);
     return o.str();
-}
-
-std::string measures_header() {
-    return "num,time_ms,trunk,arms,legs,load,category,trunk_flexion,lateral_bending,torsion,"
-           "left_shoulder_y_mm,left_elbow_y_mm,right_shoulder_y_mm,right_elbow_y_mm,left_knee_angle,"
-           "right_knee_angle,feet_height_difference_mm,hip_speed_cm_s\n";
-}
-
-std::string measures_row(std::size_t num, std::int64_t time_ms, int category, const owas::ClassificationResult& r) {
-    std::string row = std::to_string(num) + ',' + std::to_string(time_ms);
-    for (int v : {r.trunk, r.arms, r.legs, r.load, category})
-        row += ',' + std::to_string(v);
-    // Angles with two decimals; a measure that is not a number stays empty.
-    auto decimal = [&](double v) {
-        row += ',';
-        if (std::isfinite(v))
-            row += assessment::format_decimal(v, 2, 2);
-    };
-    for (float a : {r.flexion.degrees, r.lateralisation.degrees, r.torsion.degrees})
-        decimal(a);
-    for (int h : r.arm_heights_mm)
-        row += ',' + std::to_string(h);
-    decimal(r.knee_left);
-    decimal(r.knee_right);
-    row += ',' + std::to_string(r.feet_gap_mm);
-    if (r.speed_cm_s)
-        decimal(*r.speed_cm_s);
-    else
-        row += ',';
-    row += '\n';
-    return row;
-}
-
-std::string codes_header() { return "num,time_ms,trunk,arms,legs,load,category\n"; }
-
-std::string codes_row(std::size_t num, std::int64_t time_ms, const owas::ObservationCodes& r) {
-    std::string text = std::to_string(num);
-    text += ',';
-    text += std::to_string(time_ms);
-    for (int v : {r.espalda, r.brazos, r.piernas, r.carga, r.riesgo}) {
-        text += ',';
-        text += std::to_string(v);
-    }
-    text += '\n';
-    return text;
 }
 
 std::map<std::string, std::string> report_items(const Pipeline& pipeline) {
@@ -540,21 +389,27 @@ std::map<std::string, std::string> report_items(const Pipeline& pipeline) {
     return owas::report_items(pipeline.cycle(), {s.frequency, s.unit, s.load - 1, s.thresholds});
 }
 
-int run_assess(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err) {
-    auto usage_error = [&](const std::string& message) {
-        err << kProgram << ": " << message << "\n"
-            << "Try '" << kProgram << " --help'.\n";
-        return kExitUsage;
-    };
-    auto failure = [&](const std::string& message) {
-        err << kProgram << ": " << message << '\n';
-        return kExitFailure;
-    };
+namespace {
 
-    const ParsedCommandLine parsed = parse_command_line(args);
+int usage_error(std::ostream& err, const std::string& message) {
+    err << kProgram << ": " << message << "\n"
+        << "Try '" << kProgram << " --help'.\n";
+    return kExitUsage;
+}
+
+int failure(std::ostream& err, const std::string& message) {
+    err << kProgram << ": " << message << '\n';
+    return kExitFailure;
+}
+
+// The command line read into cl; an exit code when the run ends here (--help,
+// --version or a mistake).
+std::optional<int> read_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                                     CommandLine& cl) {
+    ParsedCommandLine parsed = parse_command_line(args);
     if (!parsed.value)
-        return usage_error(parsed.error);
-    const CommandLine& cl = *parsed.value;
+        return usage_error(err, parsed.error);
+    cl = std::move(*parsed.value);
     if (cl.help) {
         out << usage_text();
         return kExitOk;
@@ -563,23 +418,35 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
         out << kProgram << ' ' << POSTURION_VERSION << '\n';
         return kExitOk;
     }
+    return std::nullopt;
+}
 
-    // Everything that can fail is looked at before the recording is assessed.
-    std::error_code ec;
+// What a run writes: declared, checked and opened before the recording is read.
+struct Outputs {
+    platform::OutputFiles files;
     report::DocumentRenderer* pdf = nullptr;
+    std::ostream* codes = nullptr;
+    std::ostream* reba_scores = nullptr;
+    std::unique_ptr<MeasuresRows> measures;
+};
+
+// The report's folder and project, and each row file's folder: everything that
+// can be looked at before anything is declared.
+std::optional<int> check_destinations(const CommandLine& cl, const Environment& env, std::ostream& err, Outputs& o) {
+    std::error_code ec;
     if (cl.report_kind) {
         const fs::path dir = cl.out_dir;
         if (!fs::is_directory(dir, ec))
-            return usage_error("--out " + in_quotes(cl.out_dir) + " is not an existing folder");
+            return usage_error(err, "--out " + in_quotes(cl.out_dir) + " is not an existing folder");
         if (!writable_folder(dir))
-            return failure(cl.out_dir + ": the folder is not writable");
+            return failure(err, cl.out_dir + ": the folder is not writable");
         const fs::path project = env.program_dir / report::kProjectFileName;
         if (auto p = report::load_project(project); !p)
-            return failure(p.error.text());
+            return failure(err, p.error.text());
         if (*cl.report_kind == report::OutputKind::Pdf) {
-            pdf = env.pdf_renderer ? env.pdf_renderer() : nullptr;
-            if (!pdf)
-                return failure("PDF output is not available in this build; use --report txt");
+            o.pdf = env.pdf_renderer ? env.pdf_renderer() : nullptr;
+            if (!o.pdf)
+                return failure(err, "PDF output is not available in this build; use --report txt");
         }
     }
     // A CSV output goes into an existing, writable folder and never over the
@@ -587,40 +454,46 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
     auto check_csv = [&](const std::string& option, const std::string& file) -> std::optional<int> {
         const fs::path path = file;
         if (fs::is_directory(path, ec))
-            return usage_error(option + " " + in_quotes(file) + " is a folder");
+            return usage_error(err, option + " " + in_quotes(file) + " is a folder");
         const fs::path parent = path.parent_path();
         if (!parent.empty() && !fs::is_directory(parent, ec))
-            return usage_error(option + " " + in_quotes(file) + ": the folder " + in_quotes(parent.string()) +
-                               " does not exist");
+            return usage_error(err, option + " " + in_quotes(file) + ": the folder " + in_quotes(parent.string()) +
+                                        " does not exist");
         if (!writable_folder(parent))
-            return failure(file + ": the folder is not writable");
+            return failure(err, file + ": the folder is not writable");
         if (fs::equivalent(path, cl.recording, ec))
-            return usage_error(option + " " + in_quotes(file) + " would overwrite the recording");
+            return usage_error(err, option + " " + in_quotes(file) + " would overwrite the recording");
         return std::nullopt;
     };
     if (cl.codes)
         if (auto e = check_csv("--codes", *cl.codes))
-            return *e;
+            return e;
     if (cl.measures) {
         if (auto e = check_csv("--csv", *cl.measures))
-            return *e;
+            return e;
         for (const std::optional<std::string>& other : {cl.codes, cl.reba_scores})
             if (other && (*other == *cl.measures || fs::equivalent(*other, *cl.measures, ec)))
-                return usage_error("--csv names the same file as " +
-                                   std::string(other == cl.codes ? "--codes" : "--reba-scores"));
+                return usage_error(err, "--csv names the same file as " +
+                                            std::string(other == cl.codes ? "--codes" : "--reba-scores"));
     }
     if (cl.reba_scores) {
         if (auto e = check_csv("--reba-scores", *cl.reba_scores))
-            return *e;
+            return e;
         if (cl.codes && (*cl.codes == *cl.reba_scores || fs::equivalent(*cl.codes, *cl.reba_scores, ec)))
-            return usage_error("--reba-scores and --codes name the same file");
+            return usage_error(err, "--reba-scores and --codes name the same file");
     }
+    return std::nullopt;
+}
 
-    // Every output is declared before anything is written: none may be an
-    // input, another output, or anything but a regular file.
-    platform::OutputFiles outputs;
-    outputs.add_input(cl.recording);
-    outputs.add_input(env.program_dir / report::kProjectFileName);
+// Every output is declared before anything is written: none may be an input,
+// another output, or anything but a regular file. The row files are opened
+// here and written as their rows are made, so memory stays flat whatever the
+// recording's length.
+std::optional<int> declare_outputs(const CommandLine& cl, const Environment& env, std::ostream& err, Outputs& o) {
+    if (auto e = check_destinations(cl, env, err, o))
+        return e;
+    o.files.add_input(cl.recording);
+    o.files.add_input(env.program_dir / report::kProjectFileName);
     std::vector<std::pair<std::string, fs::path>> declared;
     for (const auto& [option, file] :
          {std::pair{"--codes", cl.codes}, std::pair{"--csv", cl.measures}, std::pair{"--reba-scores", cl.reba_scores}})
@@ -633,76 +506,79 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
             "--out", dir / (*cl.report_kind == report::OutputKind::Pdf ? report::kPdfFileName : report::kTextFileName));
     }
     for (const auto& [option, file] : declared)
-        if (const platform::Status st = outputs.add(file); !st)
-            return usage_error(option + " " + st.error().text());
+        if (const platform::Status st = o.files.add(file); !st)
+            return usage_error(err, option + " " + st.error().text());
 
-    // Every row file is written as its rows are made, so that memory stays
-    // flat whatever the recording's length.
-    auto open_rows = [&](const std::optional<std::string>& file, const std::string& header) -> std::ostream* {
+    auto open_rows = [&](const std::optional<std::string>& file, const std::string& header,
+                         std::ostream*& stream) -> bool {
         if (!file)
-            return nullptr;
+            return true;
         platform::Status st = platform::Status::ok();
-        std::ostream* o = outputs.open(*file, st);
-        if (o)
-            *o << header;
-        else
-            failure(st.error().text());
-        return o;
+        stream = o.files.open(*file, st);
+        if (!stream) {
+            failure(err, st.error().text());
+            return false;
+        }
+        *stream << header;
+        return true;
     };
-    std::ostream* codes = open_rows(cl.codes, codes_header());
-    if (cl.codes && !codes)
+    if (!open_rows(cl.codes, codes_header(), o.codes) ||
+        !open_rows(cl.reba_scores, reba_scores_header(), o.reba_scores))
         return kExitFailure;
-    std::ostream* reba_scores = open_rows(cl.reba_scores, reba_scores_header());
-    if (cl.reba_scores && !reba_scores)
-        return kExitFailure;
-    std::unique_ptr<MeasuresRows> measures;
     if (cl.measures) {
         std::string error;
-        measures = MeasuresRows::create(*cl.measures, error);
-        if (!measures)
-            return failure(error);
+        o.measures = MeasuresRows::create(*cl.measures, error);
+        if (!o.measures)
+            return failure(err, error);
     }
+    return std::nullopt;
+}
 
-    // The recording is read, checked and assessed frame by frame; a fault
-    // anywhere refuses it whole and nothing is written.
-    Pipeline pipeline(cl.settings, owas::kHistoryCapacity, env.clock);
+// The recording read, checked and assessed frame by frame, each row going to
+// its file as it is made; a fault anywhere refuses it whole.
+std::optional<int> assess_recording(const CommandLine& cl, const Environment& env, std::ostream& err, Outputs& o,
+                                    Pipeline& pipeline) {
     // Only the report reads earlier observations; every row file has its rows already.
     if (!cl.report_kind)
         pipeline.keep_only_latest_observation();
-    if (codes || measures)
-        pipeline.on_observation = [&](const owas::TickOutcome& o) {
+    if (o.codes || o.measures)
+        pipeline.on_observation = [&pipeline, &o](const owas::TickOutcome& t) {
             const owas::ObservationCycle& cycle = pipeline.cycle();
             const std::size_t n = cycle.history().size();
             const owas::ObservationCodes& r = cycle.history().codigo(n);
             const std::int64_t time_ms = cycle.chart_times()[n - 1];
-            if (codes)
-                *codes << codes_row(n, time_ms, r);
-            if (measures)
-                measures->add(measures_row(n, time_ms, r.riesgo, o.classification), pipeline.tick_gap_ms());
+            if (o.codes)
+                *o.codes << codes_row(n, time_ms, r);
+            if (o.measures)
+                o.measures->add(measures_row(n, time_ms, r.riesgo, t.classification), pipeline.tick_gap_ms());
         };
-    if (reba_scores)
-        pipeline.on_evaluation = [&](const RebaEvaluation& e) { *reba_scores << reba_scores_row(e); };
+    if (o.reba_scores)
+        pipeline.on_evaluation = [&o](const RebaEvaluation& e) { *o.reba_scores << reba_scores_row(e); };
     ProgressLine progress(err, env.show_progress, fs::path(cl.recording).filename().string());
     const platform::Status read = recording::stream_recording(
         cl.recording, [&](const recording::RecordedFrame& f) { pipeline.feed(f); },
         [&](std::uintmax_t done, std::uintmax_t total) { progress.show(done, total); });
     progress.clear();
     if (!read)
-        return failure(read.error().text());
+        return failure(err, read.error().text());
     pipeline.finish();
     if (pipeline.frames_seen() == 0)
-        return failure(cl.recording + ": the recording holds no frames of sensor " +
-                       std::to_string(cl.settings.sensor));
+        return failure(err, cl.recording + ": the recording holds no frames of sensor " +
+                                std::to_string(cl.settings.sensor));
     if (pipeline.capacity_reached())
         err << kProgram << ": warning: " << owas::CapacityMessage{}.text
             << " The rest of the recording was not assessed.\n";
+    return std::nullopt;
+}
 
-    // Nothing takes its place until every output is written.
+// The report, then every row file; nothing takes its place until all are written.
+std::optional<int> write_outputs(const CommandLine& cl, const Environment& env, std::ostream& err, Outputs& o,
+                                 const Pipeline& pipeline) {
     if (cl.report_kind) {
         report::RunRequest request;
         request.project = env.program_dir / report::kProjectFileName;
         request.app_dir = cl.out_dir;
-        request.outputs = &outputs;
+        request.outputs = &o.files;
         request.items = report_items(pipeline);
         owas::set_observation_table(request, pipeline.cycle(), cl.summarise, true);
         request.kind = *cl.report_kind;
@@ -712,21 +588,37 @@ int run_assess(const std::vector<std::string>& args, const Environment& env, std
             request.date = report::format_datetime(env.print_datetime);
         if (has_reba(cl.settings.method))
             request.sections = {reba_report_section(pipeline)};
-        if (const report::RunResult r = report::run_report(request, pdf); !r.status)
-            return failure(r.status.error().text());
+        if (const report::RunResult r = report::run_report(request, o.pdf); !r.status)
+            return failure(err, r.status.error().text());
     }
     for (const std::optional<std::string>& file : {cl.codes, cl.reba_scores})
         if (file)
-            if (const platform::Status st = outputs.close(*file); !st)
-                return failure(st.error().text());
-    if (measures)
+            if (const platform::Status st = o.files.close(*file); !st)
+                return failure(err, st.error().text());
+    if (o.measures)
         if (const platform::Status st =
-                outputs.write(*cl.measures, [&](std::ostream& o) { return measures->copy_to(o); });
+                o.files.write(*cl.measures, [&](std::ostream& out) { return o.measures->copy_to(out); });
             !st)
-            return failure(st.error().text());
-    if (const platform::Status st = outputs.commit(); !st)
-        return failure(st.error().text());
+            return failure(err, st.error().text());
+    if (const platform::Status st = o.files.commit(); !st)
+        return failure(err, st.error().text());
+    return std::nullopt;
+}
 
+}  // namespace
+
+int run_assess(const std::vector<std::string>& args, const Environment& env, std::ostream& out, std::ostream& err) {
+    CommandLine cl;
+    if (const auto code = read_command_line(args, out, err, cl))
+        return *code;
+    Outputs outputs;
+    if (const auto code = declare_outputs(cl, env, err, outputs))
+        return *code;
+    Pipeline pipeline(cl.settings, owas::kHistoryCapacity, env.clock);
+    if (const auto code = assess_recording(cl, env, err, outputs, pipeline))
+        return *code;
+    if (const auto code = write_outputs(cl, env, err, outputs, pipeline))
+        return *code;
     out << summary_text(pipeline, cl.recording);
     return kExitOk;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "assess/owas_output.h"
 #include "assess/pipeline.h"
 #include "report/report_run.h"
 
@@ -44,16 +45,6 @@ std::string frequency_text(const AssessSettings& settings);
 
 // The summary printed on standard output after a run.
 std::string summary_text(const Pipeline& pipeline, const std::string& recording_name);
-
-// The measures file (--csv): its header, and one observation's row, the code
-// with the measures behind it (empty where a measure is not a number).
-std::string measures_header();
-std::string measures_row(std::size_t num, std::int64_t time_ms, int category, const owas::ClassificationResult& r);
-
-// The codes file: num,time_ms,trunk,arms,legs,load,category, one row per
-// stored observation.
-std::string codes_header();
-std::string codes_row(std::size_t num, std::int64_t time_ms, const owas::ObservationCodes& codes);
 
 // What the OWAS window hands the report: the named texts.
 std::map<std::string, std::string> report_items(const Pipeline& pipeline);
