@@ -75,7 +75,8 @@ std::string owas_summary_text(const Pipeline& pipeline) {
     const owas::ObservationCycle& cycle = pipeline.cycle();
     const AssessSettings& s = pipeline.settings();
     std::ostringstream o;
-    o << "Frequency:     " << owas::frequency_text(s.frequency, s.unit) << " (every " << pipeline.interval_ms() << " ms)\n";
+    o << "Frequency:     " << owas::frequency_text(s.frequency, s.unit) << " (every " << pipeline.interval_ms()
+      << " ms)\n";
     o << "Load:          " << owas::load_text(s.load - 1) << '\n';
     o << "Ticks:         " << pipeline.ticks() << '\n';
     o << "Observations:  " << cycle.num_observaciones() << '\n';

@@ -391,3 +391,33 @@ TEST(Abduction, ComparesDistancesFromTheTrunkSagittalPlaneOfABentDistantWorker) 
     EXPECT_GT(abducted, 0);
     EXPECT_GT(not_abducted, 0);
 }
+
+// A worker turned about the vertical through his hip centre, as far as facing
+// away from the sensor, keeps every measure: the planes turn with him.
+TEST(Planes, AWorkerTurnedAboutTheVerticalKeepsEveryMeasure) {
+    JointPositions posed = leaning(25);
+    posed[joint::shoulder_left].y += 0.04f;  // shoulders tilted and turned a little
+    posed[joint::shoulder_right].z -= 0.05f;
+    posed[elbow_left] = {-0.8f, 1.35f, -0.25f};  // arm raised out to the side
+    posed[joint::knee_right].z -= 0.15f;         // right knee bent
+    const BodyPlanes p0 = planos_cuerpo(posed);
+    for (double turn : {90.0, 180.0, 270.0, 33.0}) {
+        SCOPED_TRACE(turn);
+        JointPositions j = posed;
+        const double c = std::cos(turn * kDeg), s = std::sin(turn * kDeg);
+        for (auto& q : j)
+            q = {float(q.x * c + q.z * s), q.y, float(-q.x * s + q.z * c)};
+        const BodyPlanes p = planos_cuerpo(j);
+        EXPECT_NEAR(flexion_tronco(j, p), flexion_tronco(posed, p0), 1e-3f);
+        EXPECT_NEAR(lateralizacion_tronco(j, p), lateralizacion_tronco(posed, p0), 1e-3f);
+        EXPECT_NEAR(torsion_tronco(j, p), torsion_tronco(posed, p0), 1e-3f);
+        for (Side side : {Side::Left, Side::Right}) {
+            EXPECT_NEAR(flexion_brazo(j, p, side), flexion_brazo(posed, p0, side), 1e-3f);
+            EXPECT_NEAR(elevacion_hombro(j, side), elevacion_hombro(posed, side), 1e-5f);
+            EXPECT_EQ(abduccion_brazo(j, p, side), abduccion_brazo(posed, p0, side));
+            EXPECT_NEAR(flexion_rodilla(j, side), flexion_rodilla(posed, side), 1e-3f);
+        }
+    }
+    EXPECT_TRUE(abduccion_brazo(posed, p0, Side::Left));
+    EXPECT_FALSE(abduccion_brazo(posed, p0, Side::Right));
+}

@@ -127,6 +127,23 @@ TEST(SegmentRisk, HighestPositionOfEachSegmentAndAllTheLargest) {
     EXPECT_EQ(r.all(), 3);
 }
 
+// Each segment's risk is the largest of its rows, wherever that row sits:
+// here the first rows are the risky ones and the last rows are at 0 %.
+TEST(SegmentRisk, EachSegmentTakesItsLargestRowNotItsLastOne) {
+    std::array<float, kPositions> p{};
+    p[1] = 85;  // bent above 80: 3
+    p[2] = 40;  // twisted above 30: 2
+    p[5] = 85;  // one arm over above 80: 3
+    p[7] = 85;  // both legs straight above 80: 2
+    p[9] = 75;  // two knees bent above 70: 4
+    p[10] = 6;  // one knee bent above 5: 2
+    const SegmentRisks r = segment_risks(p);
+    EXPECT_EQ(r.trunk, 3);
+    EXPECT_EQ(r.arms, 3);
+    EXPECT_EQ(r.legs, 4);
+    EXPECT_EQ(r.all(), 4);
+}
+
 struct GlobalCase {
     double g;
     std::string_view text;

@@ -154,4 +154,27 @@ TEST(PublishedScore, TheWorseSideDecides) {
     EXPECT_GT(r.right.reba, r.left.reba);
 }
 
+// Each side's table B and C come from its own upper arm, forearm and wrist.
+TEST(PublishedScore, EachSideTakesItsOwnArmScores) {
+    struct Case {
+        int upper_left, lower_left, upper_right, lower_right;
+    };
+    const geometry::JointPositions j = owas_test::posed({});  // straight wrists: score 1 on both sides
+    for (const Case c : {Case{1, 1, 4, 2}, Case{4, 2, 1, 1}, Case{2, 2, 2, 1}, Case{6, 1, 3, 2}}) {
+        SCOPED_TRACE(std::to_string(c.upper_left) + std::to_string(c.lower_left) + " / " +
+                     std::to_string(c.upper_right) + std::to_string(c.lower_right));
+        Puntuaciones p = segments(1, 0, 0, 1, 1, 1, 1);
+        p.upper_left.score = c.upper_left;
+        p.lower_left.score = c.lower_left;
+        p.upper_right.score = c.upper_right;
+        p.lower_right.score = c.lower_right;
+        const RebaScore r = reba_score(p, j, {});
+        ASSERT_EQ(r.score_a, kWorksheetA[0][0]);
+        EXPECT_EQ(r.left.table_b, kWorksheetB[c.upper_left - 1][(c.lower_left - 1) * 3]);
+        EXPECT_EQ(r.right.table_b, kWorksheetB[c.upper_right - 1][(c.lower_right - 1) * 3]);
+        EXPECT_EQ(r.left.table_c, kWorksheetC[r.score_a - 1][r.left.score_b - 1]);
+        EXPECT_EQ(r.right.table_c, kWorksheetC[r.score_a - 1][r.right.score_b - 1]);
+    }
+}
+
 }  // namespace

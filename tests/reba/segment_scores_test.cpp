@@ -280,6 +280,28 @@ TEST(Evaluation, TrunkAddsLateralAndTorsionSeparately) {
     }
 }
 
+// Lateral bending and torsion each meet their own threshold.
+TEST(Evaluation, TrunkLateralAndTorsionEachUseTheirOwnThreshold) {
+    struct Case {
+        Pose pose;
+        int lateral_threshold, torsion_threshold;
+        int lateral, torsion;
+    };
+    const Case cases[] = {{{.torsion = 7}, 20, 3, 0, 1},
+                          {{.torsion = 7}, 3, 20, 0, 0},
+                          {{.lateral = 7}, 3, 20, 1, 0},
+                          {{.lateral = 7}, 20, 3, 0, 0}};
+    for (const Case& c : cases) {
+        EvaluationInput in = input(posed(c.pose));
+        in.thresholds.trunk_lateral = c.lateral_threshold;
+        in.thresholds.trunk_torsion = c.torsion_threshold;
+        Puntuaciones p;
+        resultado(in, p);
+        EXPECT_EQ(p.trunk_lateral_score, c.lateral) << c.lateral_threshold << " " << c.torsion_threshold;
+        EXPECT_EQ(p.trunk_torsion_score, c.torsion) << c.lateral_threshold << " " << c.torsion_threshold;
+    }
+}
+
 TEST(Evaluation, NeckLateralThresholdDefaultsToTen) {
     JointPositions j = posed({});
     j[joint::head] = rolled(j[joint::head], j[joint::shoulder_center], 5);
