@@ -98,6 +98,10 @@ TEST(History, GlobalRiskIsTheMeanCategory) {
     const RiskDisplay d = risk_display(h);
     EXPECT_EQ(d.global_diode, "3.50");
     EXPECT_EQ(d.global_text, "Extremely harmful");
+    // A third observation of category 1: G = 8 / 3, shown with two decimals.
+    store_all(h, {{1, 1, 1, 1}});
+    EXPECT_EQ(risk_display(h).global_diode, "2.67");
+    EXPECT_EQ(ObservationHistory(10).global_risk(), 0.0);
     EXPECT_EQ(d.percentages[2], "50%");
 }
 

@@ -133,9 +133,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, Phantom,
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Phantom, OneJointOffTheOriginIsASkeleton) {
-    geometry::JointPositions j{};
-    j[19].z = 0.001f;
-    EXPECT_TRUE(holds_skeleton({}, j));
+    for (const geometry::TVector3f p : {geometry::TVector3f{0, 0, 0.001f}, {0.001f, 0, 0}, {0, -0.001f, 0}}) {
+        geometry::JointPositions j{};
+        j[19] = p;
+        EXPECT_TRUE(holds_skeleton({}, j)) << p.x << " " << p.y << " " << p.z;
+    }
+}
+
+// Each segment's chart series holds that segment's digits.
+TEST(Cycle, EachSegmentsSeriesHoldsItsOwnDigits) {
+    ObservationCycle cycle(10);
+    // Trunk bent (2), one arm over its shoulder (2), both knees bent (4).
+    TickInput t = tracked_tick({.flexion = 30, .knee_left = 40, .knee_right = 40});
+    t.classification.heights.elbow_left = "1600";
+    ASSERT_EQ(cycle.tick(t).kind, TickKind::Stored);
+    ASSERT_EQ(cycle.series(Segment::Trunk).size(), 1u);
+    EXPECT_EQ(cycle.series(Segment::Trunk).value(0), 2);
+    EXPECT_EQ(cycle.series(Segment::Arms).value(0), 2);
+    EXPECT_EQ(cycle.series(Segment::Legs).value(0), 4);
 }
 
 TEST(Cycle, TenSecondsAtFivePerSecondStoreFiftyObservations) {
