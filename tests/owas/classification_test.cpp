@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <tuple>
+
 #include <cmath>
 #include <limits>
 
@@ -147,6 +150,10 @@ TEST_P(ArmsDigit, CountsElbowsStrictlyAboveTheirShoulders) {
     EXPECT_EQ(r.left_arm_text, c.left_text);
     EXPECT_EQ(r.right_arm_text, c.right_text);
     EXPECT_EQ(r.arms_picture, std::string("A") + std::to_string(c.arms));
+    // The measures file's heights, in their columns' order.
+    const std::array<int, 4> heights = {*parse_table_integer(c.shoulder_left), *parse_table_integer(c.elbow_left),
+                                        *parse_table_integer(c.shoulder_right), *parse_table_integer(c.elbow_right)};
+    EXPECT_EQ(r.arm_heights_mm, heights);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,8 +258,23 @@ INSTANTIATE_TEST_SUITE_P(
                       LegsCase{"kneeling", {.knee_left = 70, .knee_right = 70}, "0", "0", 5, 6},
                       LegsCase{"kneeling_on_one_foot_up", {.knee_left = 90, .knee_right = 66}, "0", "80", 5, 6},
                       LegsCase{"only_one_lower_leg_past_65", {.knee_left = 70, .knee_right = 40}, "0", "0", 5, 4},
+                      LegsCase{"only_the_right_lower_leg_past_65", {.knee_left = 40, .knee_right = 90}, "0", "0", 5, 4},
+                      LegsCase{"left_kneeling_right_straight", {.knee_left = 90}, "0", "0", 5, 2},
                       LegsCase{"lower_legs_at_60_not_kneeling", {.knee_left = 60, .knee_right = 60}, "0", "0", 5, 4}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Each knee is judged on its own angle.
+TEST(Legs, EachKneeIsStraightOrBentOnItsOwnAngle) {
+    for (const auto& [pose, left, right] :
+         {std::tuple{Pose{.knee_left = 40}, false, true}, std::tuple{Pose{.knee_right = 40}, true, false},
+          std::tuple{Pose{.knee_left = 40, .knee_right = 40}, false, false}}) {
+        const ClassificationResult r = classify(input_for(posed(pose)));
+        EXPECT_EQ(r.knee_left_straight, left) << pose.knee_left << " " << pose.knee_right;
+        EXPECT_EQ(r.knee_right_straight, right) << pose.knee_left << " " << pose.knee_right;
+        EXPECT_NEAR(r.knee_left, 180.0f - pose.knee_left, 1e-3f);
+        EXPECT_NEAR(r.knee_right, 180.0f - pose.knee_right, 1e-3f);
+    }
+}
 
 TEST(Legs, KneeAtExactlyTheThresholdIsBent) {
     JointPositions j = posed({.knee_left = 30, .knee_right = 30});
@@ -378,6 +400,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"previous_x_rounds_to_zero", {0.004f, 0.90f, 2.0f}, {0.9f, 0.90f, 2.0f}, 200, {}, 2},
                       WalkCase{"previous_y_zero", {0.10f, 0.0f, 2.0f}, {0.9f, 0.5f, 2.0f}, 200, {}, 2},
                       WalkCase{"previous_z_zero_still_tests", {0.10f, 0.90f, 0.0f}, {0.10f, 0.90f, 0.3f}, 200, {}, 7},
+                      // Every axis counts: rising 30 cm in 200 ms is moving.
+                      WalkCase{"rising_only", {0.5f, 0.60f, 2.0f}, {0.5f, 0.90f, 2.0f}, 200, {}, 7},
+                      WalkCase{"moving_on_every_axis", {0.5f, 0.9f, 2.0f}, {0.65f, 0.75f, 2.15f}, 200, {}, 7},
                       // 25 cm in 250 ms is exactly 100 cm/s: not faster than 100.
                       WalkCase{"exactly_100_cm_s", {0.5f, 1.0f, 2.0f}, {0.5f, 1.0f, 2.25f}, 250, {}, 2},
                       WalkCase{"just_over_100_cm_s", {0.5f, 1.0f, 2.0f}, {0.5f, 1.0f, 2.2504f}, 250, {}, 7},
