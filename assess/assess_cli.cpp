@@ -172,7 +172,7 @@ std::optional<std::string> apply(CommandLine& cl, const std::string& name, const
             whats.push_back(std::string(t.group) + " " + std::string(t.caption));
         for (std::size_t k = 0; k < reba::kThresholdSpecs.size(); ++k) {
             const reba::ThresholdSpec& t = reba::kThresholdSpecs[k];
-            fields.push_back({whats[k].c_str(), t.minimum, t.maximum, &(s.reba_thresholds.*t.field)});
+            fields.push_back({whats[k].c_str(), t.minimum, t.maximum, &(s.umbrales_reba.*t.field)});
         }
         return read_list(name, fields, value);
     }

@@ -233,12 +233,12 @@ private Q_SLOTS:
             QCOMPARE(edit->minimum(), s.minimum);
             QCOMPARE(edit->maximum(), s.maximum);
             QCOMPARE(edit->value(), s.initial);
-            QCOMPARE(rig.reba->thresholds().*s.field, s.initial);
+            QCOMPARE(rig.reba->umbrales_reba().*s.field, s.initial);
         }
         rig.child<QSpinBox>("SpinEdit2")->setValue(0);
         rig.child<QSpinBox>("SpinEdit6")->setValue(3);
-        QCOMPARE(rig.reba->thresholds().trunk_straight, 0);
-        QCOMPARE(rig.reba->thresholds().neck_lateral, 3);
+        QCOMPARE(rig.reba->umbrales_reba().trunk_straight, 0);
+        QCOMPARE(rig.reba->umbrales_reba().neck_lateral, 3);
         rig.click("Button3");
         QVERIFY(!panel->isVisible());
     }

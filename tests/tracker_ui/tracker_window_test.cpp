@@ -203,9 +203,9 @@ private Q_SLOTS:
 
     void restore_puts_the_camera_target_back() {
         Rig rig;
-        auto* x = rig.child<QSpinBox>("spin_target_x");
-        auto* y = rig.child<QSpinBox>("spin_target_y");
-        auto* z = rig.child<QSpinBox>("spin_target_z");
+        auto* x = rig.child<QSpinBox>("SpinEdit17");
+        auto* y = rig.child<QSpinBox>("SpinEdit18");
+        auto* z = rig.child<QSpinBox>("SpinEdit20");
         x->setValue(-5);
         y->setValue(1);
         z->setValue(3);
@@ -262,8 +262,9 @@ private Q_SLOTS:
         const auto w = start_principal("[sensor]\nid = SIM-0001\n");
         Tskeleton_tracker* tracker = w->skeleton_tracker();
         auto* seated_mode = w->findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
-        auto* seated_skeleton = tracker->findChild<QCheckBox*>(QStringLiteral("check_seated"));
+        auto* seated_skeleton = tracker->findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
         QVERIFY(seated_mode && seated_skeleton);
+        QCOMPARE(seated_mode->text(), QStringLiteral("Seated mode"));
 
         seated_mode->click();
         QVERIFY(seated_skeleton->isChecked());
@@ -281,8 +282,8 @@ private Q_SLOTS:
         Tskeleton_tracker* tracker = w->skeleton_tracker();
         auto* all_main = w->findChild<QCheckBox*>(QStringLiteral("CheckBox3"));
         auto* event_wait = w->findChild<QSpinBox*>(QStringLiteral("SpinEdit1"));
-        auto* all_tracker = tracker->findChild<QCheckBox*>(QStringLiteral("check_all_skeletons"));
-        auto* mixed = tracker->findChild<QCheckBox*>(QStringLiteral("check_mixed"));
+        auto* all_tracker = tracker->findChild<QCheckBox*>(QStringLiteral("CheckBox4"));
+        auto* mixed = tracker->findChild<QCheckBox*>(QStringLiteral("CheckBox2"));
         QVERIFY(all_main && event_wait && all_tracker && mixed);
 
         event_wait->setValue(500);
@@ -320,13 +321,13 @@ private Q_SLOTS:
 
         const QString mesh = QStringLiteral(MESH_TEST_DATA "/cube_strips.ply");
         const QString edited = dir.filePath(QStringLiteral("b.nui"));
-        rig.click<QCheckBox>("check_centered");
+        rig.click<QCheckBox>("CheckBox5");
         write_file(edited, nui_with({{1, "True"}, {7, "25"}, {19, "45"}, {24, mesh.toUtf8()}}));
         ui::DialogService::queue_file_names({edited});
         rig.click<QPushButton>("button_open_configuration");
-        QVERIFY(rig.child<QCheckBox>("check_centered")->isChecked());
+        QVERIFY(rig.child<QCheckBox>("CheckBox5")->isChecked());
         QVERIFY(rig.tracker->core().options.centered);
-        QCOMPARE(rig.child<QSpinBox>("spin_smoothing")->value(), 10);
+        QCOMPARE(rig.child<QSpinBox>("SpinEdit1")->value(), 10);
         QCOMPARE(rig.tracker->core().parametros_suavizado.fSmoothing, 1.0f);
         const scene::Mesh* environment = rig.tracker->scene().find<scene::Mesh>("environment");
         QCOMPARE(environment->triangle_count(), std::size_t{12});
@@ -344,11 +345,11 @@ private Q_SLOTS:
         ui::DialogService::queue_file_names({edited});
         rig.click<QPushButton>("button_open_configuration");
         QVERIFY(ui::DialogService::history().back().text.endsWith(QStringLiteral("Not a valid ply file !")));
-        QCOMPARE(rig.child<QSpinBox>("spin_smoothing")->value(), 3);
+        QCOMPARE(rig.child<QSpinBox>("SpinEdit1")->value(), 3);
         QCOMPARE(environment->triangle_count(), std::size_t{12});
 
         rig.click<QPushButton>("button_open_default");
-        QCOMPARE(rig.child<QSpinBox>("spin_smoothing")->value(), 10);
+        QCOMPARE(rig.child<QSpinBox>("SpinEdit1")->value(), 10);
 
         // An empty line 24 keeps the mesh shown but forgets its name.
         write_file(edited, nui_with({}));
@@ -409,9 +410,9 @@ private Q_SLOTS:
         QVERIFY(points->visible());
         QCOMPARE(rig.tracker->scene().find<scene::Mesh>("environment")->triangle_count(), std::size_t{0});
         // The barycentre (0.3, 0.3, 0.3) is the origin; Desp X moves it 1 m.
-        rig.child<QSpinBox>("spin_environment_x")->setValue(100);
+        rig.child<QSpinBox>("SpinEdit9")->setValue(100);
         QCOMPARE(points->positions()[0], (geometry::TVector3f{0.7f, -0.3f, -0.3f}));
-        rig.click<QCheckBox>("check_show_environment");
+        rig.click<QCheckBox>("CheckBox7");
         QVERIFY(!points->visible());
     }
 
@@ -458,8 +459,8 @@ private Q_SLOTS:
 
     void mixed_skeletons_run_the_fusion_into_joints_mix() {
         Rig rig;
-        auto* all = rig.child<QCheckBox>("check_all_skeletons");
-        auto* mixed = rig.child<QCheckBox>("check_mixed");
+        auto* all = rig.child<QCheckBox>("CheckBox4");
+        auto* mixed = rig.child<QCheckBox>("CheckBox2");
         if (!all->isChecked())
             all->click();
         QVERIFY(!rig.tracker->fusion_timer()->isActive());
