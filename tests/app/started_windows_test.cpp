@@ -1,7 +1,12 @@
-// The fixed control names of docs/glossary.md, found in the real windows: the
-// main window and the windows it creates, over the simulated runtime.
+// The main window and the windows it creates, over the simulated runtime in
+// manual time: the fixed control names of docs/glossary.md found in their
+// windows; the option row, tilt bars, timer pause and start step driven
+// through the controls.
+#include <QCheckBox>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSlider>
+#include <QTimer>
 #include <QtTest>
 
 #include <map>
@@ -20,7 +25,12 @@
 
 namespace {
 
-constexpr const char* kOne = "[runtime]\nfps = 30\nscenario = standing\n[sensor]\n";
+using test_support::child;
+
+
+constexpr const char* kOne = "[runtime]\nfps = 30\nscenario = standing\n[sensor]\nid = SIM-0001\n";
+
+
 constexpr const char* kSection = "## Control names by window";
 
 struct Row {
@@ -69,7 +79,7 @@ QObjectList owned(QObject* window, const QString& name, const std::set<const QOb
 
 }  // namespace
 
-class FixedNamesTest : public QObject {
+class StartedWindowsTest : public QObject {
     Q_OBJECT
 
 private:
@@ -85,9 +95,9 @@ private Q_SLOTS:
         const std::vector<Row> rows = glossary_rows(QStringLiteral(POSTURION_GLOSSARY));
         const auto w = rig_.start(kOne);
         const std::map<QString, QObject*> windows = {
-            {QStringLiteral("TPrincipal"), w.get()},       {QStringLiteral("Tskeleton_tracker"), w->skeleton_tracker()},
-            {QStringLiteral("Tform_rgb"), w->form_rgb()},  {QStringLiteral("Tform_depth"), w->form_depth()},
-            {QStringLiteral("Towas"), w->owas()},          {QStringLiteral("Treba"), w->reba()}};
+            {QStringLiteral("TPrincipal"), w.get()},      {QStringLiteral("Tskeleton_tracker"), w->skeleton_tracker()},
+            {QStringLiteral("Tform_rgb"), w->form_rgb()}, {QStringLiteral("Tform_depth"), w->form_depth()},
+            {QStringLiteral("Towas"), w->owas()},         {QStringLiteral("Treba"), w->reba()}};
         std::set<const QObject*> all;
         for (const auto& [name, window] : windows)
             all.insert(window);
@@ -106,7 +116,61 @@ private Q_SLOTS:
         }
         QCOMPARE(seen.size(), windows.size());  // every window has its row
     }
+    void a_tilt_bar_of_a_sensor_that_was_not_ready_sends_nothing() {
+        const auto w = rig_.start("[sensor]\nid = SIM-0001\n[sensor]\nid = SIM-0002\nstatus = not-ready\n");
+        auto* ready = child<QSlider>(*w, "TrackBar1");
+        auto* not_ready = child<QSlider>(*w, "TrackBar2");
+        QVERIFY(ready->isEnabled());
+        QVERIFY(!not_ready->isEnabled());
+        QCOMPARE(rig_.control().tilt("SIM-0002"), LONG{0});
+
+        not_ready->setValue(15);
+        ready->setValue(10);
+        QTRY_COMPARE(rig_.control().tilt("SIM-0001"), LONG{10});
+        QCOMPARE(rig_.control().tilt("SIM-0002"), LONG{0});
+    }
+
+    void near_mode_sends_its_tracking_flags() {
+        const auto w = rig_.start(kOne);
+        QCOMPARE(rig_.control().tracking_flags("SIM-0001"), DWORD{1});
+        QTest::mouseClick(child<QCheckBox>(*w, "CheckBox2"), Qt::LeftButton);
+        QCOMPARE(rig_.control().tracking_flags("SIM-0001"), DWORD{9});
+        QTest::mouseClick(child<QCheckBox>(*w, "CheckBox1"), Qt::LeftButton);
+        QCOMPARE(rig_.control().tracking_flags("SIM-0001"), DWORD{13});
+    }
+
+    void the_pause_stops_the_depth_views_timer_and_the_restore_restarts_it() {
+        const auto w = rig_.start(kOne);
+        w->form_depth()->show();
+        QTimer* depth = w->form_depth()->frame_timer();
+        QVERIFY(depth->isActive());
+        w->recuerda_estado();
+        QVERIFY(!depth->isActive());
+        w->pon_estado();
+        QVERIFY(depth->isActive());
+    }
+
+    // The step runs 3000 ms after start; the test shortens the wait.
+    void three_seconds_after_start_the_colour_view_and_tracker_show_and_the_options_go_out() {
+        const auto w = rig_.start(kOne);
+        auto* start = child<QTimer>(*w, "Timer_start");
+        QVERIFY(start->isActive());
+        QVERIFY(start->isSingleShot());
+        QCOMPARE(start->interval(), 3000);
+        QVERIFY(!w->form_rgb()->isVisible());
+        QVERIFY(!w->skeleton_tracker()->isVisible());
+        child<QCheckBox>(*w, "CheckBox1")->setChecked(true);  // not clicked: nothing sent yet
+        QCOMPARE(rig_.control().tracking_flags("SIM-0001"), DWORD{1});
+
+        start->setInterval(1);
+        QTRY_VERIFY(w->form_rgb()->isVisible());
+        QVERIFY(w->skeleton_tracker()->isVisible());
+        QVERIFY(!w->form_depth()->isVisible());
+        QCOMPARE(rig_.control().tracking_flags("SIM-0001"), DWORD{5});
+        QVERIFY(w->skeleton_tracker()->core().options.seated);
+        QVERIFY(!start->isActive());
+    }
 };
 
-QTEST_MAIN(FixedNamesTest)
-#include "fixed_names_test.moc"
+QTEST_MAIN(StartedWindowsTest)
+#include "started_windows_test.moc"
