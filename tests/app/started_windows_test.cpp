@@ -27,9 +27,7 @@ namespace {
 
 using test_support::child;
 
-
 constexpr const char* kOne = "[runtime]\nfps = 30\nscenario = standing\n[sensor]\nid = SIM-0001\n";
-
 
 constexpr const char* kSection = "## Control names by window";
 
