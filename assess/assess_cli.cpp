@@ -448,7 +448,7 @@ std::string codes_csv(const owas::ObservationCycle& cycle) {
     const auto times = cycle.chart_times();
     text.reserve(text.size() + history.size() * 24);
     for (std::size_t n = 1; n <= history.size(); ++n) {
-        const owas::ObservationCodes& r = history.codigo(n);
+        const owas::observacion& r = history.codigo(n);
         text += std::to_string(n);
         text += ',';
         text += std::to_string(times[n - 1]);

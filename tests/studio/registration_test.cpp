@@ -14,7 +14,7 @@ TEST(StudioRegistration, TheBuildsEntryLeadsToTheStudioProgram) {
     ASSERT_NE(bin, nullptr);
     const std::string entry = std::string(bin) + "/xdg/posturion/classes.ini";
     ASSERT_TRUE(std::filesystem::exists(entry)) << entry;
-    const std::string command = platform::read_reg_entry({entry}, app::kKinectStudioCommandKey, "");
+    const std::string command = platform::ReadRegEntry({entry}, app::kKinectStudioCommandKey, "");
     const std::string path = app::path_from_command(command);
     EXPECT_EQ(std::filesystem::path(path), std::filesystem::path(bin) / "posturion-studio") << command;
     EXPECT_TRUE(std::filesystem::exists(path));
