@@ -83,10 +83,10 @@ void KinectStudioControl::Timerkinect() {
     }
     const bool x11 = have_x11();
     if (x11) {
-        if (const auto window = x11_->find(kStudioWindowTitle)) {
+        if (const auto AppWnd = x11_->find(kStudioWindowTitle)) {
             // Already running: a topmost strip 300 pixels wide, where it stands.
-            x11_->make_topmost(window);
-            x11_->resize(window, 300, 0);
+            x11_->make_topmost(AppWnd);
+            x11_->resize(AppWnd, 300, 0);
             end_start({});
             return;
         }
@@ -119,7 +119,7 @@ void KinectStudioControl::wait_tick() {
         return;
     case Phase::WaitDialog:
     case Phase::WaitDialogGone:
-        if (const auto dialog = x11_->find(kStudioDialogTitle)) {
+        if (const auto AppWnd2 = x11_->find(kStudioDialogTitle)) {
             if (late) {
                 end_start(QStringLiteral("Kinect Studio's dialog \"%1\" did not close within %2 seconds.")
                               .arg(QString::fromLatin1(kStudioDialogTitle))
@@ -131,7 +131,7 @@ void KinectStudioControl::wait_tick() {
                 phase_started_ms_ = now_ms();
             }
             // Enter again, until the dialog closes.
-            x11_->post_enter(dialog);
+            x11_->post_enter(AppWnd2);
         } else if (phase_ == Phase::WaitDialogGone) {
             placement_->start();
             end_start({});
@@ -157,23 +157,23 @@ void KinectStudioControl::place() const {
     placement_->stop();
     if (!x11_ || !x11_->ok() || !host_.windows_panel || !host_.applications_panel)
         return;
-    if (const auto window = x11_->find(kStudioWindowTitle)) {
+    if (const auto AppWnd = x11_->find(kStudioWindowTitle)) {
         // The panels' own coordinates, taken as screen coordinates.
         const QRect w = host_.windows_panel->geometry();
         const QRect a = host_.applications_panel->geometry();
-        x11_->make_topmost(window);
-        move_on_screen(window, w.x() + w.width() + 5, a.y() + a.height() + 40);
+        x11_->make_topmost(AppWnd);
+        move_on_screen(AppWnd, w.x() + w.width() + 5, a.y() + a.height() + 40);
     }
 }
 
 void KinectStudioControl::dock() const {
     if (!x11_ || !x11_->ok() || !host_.main || !host_.devices_panel || starting())
         return;
-    if (const auto window = x11_->find(kStudioWindowTitle)) {
+    if (const auto AppWnd = x11_->find(kStudioWindowTitle)) {
         const QRect main = host_.main->frameGeometry();
         const QPoint at = host_.devices_panel->mapTo(host_.main, QPoint(0, 0));
-        x11_->make_topmost(window);
-        move_on_screen(window, main.x() + at.x() + host_.devices_panel->width() + 10, main.y() + at.y() + 25);
+        x11_->make_topmost(AppWnd);
+        move_on_screen(AppWnd, main.x() + at.x() + host_.devices_panel->width() + 10, main.y() + at.y() + 25);
     }
 }
 
@@ -191,8 +191,8 @@ void KinectStudioControl::move_on_screen(std::uint64_t window, int x, int y) con
 
 void KinectStudioControl::close_studio() {
     if (X11Windows* x = x11())
-        if (const auto window = x->find(kStudioWindowTitle))
-            x->post_close(window);
+        if (const auto AppWnd = x->find(kStudioWindowTitle))
+            x->post_close(AppWnd);
 }
 
 }  // namespace app

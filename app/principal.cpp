@@ -103,7 +103,7 @@ bool TPrincipal::run_creation_steps(const QString& runtime_path) {
 
     runtime_.api().NuiSetDeviceStatusCallback(&app::callback_estado, nullptr);
 
-    if (!core_->set_kinect_studio_command(platform::read_reg_entry(app::kKinectStudioCommandKey, ""))) {
+    if (!core_->set_kinect_studio_command(platform::ReadRegEntry(app::kKinectStudioCommandKey, ""))) {
         apply_model();
         ui::DialogService::information(this, QString::fromLatin1(app::kKinectStudioMissingMessage));
     }

@@ -176,7 +176,7 @@ std::optional<std::string> apply(CommandLine& cl, const std::string& name, const
             whats.push_back(std::string(t.group) + " " + std::string(t.caption));
         for (std::size_t k = 0; k < reba::kThresholdSpecs.size(); ++k) {
             const reba::ThresholdSpec& t = reba::kThresholdSpecs[k];
-            fields.push_back({whats[k].c_str(), t.minimum, t.maximum, &(s.reba_thresholds.*t.field)});
+            fields.push_back({whats[k].c_str(), t.minimum, t.maximum, &(s.umbrales_reba.*t.field)});
         }
         return read_list(name, fields, value);
     }
@@ -545,7 +545,7 @@ std::optional<int> assess_recording(const CommandLine& cl, const Environment& en
         pipeline.on_observation = [&pipeline, &o](const owas::TickOutcome& t) {
             const owas::ObservationCycle& cycle = pipeline.cycle();
             const std::size_t n = cycle.history().size();
-            const owas::ObservationCodes& r = cycle.history().codigo(n);
+            const owas::observacion& r = cycle.history().codigo(n);
             const std::int64_t time_ms = cycle.chart_times()[n - 1];
             if (o.codes)
                 *o.codes << codes_row(n, time_ms, r);

@@ -59,7 +59,7 @@ std::string measures_row(std::size_t num, std::int64_t time_ms, int category, co
 
 std::string codes_header() { return "num,time_ms,trunk,arms,legs,load,category\n"; }
 
-std::string codes_row(std::size_t num, std::int64_t time_ms, const owas::ObservationCodes& r) {
+std::string codes_row(std::size_t num, std::int64_t time_ms, const owas::observacion& r) {
     std::string text = std::to_string(num);
     text += ',';
     text += std::to_string(time_ms);

@@ -22,7 +22,7 @@ std::string measures_row(std::size_t num, std::int64_t time_ms, int category, co
 // The codes file: num,time_ms,trunk,arms,legs,load,category, one row per
 // stored observation.
 std::string codes_header();
-std::string codes_row(std::size_t num, std::int64_t time_ms, const owas::ObservationCodes& codes);
+std::string codes_row(std::size_t num, std::int64_t time_ms, const owas::observacion& codes);
 
 // The OWAS part of the summary on standard output.
 std::string owas_summary_text(const Pipeline& pipeline);

@@ -100,10 +100,10 @@ bool Pipeline::evaluate(std::int64_t time_ms) {
     RebaEvaluation e;
     e.time_ms = time_ms;
     e.tracked_ms = tiempo_reba_;
-    e.steps = reba::resultado(reba::evaluation_input(acquisition_, settings_.reba_thresholds), puntuaciones_);
-    e.p = puntuaciones_;
+    e.steps = reba::resultado(reba::evaluation_input(acquisition_, settings_.umbrales_reba), puntuaciones_reba_);
+    e.p = puntuaciones_reba_;
     if (e.steps == reba::kStepCount)
-        e.score = reba::reba_score(puntuaciones_, acquisition_.core().joints(0).positions, settings_.reba_task);
+        e.score = reba::reba_score(puntuaciones_reba_, acquisition_.core().joints(0).positions, settings_.reba_task);
     reba_distribution_.add(e);
     if (on_evaluation)
         on_evaluation(e);

@@ -44,7 +44,7 @@ struct AssessSettings {
     bool seated = false;
     bool centered = true;
     int reba_frequency = 5;  // evaluations per second, 1..10
-    reba::Thresholds reba_thresholds;
+    reba::Thresholds umbrales_reba;
     reba::TaskScores reba_task;
 };
 
@@ -53,7 +53,7 @@ struct RebaEvaluation {
     std::int64_t time_ms = 0;              // recording time of the tick
     std::int64_t tracked_ms = 0;           // the REBA clock after the tick: tracked time only
     int steps = 0;                         // reba::kStepCount when it ran to its end
-    reba::Puntuaciones p;                  // what the window's cells would show
+    reba::SegmentScores p;                 // what the window's cells would show
     std::optional<reba::RebaScore> score;  // complete evaluations only
 };
 
@@ -157,7 +157,7 @@ private:
     owas::ObservationCycle cycle_;
     owas::ObservationSettings observation_;
     int reba_interval_ms_;
-    reba::Puntuaciones puntuaciones_;
+    reba::SegmentScores puntuaciones_reba_;
     RebaDistribution reba_distribution_;
     std::int64_t tiempo_reba_ = 0;
     std::int64_t reba_ticks_ = 0;

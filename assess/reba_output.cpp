@@ -34,7 +34,7 @@ std::function<std::string(E)> published(Get get) {
     return [get](E e) { return e.score ? std::to_string(get(*e.score)) : std::string(); };
 }
 
-void upper_arm_columns(std::vector<Column>& c, const std::string& side, reba::UpperArm reba::Puntuaciones::*arm) {
+void upper_arm_columns(std::vector<Column>& c, const std::string& side, reba::UpperArm reba::SegmentScores::*arm) {
     const std::string u = "upper_arm_" + side;
     c.push_back({u + "_flexion", [arm](E e) { return degrees((e.p.*arm).flexion); }});
     c.push_back({u + "_elevation", [arm](E e) { return decimals((e.p.*arm).elevation, 4); }});
@@ -72,8 +72,8 @@ const std::vector<Column>& columns() {
             {"neck_lateral_score", [](E e) { return number(e.p.neck_lateral_score); }},
             {"neck", [](E e) { return number(e.p.neck); }},
         };
-        upper_arm_columns(c, "left", &reba::Puntuaciones::upper_left);
-        upper_arm_columns(c, "right", &reba::Puntuaciones::upper_right);
+        upper_arm_columns(c, "left", &reba::SegmentScores::upper_left);
+        upper_arm_columns(c, "right", &reba::SegmentScores::upper_right);
         const std::vector<Column> rest = {
             {"lower_arm_left_flexion", [](E e) { return degrees(e.p.lower_left.flexion); }},
             {"lower_arm_left", [](E e) { return number(e.p.lower_left.score); }},

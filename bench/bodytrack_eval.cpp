@@ -77,13 +77,13 @@ float p95(std::vector<float> v) {
     return v[k];
 }
 
-std::vector<owas::ObservationCodes> codes_of(const recording::Recording& rec) {
+std::vector<owas::observacion> codes_of(const recording::Recording& rec) {
     auto clock = std::make_shared<platform::ManualClock>();
     platform::Clock::set_instance(clock);
     assess::AssessSettings settings;
     assess::Pipeline pipeline(settings, 100000, clock.get());
     pipeline.run(rec);
-    std::vector<owas::ObservationCodes> codes;
+    std::vector<owas::observacion> codes;
     for (std::size_t n = 1; n <= pipeline.cycle().history().size(); ++n)
         codes.push_back(pipeline.cycle().history().codigo(n));
     return codes;

@@ -102,8 +102,8 @@ std::vector<std::string> registry_search_path(const std::string& program_dir) {
     return files;
 }
 
-std::string read_reg_entry(const std::vector<std::string>& files, const std::string& subkey,
-                           const std::string& value_name) {
+std::string ReadRegEntry(const std::vector<std::string>& files, const std::string& subkey,
+                         const std::string& value_name) {
     const std::string key = fold(trim(subkey));
     const std::string name = value_name.empty() || value_name == "@" ? std::string() : fold(value_name);
     for (const auto& file : files) {
@@ -113,8 +113,8 @@ std::string read_reg_entry(const std::vector<std::string>& files, const std::str
     return {};
 }
 
-std::string read_reg_entry(const std::string& subkey, const std::string& value_name) {
-    return read_reg_entry(registry_search_path(), subkey, value_name);
+std::string ReadRegEntry(const std::string& subkey, const std::string& value_name) {
+    return ReadRegEntry(registry_search_path(), subkey, value_name);
 }
 
 }  // namespace platform

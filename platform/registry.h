@@ -18,8 +18,8 @@ std::vector<std::string> registry_search_path(const std::string& program_dir);
 
 // The value's text, at most 256 characters; empty on any failure (no file, no
 // key, no value). An empty value name reads the key's default value.
-std::string read_reg_entry(const std::string& subkey, const std::string& value_name);
-std::string read_reg_entry(const std::vector<std::string>& files, const std::string& subkey,
-                           const std::string& value_name);
+std::string ReadRegEntry(const std::string& subkey, const std::string& value_name);
+std::string ReadRegEntry(const std::vector<std::string>& files, const std::string& subkey,
+                         const std::string& value_name);
 
 }  // namespace platform

@@ -70,7 +70,7 @@ const std::array<Treba::BarSpec, 20> Treba::kBars = {{
 class Treba::Writer : public reba::Sink {
 public:
     explicit Writer(Treba& w) : w_(w) {}
-    void step_done(reba::Step step, const reba::Puntuaciones& p) override {
+    void step_done(reba::Step step, const reba::SegmentScores& p) override {
         if (step == reba::Step::Trunk)
             Q_EMIT w_.planes_placed(p.planes);
         for (const reba::Cell& c : reba::cells_of(step, p))
@@ -149,7 +149,7 @@ Treba::~Treba() = default;
 
 void Treba::read_thresholds() {
     for (std::size_t i = 0; i < reba::kThresholdSpecs.size(); ++i)
-        thresholds_.*reba::kThresholdSpecs[i].field = panel_->edits[i]->value();
+        umbrales_reba_.*reba::kThresholdSpecs[i].field = panel_->edits[i]->value();
 }
 
 void Treba::switch_changed(bool on) {
@@ -228,5 +228,5 @@ void Treba::Timer1Timer() {
     tiempo_reba_ += timer_->interval();
 
     Writer writer(*this);
-    reba::resultado(reba::evaluation_input(acquisition_, thresholds_), puntuaciones_, &writer);
+    reba::resultado(reba::evaluation_input(acquisition_, umbrales_reba_), puntuaciones_reba_, &writer);
 }

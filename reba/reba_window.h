@@ -48,8 +48,8 @@ public:
     void place_below(const QWidget* depth_view);
 
     int tiempo_reba() const { return tiempo_reba_; }  // milliseconds of tracked time
-    const reba::Thresholds& thresholds() const { return thresholds_; }
-    const reba::Puntuaciones& puntuaciones() const { return puntuaciones_; }
+    const reba::Thresholds& umbrales_reba() const { return umbrales_reba_; }
+    const reba::SegmentScores& puntuaciones_reba() const { return puntuaciones_reba_; }
 
     // The segment series, in the order the evaluation hands their scores.
     QLineSeries* series(reba::Segment segment) const { return series_[static_cast<std::size_t>(segment)]; }
@@ -92,8 +92,8 @@ private:
     const tracker::Acquisition& acquisition_;
     QTimer* timer_ = nullptr;
     int tiempo_reba_ = 0;
-    reba::Thresholds thresholds_;
-    reba::Puntuaciones puntuaciones_;
+    reba::Thresholds umbrales_reba_;
+    reba::SegmentScores puntuaciones_reba_;
 
     reba_ui::Toolbar* toolbar_ = nullptr;
     reba_ui::ThresholdsPanel* panel_ = nullptr;

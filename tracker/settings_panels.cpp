@@ -42,10 +42,10 @@ void add_fields(QGridLayout* grid, int first_row, int rows_per_column, std::span
 SkeletonsSection::SkeletonsSection(const tracker::TrackerOptions& o) : QGroupBox(QStringLiteral("Skeletons")) {
     setObjectName(QStringLiteral("section_skeletons"));
     auto* column = new QVBoxLayout(this);
-    centered = make_check(QStringLiteral("check_centered"), QStringLiteral("Centered Skeleton"), o.centered);
-    seated = make_check(QStringLiteral("check_seated"), QStringLiteral("Seated Skeleton"), o.seated);
-    all_skeletons = make_check(QStringLiteral("check_all_skeletons"), QStringLiteral("All Skeletons"), o.all_skeletons);
-    mixed = make_check(QStringLiteral("check_mixed"), QStringLiteral("Mixed Skeletons"), o.mixed);
+    centered = make_check(QStringLiteral("CheckBox5"), QStringLiteral("Centered Skeleton"), o.centered);
+    seated = make_check(QStringLiteral("CheckBox1"), QStringLiteral("Seated Skeleton"), o.seated);
+    all_skeletons = make_check(QStringLiteral("CheckBox4"), QStringLiteral("All Skeletons"), o.all_skeletons);
+    mixed = make_check(QStringLiteral("CheckBox2"), QStringLiteral("Mixed Skeletons"), o.mixed);
     mixed->setEnabled(o.all_skeletons);
     for (QCheckBox* box : {centered, seated, all_skeletons, mixed})
         column->addWidget(box);
@@ -55,12 +55,12 @@ SkeletonsSection::SkeletonsSection(const tracker::TrackerOptions& o) : QGroupBox
 RenderingSection::RenderingSection(const tracker::TrackerOptions& o) : QGroupBox(QStringLiteral("Skeleton Rendering")) {
     setObjectName(QStringLiteral("section_rendering"));
     auto* form = new QGridLayout(this);
-    const_limb_length = make_check(QStringLiteral("check_const_limb_length"), QStringLiteral("Const. Limb Length"),
-                                   o.const_limb_length);
+    const_limb_length =
+        make_check(QStringLiteral("CheckBox6"), QStringLiteral("Const. Limb Length"), o.const_limb_length);
     form->addWidget(const_limb_length, 0, 0, 1, 2);
-    height = make_spin(QStringLiteral("spin_height"), 100, 220, o.skeleton_height_cm);
-    lines_width = make_spin(QStringLiteral("spin_lines_width"), 1, 20, o.lines_width);
-    joints_width = make_spin(QStringLiteral("spin_joints_width"), 1, 20, o.joints_width);
+    height = make_spin(QStringLiteral("SpinEdit16"), 100, 220, o.skeleton_height_cm);
+    lines_width = make_spin(QStringLiteral("SpinEdit19"), 1, 20, o.lines_width);
+    joints_width = make_spin(QStringLiteral("SpinEdit15"), 1, 20, o.joints_width);
     const std::array<const char*, 3> captions = {"Skeleton Heigth (cm)", "Skeleton Lines Width",
                                                  "Skeleton Joints Width"};
     const std::array<QSpinBox*, 3> fields = {height, lines_width, joints_width};
@@ -72,11 +72,11 @@ SmoothingSection::SmoothingSection() : QGroupBox(QStringLiteral("Smoothing")) {
     setObjectName(QStringLiteral("section_smoothing"));
     auto* form = new QGridLayout(this);
     const tracker::SmoothingEdits defaults;
-    edits = {make_spin(QStringLiteral("spin_smoothing"), 0, 10, defaults.smoothing),
-             make_spin(QStringLiteral("spin_correction"), 0, 10, defaults.correction),
-             make_spin(QStringLiteral("spin_prediction"), 0, 10, defaults.prediction),
-             make_spin(QStringLiteral("spin_jitter_radius"), 0, 100, defaults.jitter_radius),
-             make_spin(QStringLiteral("spin_max_deviation"), 0, 100, defaults.max_deviation)};
+    edits = {make_spin(QStringLiteral("SpinEdit1"), 0, 10, defaults.smoothing),
+             make_spin(QStringLiteral("SpinEdit2"), 0, 10, defaults.correction),
+             make_spin(QStringLiteral("SpinEdit3"), 0, 10, defaults.prediction),
+             make_spin(QStringLiteral("SpinEdit4"), 0, 100, defaults.jitter_radius),
+             make_spin(QStringLiteral("SpinEdit5"), 0, 100, defaults.max_deviation)};
     const std::array<const char*, 5> captions = {"Smoothing", "Correction", "Prediction", "JitterRadius",
                                                  "MaxDeviationRadius"};
     add_fields(form, 0, int(edits.size()), captions, edits);
@@ -86,7 +86,7 @@ SmoothingSection::SmoothingSection() : QGroupBox(QStringLiteral("Smoothing")) {
 CameraTargetSection::CameraTargetSection() : QGroupBox(QStringLiteral("Camera Target")) {
     setObjectName(QStringLiteral("section_camera_target"));
     auto* form = new QGridLayout(this);
-    const std::array<const char*, 3> names = {"spin_target_x", "spin_target_y", "spin_target_z"};
+    const std::array<const char*, 3> names = {"SpinEdit17", "SpinEdit18", "SpinEdit20"};
     for (std::size_t i = 0; i < target.size(); ++i) {
         target[i] = make_spin(QLatin1String(names[i]), -100, 10, kCameraTargetDefaults[i]);
         target[i]->setToolTip(QStringLiteral("Camera target, in tenths of a metre"));
@@ -104,12 +104,11 @@ EnvironmentSection::EnvironmentSection() : QGroupBox(QStringLiteral("Environment
     auto* grid = new QGridLayout(this);
     import = new QPushButton(QStringLiteral("Import Environment"));
     import->setObjectName(QStringLiteral("button_import_environment"));
-    show = make_check(QStringLiteral("check_show_environment"), QStringLiteral("Show/Hide Environment"), true);
+    show = make_check(QStringLiteral("CheckBox7"), QStringLiteral("Show/Hide Environment"), true);
     grid->addWidget(import, 0, 0, 1, 2);
     grid->addWidget(show, 0, 2, 1, 4);
-    const std::array<const char*, 6> names = {"spin_environment_x",     "spin_environment_y",
-                                              "spin_environment_z",     "spin_environment_rot_x",
-                                              "spin_environment_rot_y", "spin_environment_rot_z"};
+    const std::array<const char*, 6> names = {"SpinEdit9",  "SpinEdit10", "SpinEdit11",
+                                              "SpinEdit12", "SpinEdit13", "SpinEdit14"};
     for (std::size_t i = 0; i < pose.size(); ++i) {
         pose[i] = make_spin(QLatin1String(names[i]), -1000, 1000, 0);
         pose[i]->setToolTip(i < 3 ? QStringLiteral("Centimetres") : QStringLiteral("Degrees"));

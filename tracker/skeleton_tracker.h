@@ -4,13 +4,12 @@
 // label_fps, label_loading, button_settings; table_coordinates,
 // check_show_values, label_status; view_3d, check_real_time, check_floor,
 // warning_bottom, warning_top, warning_left, warning_right,
-// indicator_right_hand; panel_settings with check_centered, check_seated,
-// check_all_skeletons, check_mixed, check_const_limb_length, spin_height,
-// spin_lines_width, spin_joints_width, spin_smoothing, spin_correction,
-// spin_prediction, spin_jitter_radius, spin_max_deviation, spin_target_x,
-// spin_target_y, spin_target_z, button_restore; the environment's
-// button_import_environment, check_show_environment, spin_environment_x/y/z,
-// spin_environment_rot_x/y/z; the sensors' table_sensors, edit_sensor_name,
+// indicator_right_hand; panel_settings with the skeleton options CheckBox5,
+// CheckBox1, CheckBox4, CheckBox2, CheckBox6, SpinEdit16, SpinEdit19,
+// SpinEdit15, the smoothing SpinEdit1 to SpinEdit5, the camera target
+// SpinEdit17, SpinEdit18, SpinEdit20 and button_restore; the environment's
+// button_import_environment, CheckBox7, SpinEdit9 to SpinEdit14; the sensors'
+// table_sensors, edit_sensor_name,
 // combo_sensor_joint1/2, spin_sensor_pos_x/y/z, spin_sensor_rot_x/y/z,
 // spin_sensor_size_x/y/z, check_sensor_enabled, check_sensor_visible,
 // check_colocar; button_save_default, button_open_default, button_save_as,

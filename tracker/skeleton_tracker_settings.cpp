@@ -28,12 +28,9 @@ using ui::DialogService;
 
 // The control that holds each line of the configuration file.
 const std::array<const char*, tracker::kNuiValueLines> kLineControls = {
-    "check_centered",          "check_seated",           "check_all_skeletons",    "check_mixed",
-    "check_const_limb_length", "check_show_environment", "spin_smoothing",         "spin_correction",
-    "spin_prediction",         "spin_jitter_radius",     "spin_max_deviation",     "spin_height",
-    "spin_lines_width",        "spin_joints_width",      "spin_environment_x",     "spin_environment_y",
-    "spin_environment_z",      "spin_environment_rot_x", "spin_environment_rot_y", "spin_environment_rot_z",
-    "spin_target_x",           "spin_target_y",          "spin_target_z"};
+    "CheckBox5",  "CheckBox1",  "CheckBox4",  "CheckBox2",  "CheckBox6",  "CheckBox7",  "SpinEdit1", "SpinEdit2",
+    "SpinEdit3",  "SpinEdit4",  "SpinEdit5",  "SpinEdit16", "SpinEdit19", "SpinEdit15", "SpinEdit9", "SpinEdit10",
+    "SpinEdit11", "SpinEdit12", "SpinEdit13", "SpinEdit14", "SpinEdit17", "SpinEdit18", "SpinEdit20"};
 
 const DialogService::FileDialog kSaveDialog{QStringLiteral("Select configuration file name"),
                                             QStringLiteral("Configuration file (*.nui)"), QStringLiteral("nui"), true};
@@ -257,8 +254,8 @@ bool Tskeleton_tracker::load_configuration(const QString& path) {
 void Tskeleton_tracker::apply_loaded_settings() {
     seated_click();
     all_skeletons_click();
-    core().options.lines_width = content_->findChild<QSpinBox*>(QStringLiteral("spin_lines_width"))->value();
-    core().options.joints_width = content_->findChild<QSpinBox*>(QStringLiteral("spin_joints_width"))->value();
+    core().options.lines_width = content_->findChild<QSpinBox*>(QStringLiteral("SpinEdit19"))->value();
+    core().options.joints_width = content_->findChild<QSpinBox*>(QStringLiteral("SpinEdit15"))->value();
     scene_.set_environment_visible(show_environment_->isChecked());
     smoothing_changed();
     environment_pose_changed();

@@ -25,6 +25,7 @@ public:
     void set_bar(int bar, double value, const QColor& colour);
     double value(int bar) const { return bars_[bar].value; }
     QColor colour(int bar) const { return bars_[bar].colour; }
+    QString caption(int bar) const { return bars_[bar].caption; }
     int bar_count() const { return static_cast<int>(bars_.size()); }
     QString title() const { return title_; }
     // Captions written upwards under their bars, for many narrow bars.

@@ -12,7 +12,7 @@ bool ObservationHistory::store(int trunk, int arms, int legs, int load) {
         return false;
     const std::size_t n = n_ + 1;
 
-    ObservationCodes& record = codigos_[n];
+    observacion& record = codigos_[n];
     record.espalda = static_cast<std::uint16_t>(trunk);
     record.brazos = static_cast<std::uint16_t>(arms);
     record.piernas = static_cast<std::uint16_t>(legs);
@@ -91,7 +91,7 @@ RiskDisplay risk_display(const ObservationHistory& history) {
         d.percentages.fill("-");
         return d;
     }
-    const ObservationCodes& record = history.codigo(n);
+    const observacion& record = history.codigo(n);
     d.code = {std::to_string(record.espalda), std::to_string(record.brazos), std::to_string(record.piernas),
               std::to_string(record.carga)};
     d.instantaneous = record.riesgo;

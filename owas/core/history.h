@@ -18,10 +18,10 @@ namespace owas {
 inline constexpr std::size_t kHistoryCapacity = 10'000'000;
 
 // One record of `codigos`.
-struct ObservationCodes {
+struct observacion {
     std::uint16_t espalda = 0, brazos = 0, piernas = 0, carga = 0, riesgo = 0;
 };
-static_assert(sizeof(ObservationCodes) == 10);
+static_assert(sizeof(observacion) == 10);
 
 using PositionPercentages = std::array<float, kPositions>;  // by cual - 1
 using CategoryCounts = std::array<std::int32_t, 4>;         // C1..C4
@@ -51,7 +51,7 @@ public:
     bool store(int trunk, int arms, int legs, int load);
 
     // Entries 1..size(); acumulados also 0, which is all zero.
-    const ObservationCodes& codigo(std::size_t n) const { return codigos_[n]; }
+    const observacion& codigo(std::size_t n) const { return codigos_[n]; }
     const PositionPercentages& porcentajes(std::size_t n) const { return porcentajes_[n]; }
     const CategoryCounts& acumulados(std::size_t n) const { return acumulados_[n]; }
 
@@ -69,7 +69,7 @@ public:
 private:
     std::size_t capacity_;
     std::size_t n_ = 0;
-    ReservedTable<ObservationCodes> codigos_;
+    ReservedTable<observacion> codigos_;
     ReservedTable<PositionPercentages> porcentajes_;
     ReservedTable<CategoryCounts> acumulados_;
 };

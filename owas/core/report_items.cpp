@@ -72,14 +72,14 @@ std::vector<std::vector<std::string>> report_rows(const ObservationHistory& hist
 }
 
 std::vector<std::string> report_row(const ObservationHistory& history, std::size_t n) {
-    const ObservationCodes& r = history.codigo(n);
+    const observacion& r = history.codigo(n);
     return {std::to_string(r.espalda), std::to_string(r.brazos), std::to_string(r.piernas),
             std::to_string(r.carga),   std::to_string(r.riesgo), std::to_string(n)};
 }
 
 namespace {
 
-bool same_code(const ObservationCodes& a, const ObservationCodes& b) {
+bool same_code(const observacion& a, const observacion& b) {
     return a.espalda == b.espalda && a.brazos == b.brazos && a.piernas == b.piernas && a.carga == b.carga;
 }
 
@@ -90,7 +90,7 @@ std::vector<ObservationRun> observation_runs(const ObservationHistory& history,
     std::vector<ObservationRun> runs;
     const std::size_t n = std::min(history.size(), times_ms.size());
     for (std::size_t k = 1; k <= n; ++k) {
-        const ObservationCodes& c = history.codigo(k);
+        const observacion& c = history.codigo(k);
         const std::int64_t t = times_ms[k - 1];
         if (!runs.empty() && same_code(runs.back().codes, c)) {
             ++runs.back().count;
@@ -117,7 +117,7 @@ std::vector<std::vector<std::string>> run_rows(const std::vector<ObservationRun>
     std::vector<std::vector<std::string>> rows;
     rows.reserve(runs.size());
     for (const ObservationRun& r : runs) {
-        const ObservationCodes& c = r.codes;
+        const observacion& c = r.codes;
         std::string code;
         for (int d : {c.espalda, c.brazos, c.piernas, c.carga})
             code += std::to_string(d);

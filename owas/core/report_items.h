@@ -41,7 +41,7 @@ std::vector<std::string> report_row(const ObservationHistory& history, std::size
 // Consecutive observations with the same four digits, hence the same category:
 // one row of the summarised observation table.
 struct ObservationRun {
-    ObservationCodes codes;
+    observacion codes;
     std::size_t first = 0;  // number of its first observation, from 1
     std::size_t count = 0;
     std::int64_t from_ms = 0, to_ms = 0;  // observation clock at its first and last observation

@@ -8,6 +8,6 @@
 namespace reba {
 
 // joints1's positions and the coordinates table's Y cells of both ankles.
-EvaluationInput evaluation_input(const tracker::Acquisition& acquisition, const Thresholds& thresholds);
+EvaluationInput evaluation_input(const tracker::Acquisition& acquisition, const Thresholds& umbrales_reba);
 
 }  // namespace reba

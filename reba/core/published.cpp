@@ -83,7 +83,7 @@ std::string_view action_level_text(ActionLevel level) {
     return kTexts[static_cast<std::size_t>(level)];
 }
 
-RebaScore reba_score(const Puntuaciones& p, const JointPositions& joints, const TaskScores& task) {
+RebaScore reba_score(const SegmentScores& p, const JointPositions& joints, const TaskScores& task) {
     RebaScore r;
     // The published trunk adds 1 once for side bending or twisting, or both.
     r.trunk = p.trunk_flexion_score + ((p.trunk_lateral_score + p.trunk_torsion_score) > 0 ? 1 : 0);

@@ -50,6 +50,6 @@ struct RebaScore {
 
 // The wrists are measured here on both sides, each as the window measures
 // the left one.
-RebaScore reba_score(const Puntuaciones& p, const JointPositions& joints, const TaskScores& task);
+RebaScore reba_score(const SegmentScores& p, const JointPositions& joints, const TaskScores& task);
 
 }  // namespace reba

@@ -111,7 +111,7 @@ int knee_score(float k) {
     return 0;
 }
 
-int support_score(int ankle_left_mm, int ankle_right_mm) {
+int apoyo_unilateral(int ankle_left_mm, int ankle_right_mm) {
     return std::llabs(std::int64_t{ankle_left_mm} - ankle_right_mm) > 20 ? 2 : 1;
 }
 
@@ -146,7 +146,7 @@ float flexion_muneca(const JointPositions& j, Side side) {
     return geometry::anguloentrerectas(hand, wr, wr, el);
 }
 
-std::vector<Cell> cells_of(Step step, const Puntuaciones& p) {
+std::vector<Cell> cells_of(Step step, const SegmentScores& p) {
     std::vector<Cell> c;
     switch (step) {
     case Step::Trunk:
@@ -188,9 +188,9 @@ int evaluation_interval_ms(int frequency) {
     return frequency > 0 ? assessment::round_half_even(1000.0 / frequency) : 1000;
 }
 
-int resultado(const EvaluationInput& in, Puntuaciones& p, Sink* sink) {
+int resultado(const EvaluationInput& in, SegmentScores& p, Sink* sink) {
     const JointPositions& j = in.joints;
-    const Thresholds& t = in.thresholds;
+    const Thresholds& t = in.umbrales_reba;
     int steps = 0;
     auto done = [&](Step step) {
         if (sink)
@@ -246,7 +246,7 @@ int resultado(const EvaluationInput& in, Puntuaciones& p, Sink* sink) {
             return steps;
         p.ankle_left_mm = *left;
         p.ankle_right_mm = *right;
-        p.support = support_score(*left, *right);
+        p.support = apoyo_unilateral(*left, *right);
         done(Step::Support);
         ++steps;
 

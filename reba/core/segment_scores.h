@@ -18,7 +18,7 @@ using assessment::ShownAngle;
 using geometry::JointPositions;
 using geometry::Side;
 
-// `umbrales_reba`: the values of the Thresholds panel's spin edits.
+// `umbrales_reba` holds these: the values of the Thresholds panel's spin edits.
 struct Thresholds {
     int trunk_straight = 5;  // degrees: limit of the straight trunk band
     int trunk_lateral = 5;   // degrees
@@ -53,7 +53,7 @@ int elevation_score(float offset, int threshold_hundredths);
 int lower_arm_score(float f);
 int knee_score(float k);
 // Ankle heights in whole millimetres; |left - right| > 20 is unilateral (2).
-int support_score(int ankle_left_mm, int ankle_right_mm);
+int apoyo_unilateral(int ankle_left_mm, int ankle_right_mm);
 std::string_view support_text(int support);  // "Yes" for 2, else "No"
 
 // REBA-only measures, on the planes of the same evaluation.
@@ -77,8 +77,8 @@ struct LowerArm {
     int score = 0;
 };
 
-// `puntuaciones_reba`: the results of one evaluation.
-struct Puntuaciones {
+// `puntuaciones_reba` holds these: the results of one evaluation.
+struct SegmentScores {
     geometry::BodyPlanes planes;
 
     ShownAngle trunk_flexion, trunk_lateral, trunk_torsion;
@@ -113,14 +113,14 @@ struct Cell {
 };
 
 // The cells a step writes, from the results so far.
-std::vector<Cell> cells_of(Step step, const Puntuaciones& p);
+std::vector<Cell> cells_of(Step step, const SegmentScores& p);
 
 // What the evaluation writes to, step by step. Either call may throw; the
 // evaluation then ends at that point.
 class Sink {
 public:
     virtual ~Sink() = default;
-    virtual void step_done(Step step, const Puntuaciones& p) = 0;
+    virtual void step_done(Step step, const SegmentScores& p) = 0;
     virtual void grafica_segmento(Segment segment, int score) = 0;
 };
 
@@ -128,7 +128,7 @@ struct EvaluationInput {
     JointPositions joints{};
     // y cells of the coordinates table for the ankles, whole millimetres as text.
     std::string ankle_left = "-", ankle_right = "-";
-    Thresholds thresholds;
+    Thresholds umbrales_reba;
 };
 
 // The evaluation timer's interval for `frequency` evaluations a second,
@@ -139,6 +139,6 @@ int evaluation_interval_ms(int frequency);
 // no integer, a sink that throws) ends it silently. The steps that ran wrote
 // their results into p; the later ones keep the previous evaluation's.
 // Returns the number of steps that ran, kStepCount when it ran to its end.
-int resultado(const EvaluationInput& in, Puntuaciones& p, Sink* sink = nullptr);
+int resultado(const EvaluationInput& in, SegmentScores& p, Sink* sink = nullptr);
 
 }  // namespace reba

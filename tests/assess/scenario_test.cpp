@@ -67,7 +67,7 @@ TEST(AssessDefaultScenario, EachHeldPostureAssessedFromItsRecordingGivesTheExpec
             if (t < from || t > to)
                 continue;
             ++checked;
-            const owas::ObservationCodes& r = cycle.history().codigo(n);
+            const owas::observacion& r = cycle.history().codigo(n);
             EXPECT_TRUE(r.espalda == span.trunk && r.brazos == span.arms && r.piernas == span.legs)
                 << "span " << span.start_ms << "-" << span.end_ms << " ms expects " << span.trunk << "-" << span.arms
                 << "-" << span.legs << ", observation " << n << " at " << t << " ms is " << r.espalda << "-" << r.brazos

@@ -187,7 +187,7 @@ TEST(Cycle, KeepingOnlyTheLatestObservationShowsTheSameFigures) {
         ASSERT_EQ(latest.tick(t).kind, TickKind::Stored);
         const auto n = static_cast<std::size_t>(i + 1);
         ASSERT_EQ(latest.chart_times()[n - 1], whole.chart_times()[n - 1]);
-        const ObservationCodes &a = latest.history().codigo(n), &b = whole.history().codigo(n);
+        const observacion &a = latest.history().codigo(n), &b = whole.history().codigo(n);
         ASSERT_EQ(std::tie(a.espalda, a.brazos, a.piernas, a.carga, a.riesgo),
                   std::tie(b.espalda, b.brazos, b.piernas, b.carga, b.riesgo))
             << "observation " << n;

@@ -48,7 +48,7 @@ struct Code {
     int trunk, arms, legs, load;
 };
 
-std::string digits(const ObservationCodes& c) {
+std::string digits(const observacion& c) {
     return std::to_string(c.espalda) + std::to_string(c.brazos) + std::to_string(c.piernas) + std::to_string(c.carga);
 }
 

@@ -27,31 +27,31 @@ TEST_F(Registry, ReadsDefaultAndNamedValuesIgnoringCaseAndSlashes) {
                                            "@=\"/opt/ks/KinectStudio\" \"%1\"\n"
                                            "Extra = some value \n");
     const std::vector<std::string> files{file};
-    EXPECT_EQ(platform::read_reg_entry(files, "KinectStudio.exe\\shell\\open\\command", ""),
+    EXPECT_EQ(platform::ReadRegEntry(files, "KinectStudio.exe\\shell\\open\\command", ""),
               "\"/opt/ks/KinectStudio\" \"%1\"");
-    EXPECT_EQ(platform::read_reg_entry(files, "kinectstudio.exe/SHELL/open/command", "extra"), "some value");
-    EXPECT_EQ(platform::read_reg_entry(files, "Other\\Key", ""), "wrong");
+    EXPECT_EQ(platform::ReadRegEntry(files, "kinectstudio.exe/SHELL/open/command", "extra"), "some value");
+    EXPECT_EQ(platform::ReadRegEntry(files, "Other\\Key", ""), "wrong");
 }
 
 TEST_F(Registry, AnyFailureGivesAnEmptyText) {
     const auto file = write("classes.ini", "[A]\nname=1\n");
-    EXPECT_EQ(platform::read_reg_entry({file}, "B", ""), "");
-    EXPECT_EQ(platform::read_reg_entry({file}, "A", "other"), "");
-    EXPECT_EQ(platform::read_reg_entry({file}, "A", ""), "") << "no default value in key A";
-    EXPECT_EQ(platform::read_reg_entry({dir_ / "missing.ini"}, "A", "name"), "");
+    EXPECT_EQ(platform::ReadRegEntry({file}, "B", ""), "");
+    EXPECT_EQ(platform::ReadRegEntry({file}, "A", "other"), "");
+    EXPECT_EQ(platform::ReadRegEntry({file}, "A", ""), "") << "no default value in key A";
+    EXPECT_EQ(platform::ReadRegEntry({dir_ / "missing.ini"}, "A", "name"), "");
 }
 
 TEST_F(Registry, UserFileWinsOverSystemFile) {
     const auto user = write("user.ini", "[K]\n@=user\n");
     const auto system = write("system.ini", "[K]\n@=system\n[Only]\n@=system only\n");
-    EXPECT_EQ(platform::read_reg_entry({user, system}, "K", ""), "user");
-    EXPECT_EQ(platform::read_reg_entry({user, system}, "Only", ""), "system only");
+    EXPECT_EQ(platform::ReadRegEntry({user, system}, "K", ""), "user");
+    EXPECT_EQ(platform::ReadRegEntry({user, system}, "Only", ""), "system only");
 }
 
 TEST_F(Registry, ValuesAreCutAt256Characters) {
     const std::string long_value(300, 'x');
     const auto file = write("classes.ini", "[K]\n@=" + long_value + "\n");
-    EXPECT_EQ(platform::read_reg_entry({file}, "K", ""), std::string(256, 'x'));
+    EXPECT_EQ(platform::ReadRegEntry({file}, "K", ""), std::string(256, 'x'));
 }
 
 // The program's own entries come last, beside it (the build folder) and in

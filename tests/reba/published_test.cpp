@@ -88,9 +88,9 @@ TEST(PublishedScore, WristScoreBands) {
         EXPECT_EQ(wrist_score(deg), score) << deg;
 }
 
-Puntuaciones segments(int trunk_flexion, int trunk_lateral, int trunk_torsion, int neck, int legs, int upper,
-                      int lower) {
-    Puntuaciones p;
+SegmentScores segments(int trunk_flexion, int trunk_lateral, int trunk_torsion, int neck, int legs, int upper,
+                       int lower) {
+    SegmentScores p;
     p.trunk_flexion_score = trunk_flexion;
     p.trunk_lateral_score = trunk_lateral;
     p.trunk_torsion_score = trunk_torsion;
@@ -142,7 +142,7 @@ TEST(PublishedScore, TheWorseSideDecides) {
     namespace joint = geometry::joint;
     // The right hand bent 40 degrees sideways off the straight right arm.
     j[joint::hand_right] = j[joint::wrist_right] + geometry::TVector3f{0.045f, -0.0536f, 0};
-    Puntuaciones p = segments(1, 0, 0, 1, 1, 1, 1);
+    SegmentScores p = segments(1, 0, 0, 1, 1, 1, 1);
     p.upper_right.score = 4;
     const RebaScore r = reba_score(p, j, {});
     EXPECT_EQ(r.left.wrist, 1);
@@ -163,7 +163,7 @@ TEST(PublishedScore, EachSideTakesItsOwnArmScores) {
     for (const Case c : {Case{1, 1, 4, 2}, Case{4, 2, 1, 1}, Case{2, 2, 2, 1}, Case{6, 1, 3, 2}}) {
         SCOPED_TRACE(std::to_string(c.upper_left) + std::to_string(c.lower_left) + " / " +
                      std::to_string(c.upper_right) + std::to_string(c.lower_right));
-        Puntuaciones p = segments(1, 0, 0, 1, 1, 1, 1);
+        SegmentScores p = segments(1, 0, 0, 1, 1, 1, 1);
         p.upper_left.score = c.upper_left;
         p.lower_left.score = c.lower_left;
         p.upper_right.score = c.upper_right;

@@ -108,8 +108,8 @@ TEST(Bands, SupportIsUnilateralFrom21Millimetres) {
                           {-30, -5, 2, "Yes"},
                           {std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 2, "Yes"}};
     for (const Case& c : cases) {
-        EXPECT_EQ(support_score(c.left, c.right), c.score) << c.left << " " << c.right;
-        EXPECT_EQ(support_text(support_score(c.left, c.right)), c.text);
+        EXPECT_EQ(apoyo_unilateral(c.left, c.right), c.score) << c.left << " " << c.right;
+        EXPECT_EQ(support_text(apoyo_unilateral(c.left, c.right)), c.text);
     }
 }
 
@@ -202,7 +202,7 @@ TEST(Measures, StraightArmLeavesTheWristAngleInSpace) {
 struct Recorder : Sink {
     std::vector<std::string> log;
     int throw_at_step = -1;
-    void step_done(Step step, const Puntuaciones& p) override {
+    void step_done(Step step, const SegmentScores& p) override {
         if (static_cast<int>(step) == throw_at_step)
             throw std::runtime_error("sink failed");
         for (const Cell& c : cells_of(step, p))
@@ -223,7 +223,7 @@ EvaluationInput input(const JointPositions& j, std::string left = "0", std::stri
 
 TEST(Evaluation, WritesEveryCellAndChartInOrder) {
     Recorder rec;
-    Puntuaciones p;
+    SegmentScores p;
     EXPECT_EQ(resultado(input(posed({})), p, &rec), kStepCount);
     // An upright subject, arms hanging: upper arms at -8 degrees, shoulders
     // level with the shoulder centre (offset 0, above -0.03), forearms along
@@ -248,7 +248,7 @@ TEST(Evaluation, LegsTakeTheWorseKneePlusSupport) {
                           {0, 45, "0", "20", 0, 1, 1, 2},   {0, 45, "-21", "0", 0, 1, 2, 3},
                           {35, 61, "10", "10", 1, 2, 1, 3}, {29, 0, "0", "0", 0, 0, 1, 1}};
     for (const Case& c : cases) {
-        Puntuaciones p;
+        SegmentScores p;
         ASSERT_EQ(
             resultado(input(posed({.knee_left = c.knee_left, .knee_right = c.knee_right}), c.ankle_left, c.ankle_right),
                       p),
@@ -271,7 +271,7 @@ TEST(Evaluation, TrunkAddsLateralAndTorsionSeparately) {
                           {{.flexion = 70, .lateral = 10, .torsion = 15}, 4, 1, 1, 6},
                           {{.lateral = 10}, 1, 1, 0, 2}};
     for (const Case& c : cases) {
-        Puntuaciones p;
+        SegmentScores p;
         resultado(input(posed(c.pose)), p);
         EXPECT_EQ(p.trunk_flexion_score, c.flexion) << c.pose.flexion;
         EXPECT_EQ(p.trunk_lateral_score, c.lateral) << c.pose.lateral;
@@ -293,9 +293,9 @@ TEST(Evaluation, TrunkLateralAndTorsionEachUseTheirOwnThreshold) {
                           {{.lateral = 7}, 20, 3, 0, 0}};
     for (const Case& c : cases) {
         EvaluationInput in = input(posed(c.pose));
-        in.thresholds.trunk_lateral = c.lateral_threshold;
-        in.thresholds.trunk_torsion = c.torsion_threshold;
-        Puntuaciones p;
+        in.umbrales_reba.trunk_lateral = c.lateral_threshold;
+        in.umbrales_reba.trunk_torsion = c.torsion_threshold;
+        SegmentScores p;
         resultado(in, p);
         EXPECT_EQ(p.trunk_lateral_score, c.lateral) << c.lateral_threshold << " " << c.torsion_threshold;
         EXPECT_EQ(p.trunk_torsion_score, c.torsion) << c.lateral_threshold << " " << c.torsion_threshold;
@@ -305,11 +305,11 @@ TEST(Evaluation, TrunkLateralAndTorsionEachUseTheirOwnThreshold) {
 TEST(Evaluation, NeckLateralThresholdDefaultsToTen) {
     JointPositions j = posed({});
     j[joint::head] = rolled(j[joint::head], j[joint::shoulder_center], 5);
-    Puntuaciones p;
+    SegmentScores p;
     resultado(input(j), p);
     EXPECT_EQ(p.neck_lateral_score, 0);
     EvaluationInput in = input(j);
-    in.thresholds.neck_lateral = 4;
+    in.umbrales_reba.neck_lateral = 4;
     resultado(in, p);
     EXPECT_EQ(p.neck_lateral_score, 1);
     EXPECT_EQ(p.neck, 2);
@@ -318,7 +318,7 @@ TEST(Evaluation, NeckLateralThresholdDefaultsToTen) {
 TEST(Evaluation, AnkleCellsWithoutNumbersStopBeforeTheLegs) {
     const std::pair<const char*, const char*> cells[] = {{"-", "0"}, {"0", "-"}, {"", "0"}, {"12.5", "0"}};
     for (const auto& [left, right] : cells) {
-        Puntuaciones p;
+        SegmentScores p;
         p.legs = 7;  // from an earlier evaluation
         p.wrist_left = shown(33);
         Recorder rec;
@@ -333,10 +333,10 @@ TEST(Evaluation, AFailureKeepsWhatWasWrittenBeforeIt) {
     for (int step = 0; step < kStepCount; ++step) {
         Recorder rec;
         rec.throw_at_step = step;
-        Puntuaciones p;
+        SegmentScores p;
         EXPECT_EQ(resultado(input(posed({})), p, &rec), step);
         Recorder full;
-        Puntuaciones q;
+        SegmentScores q;
         resultado(input(posed({})), q, &full);
         // What the failed run wrote is the start of what a full run writes.
         ASSERT_LE(rec.log.size(), full.log.size());
@@ -367,7 +367,7 @@ TEST(Evaluation, UpperArmScoresAddFlexionElevationAndAbduction) {
     for (const Case& c : cases) {
         JointPositions j = posed({});
         j[joint::elbow_left] = j[joint::shoulder_left] + c.elbow;
-        Puntuaciones p;
+        SegmentScores p;
         resultado(input(j), p);
         EXPECT_EQ(p.upper_left.flexion_score, c.flexion) << c.name;
         EXPECT_EQ(p.upper_left.abduction_score, c.abduction) << c.name;
@@ -380,7 +380,7 @@ TEST(Evaluation, UpperArmScoresAddFlexionElevationAndAbduction) {
 TEST(Evaluation, CoincidentJointsGiveNoNumberAndGoOn) {
     JointPositions j = posed({});
     j[joint::elbow_left] = j[joint::wrist_left];
-    Puntuaciones p;
+    SegmentScores p;
     EXPECT_EQ(resultado(input(j), p), kStepCount);
     EXPECT_EQ(p.lower_left.flexion.text(), "-");
     EXPECT_EQ(p.lower_left.score, 1);

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -152,6 +153,55 @@ private Q_SLOTS:
         QCOMPARE(trunk->position().y, poses[variant][joint::shoulder_center].y);
     }
 
+    // The bars as the window shows them, against their own table: the
+    // segment whose charted score a bar takes, or none (it stays 0).
+    void the_twenty_bars_show_their_labels_colours_and_sources() {
+        using S = reba::Segment;
+        struct Bar {
+            const char* label;
+            QColor colour;
+            std::optional<S> source;
+        };
+        const QColor cyan(204, 255, 255), skin(226, 181, 165), brown(128, 64, 0), grey(192, 192, 192),
+            sand(240, 202, 166), blue(0, 0, 255);
+        const Bar expected[20] = {{"Trunk", cyan, S::Trunk},
+                                  {"Neck", cyan, S::Neck},
+                                  {"Legs", cyan, S::Legs},
+                                  {"A Group", QColor(81, 255, 255), {}},
+                                  {"L-U-Arm", skin, S::LeftUpperArm},
+                                  {"L-L-Arm", skin, S::LeftLowerArm},
+                                  {"L-Wrist", skin, {}},
+                                  {"B Group L", brown, {}},
+                                  {"R-U-Arm", skin, S::RightUpperArm},
+                                  {"R-L-Arm", skin, S::RightLowerArm},
+                                  {"R-Wrist", skin, {}},
+                                  {"B Group R", brown, {}},
+                                  {"L-Load", grey, {}},
+                                  {"L-Grip", grey, {}},
+                                  {"C. Punct.L", sand, {}},
+                                  {"R-Load", grey, {}},
+                                  {"R-Grip", grey, {}},
+                                  {"C. Punct.R", sand, {}},
+                                  {"L-REBA", blue, {}},
+                                  {"R-REBA", blue, {}}};
+        Rig rig;
+        assessment_ui::BarChart* bars = rig.reba->bar_chart();
+        QCOMPARE(bars->bar_count(), 20);
+        for (const JointPositions& pose :
+             {owas_test::posed({.flexion = 30, .knee_left = 70}), owas_test::posed({.flexion = 70})}) {
+            rig.pose(pose);
+            rig.reba->Timer1Timer();
+            for (int b = 0; b < 20; ++b) {
+                const Bar& e = expected[b];
+                QCOMPARE(bars->caption(b), QLatin1String(e.label));
+                QCOMPARE(bars->colour(b), e.colour);
+                const double score = e.source ? rig.series(*e.source)->points().last().y() : 0.0;
+                QVERIFY2(!e.source || score > 0, e.label);
+                QCOMPARE(bars->value(b), score);
+            }
+        }
+    }
+
     void the_clock_counts_tracked_ticks_only() {
         Rig rig;
         rig.reba->Timer1Timer();  // nothing tracked yet
@@ -240,12 +290,12 @@ private Q_SLOTS:
             QCOMPARE(edit->minimum(), s.minimum);
             QCOMPARE(edit->maximum(), s.maximum);
             QCOMPARE(edit->value(), s.initial);
-            QCOMPARE(rig.reba->thresholds().*s.field, s.initial);
+            QCOMPARE(rig.reba->umbrales_reba().*s.field, s.initial);
         }
         rig.child<QSpinBox>("SpinEdit2")->setValue(0);
         rig.child<QSpinBox>("SpinEdit6")->setValue(3);
-        QCOMPARE(rig.reba->thresholds().trunk_straight, 0);
-        QCOMPARE(rig.reba->thresholds().neck_lateral, 3);
+        QCOMPARE(rig.reba->umbrales_reba().trunk_straight, 0);
+        QCOMPARE(rig.reba->umbrales_reba().neck_lateral, 3);
         rig.click("Button3");
         QVERIFY(!panel->isVisible());
     }

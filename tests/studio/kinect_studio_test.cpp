@@ -3,8 +3,10 @@
 // 300-pixel strip of a second start, docking on move (kept on the screen), and the close.
 #include <dlfcn.h>
 
+#include <QFile>
 #include <QGroupBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
@@ -13,10 +15,12 @@
 #include <string>
 
 #include "app/kinect_studio_control.h"
+#include "app/principal.h"
 #include "app/x11_windows.h"
 #include "nui/runtime_binding.h"
 #include "recording/studio_link.h"
 #include "runtimes/sim/sim_control.h"
+#include "tests/support/sim_main_window.h"
 #include "tests/support/temp_dir.h"
 #include "ui/dialog_service.h"
 
@@ -128,6 +132,75 @@ private Q_SLOTS:
         QVERIFY(x11.geometry(studio)->x + x11.geometry(studio)->width <= area.right() + 1);
 
         control->close_studio();
+        QTRY_COMPARE_WITH_TIMEOUT(x11.find(app::kStudioWindowTitle), std::uint64_t{0}, 10000);
+    }
+
+    // The stand-in studio's dialog closes only at its third Enter.
+    void enter_is_posted_until_a_dialog_that_needs_three_closes() {
+        const QString log = QString::fromStdString((dir_.path() / "enters.log").string());
+        QFile::remove(log);
+        qputenv("POSTURION_TEST_STUDIO_ENTERS", "3");
+        qputenv("POSTURION_TEST_STUDIO_LOG", log.toLocal8Bit());
+        auto control = make_control(TEST_STUDIO);
+        app::X11Windows x11;
+        ui::DialogService::clear_history();
+        control->start();
+        QTRY_VERIFY_WITH_TIMEOUT(x11.find(app::kStudioWindowTitle), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!control->starting(), 20000);
+        for (const auto& said : ui::DialogService::history())
+            QFAIL(qPrintable(said.text));
+        QCOMPARE(x11.find(app::kStudioDialogTitle), std::uint64_t{0});
+        QFile taken(log);
+        QVERIFY(taken.open(QIODevice::ReadOnly));
+        QVERIFY(taken.readAll().count('\n') >= 3);
+        control->close_studio();
+        QTRY_COMPARE_WITH_TIMEOUT(x11.find(app::kStudioWindowTitle), std::uint64_t{0}, 10000);
+        qunsetenv("POSTURION_TEST_STUDIO_ENTERS");
+        qunsetenv("POSTURION_TEST_STUDIO_LOG");
+    }
+
+    // The main window itself: moving it brings the studio's strip along.
+    void moving_the_main_window_docks_the_studio_beside_the_devices_panel() {
+        const std::filesystem::path config = dir_.path() / "config";
+        std::filesystem::create_directories(config / "posturion");
+        QFile classes(QString::fromStdString((config / "posturion" / "classes.ini").string()));
+        QVERIFY(classes.open(QIODevice::WriteOnly));
+        classes.write("[KinectStudio.exe\\shell\\open\\command]\n@ = \"" TEST_STUDIO "\" \"%1\"\n");
+        classes.close();
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+        const auto w = test_support::start_main_window(
+            QString::fromStdString(dir_.path().string()),
+            QString::fromStdString(bin_dir() + "/" + nui::kSimRuntimeFileName), "[sensor]\n");
+        QVERIFY(w->started());
+        QCOMPARE(QString::fromStdString(w->core().ruta_kinect_studio()), QStringLiteral(TEST_STUDIO));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get(), 5000));
+        QTRY_VERIFY(w->isMaximized());
+        w->showNormal();
+        QTRY_VERIFY(!w->isMaximized());
+        w->setGeometry(20, 20, 1000, 560);
+
+        app::X11Windows x11;
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("button_kinect_studio")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(x11.find(app::kStudioWindowTitle), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->kinect_studio()->starting(), 20000);
+        const auto studio = x11.find(app::kStudioWindowTitle);
+        QVERIFY(studio);
+        QTest::qWait(300);  // the placement after the start
+
+        w->move(140, 110);
+        QTRY_COMPARE(w->frameGeometry().topLeft(), QPoint(140, 110));
+        const auto* devices = w->findChild<QWidget*>(QStringLiteral("panel_devices_control"));
+        const QPoint at = devices->mapTo(w.get(), QPoint(0, 0));
+        const int dx = 140 + at.x() + devices->width() + 10, dy = 110 + at.y() + 25;
+        QVERIFY(dx + x11.geometry(studio)->width <= w->screen()->availableGeometry().right() + 1);
+        QTRY_VERIFY2(near(x11.geometry(studio)->x, dx, 8) && near(x11.geometry(studio)->y, dy, 40),
+                     qPrintable(QStringLiteral("%1,%2 for %3,%4")
+                                    .arg(x11.geometry(studio)->x)
+                                    .arg(x11.geometry(studio)->y)
+                                    .arg(dx)
+                                    .arg(dy)));
+        w->kinect_studio()->close_studio();
         QTRY_COMPARE_WITH_TIMEOUT(x11.find(app::kStudioWindowTitle), std::uint64_t{0}, 10000);
     }
 

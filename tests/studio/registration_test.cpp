@@ -16,7 +16,7 @@ TEST(StudioRegistration, TheBuildsEntryLeadsToTheStudioProgram) {
     unsetenv("XDG_CONFIG_DIRS");
     setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
     const std::string command =
-        platform::read_reg_entry(platform::registry_search_path(bin), app::kKinectStudioCommandKey, "");
+        platform::ReadRegEntry(platform::registry_search_path(bin), app::kKinectStudioCommandKey, "");
     const std::string path = app::path_from_command(command);
     EXPECT_EQ(std::filesystem::path(path), std::filesystem::path(bin) / "posturion-studio") << command;
     EXPECT_TRUE(std::filesystem::exists(path));

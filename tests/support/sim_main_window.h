@@ -18,6 +18,15 @@
 
 namespace test_support {
 
+// The named child of w; the test ends when there is none.
+template <class W>
+W* child(const QObject& w, const char* name) {
+    W* found = w.findChild<W*>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
 // The configuration goes into dir as "sensors.sim".
 inline std::unique_ptr<TPrincipal> start_main_window(const QString& dir, const QString& runtime_path,
                                                      const QByteArray& config) {

@@ -13,6 +13,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -65,6 +68,17 @@ QByteArray nui_with(const std::vector<std::pair<int, QByteArray>>& lines) {
     for (const auto& [line, text] : lines)
         all[line - 1] = text;
     return all.join("\r\n") + "\r\n";
+}
+
+// Every file under the folders with a digest of its bytes.
+std::map<QString, QByteArray> files_under(const QStringList& folders) {
+    std::map<QString, QByteArray> files;
+    for (const QString& folder : folders)
+        for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            files[path] = QCryptographicHash::hash(file_bytes(path), QCryptographicHash::Sha256);
+        }
+    return files;
 }
 
 }  // namespace
@@ -203,9 +217,9 @@ private Q_SLOTS:
 
     void restore_puts_the_camera_target_back() {
         Rig rig;
-        auto* x = rig.child<QSpinBox>("spin_target_x");
-        auto* y = rig.child<QSpinBox>("spin_target_y");
-        auto* z = rig.child<QSpinBox>("spin_target_z");
+        auto* x = rig.child<QSpinBox>("SpinEdit17");
+        auto* y = rig.child<QSpinBox>("SpinEdit18");
+        auto* z = rig.child<QSpinBox>("SpinEdit20");
         x->setValue(-5);
         y->setValue(1);
         z->setValue(3);
@@ -262,8 +276,9 @@ private Q_SLOTS:
         const auto w = start_principal("[sensor]\nid = SIM-0001\n");
         Tskeleton_tracker* tracker = w->skeleton_tracker();
         auto* seated_mode = w->findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
-        auto* seated_skeleton = tracker->findChild<QCheckBox*>(QStringLiteral("check_seated"));
+        auto* seated_skeleton = tracker->findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
         QVERIFY(seated_mode && seated_skeleton);
+        QCOMPARE(seated_mode->text(), QStringLiteral("Seated mode"));
 
         seated_mode->click();
         QVERIFY(seated_skeleton->isChecked());
@@ -281,8 +296,8 @@ private Q_SLOTS:
         Tskeleton_tracker* tracker = w->skeleton_tracker();
         auto* all_main = w->findChild<QCheckBox*>(QStringLiteral("CheckBox3"));
         auto* event_wait = w->findChild<QSpinBox*>(QStringLiteral("SpinEdit1"));
-        auto* all_tracker = tracker->findChild<QCheckBox*>(QStringLiteral("check_all_skeletons"));
-        auto* mixed = tracker->findChild<QCheckBox*>(QStringLiteral("check_mixed"));
+        auto* all_tracker = tracker->findChild<QCheckBox*>(QStringLiteral("CheckBox4"));
+        auto* mixed = tracker->findChild<QCheckBox*>(QStringLiteral("CheckBox2"));
         QVERIFY(all_main && event_wait && all_tracker && mixed);
 
         event_wait->setValue(500);
@@ -320,13 +335,13 @@ private Q_SLOTS:
 
         const QString mesh = QStringLiteral(MESH_TEST_DATA "/cube_strips.ply");
         const QString edited = dir.filePath(QStringLiteral("b.nui"));
-        rig.click<QCheckBox>("check_centered");
+        rig.click<QCheckBox>("CheckBox5");
         write_file(edited, nui_with({{1, "True"}, {7, "25"}, {19, "45"}, {24, mesh.toUtf8()}}));
         ui::DialogService::queue_file_names({edited});
         rig.click<QPushButton>("button_open_configuration");
-        QVERIFY(rig.child<QCheckBox>("check_centered")->isChecked());
+        QVERIFY(rig.child<QCheckBox>("CheckBox5")->isChecked());
         QVERIFY(rig.tracker->core().options.centered);
-        QCOMPARE(rig.child<QSpinBox>("spin_smoothing")->value(), 10);
+        QCOMPARE(rig.child<QSpinBox>("SpinEdit1")->value(), 10);
         QCOMPARE(rig.tracker->core().parametros_suavizado.fSmoothing, 1.0f);
         const scene::Mesh* environment = rig.tracker->scene().find<scene::Mesh>("environment");
         QCOMPARE(environment->triangle_count(), std::size_t{12});
@@ -347,11 +362,11 @@ private Q_SLOTS:
         ui::DialogService::queue_file_names({edited});
         rig.click<QPushButton>("button_open_configuration");
         QVERIFY(ui::DialogService::history().back().text.endsWith(QStringLiteral("Not a valid ply file !")));
-        QCOMPARE(rig.child<QSpinBox>("spin_smoothing")->value(), 3);
+        QCOMPARE(rig.child<QSpinBox>("SpinEdit1")->value(), 3);
         QCOMPARE(environment->triangle_count(), std::size_t{12});
 
         rig.click<QPushButton>("button_open_default");
-        QCOMPARE(rig.child<QSpinBox>("spin_smoothing")->value(), 10);
+        QCOMPARE(rig.child<QSpinBox>("SpinEdit1")->value(), 10);
 
         // An empty line 24 keeps the mesh shown but forgets its name.
         write_file(edited, nui_with({}));
@@ -417,9 +432,9 @@ private Q_SLOTS:
         QVERIFY(points->visible());
         QCOMPARE(rig.tracker->scene().find<scene::Mesh>("environment")->triangle_count(), std::size_t{0});
         // The barycentre (0.3, 0.3, 0.3) is the origin; Desp X moves it 1 m.
-        rig.child<QSpinBox>("spin_environment_x")->setValue(100);
+        rig.child<QSpinBox>("SpinEdit9")->setValue(100);
         QCOMPARE(points->positions()[0], (geometry::TVector3f{0.7f, -0.3f, -0.3f}));
-        rig.click<QCheckBox>("check_show_environment");
+        rig.click<QCheckBox>("CheckBox7");
         QVERIFY(!points->visible());
     }
 
@@ -466,8 +481,8 @@ private Q_SLOTS:
 
     void mixed_skeletons_run_the_fusion_into_joints_mix() {
         Rig rig;
-        auto* all = rig.child<QCheckBox>("check_all_skeletons");
-        auto* mixed = rig.child<QCheckBox>("check_mixed");
+        auto* all = rig.child<QCheckBox>("CheckBox4");
+        auto* mixed = rig.child<QCheckBox>("CheckBox2");
         if (!all->isChecked())
             all->click();
         QVERIFY(!rig.tracker->fusion_timer()->isActive());
@@ -515,6 +530,75 @@ private Q_SLOTS:
 
         cover->parentWidget()->hide();
         QTRY_VERIFY(viewer->frames_rendered() > covered);
+    }
+
+    void save_as_default_asks_first_and_no_writes_nothing() {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        const QStringList places = {dir.path(), qEnvironmentVariable("XDG_CONFIG_HOME")};
+        const auto before = files_under(places);
+        ui::DialogService::clear_history();
+        ui::DialogService::queue_answers({false});
+        rig.click<QPushButton>("button_save_default");
+        const auto& asked = ui::DialogService::history();
+        QCOMPARE(asked.size(), std::size_t{1});
+        QCOMPARE(asked[0].kind, ui::DialogService::Kind::Question);
+        QCOMPARE(asked[0].text, QStringLiteral("Default configuration will be over written. Do you want to continue?"));
+        QVERIFY(files_under(places) == before);
+    }
+
+    void a_configuration_with_the_environment_off_leaves_its_mesh_hidden() {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        const QString mesh = QStringLiteral(MESH_TEST_DATA "/cube_strips.ply");
+        const QString file = dir.filePath(QStringLiteral("hidden.nui"));
+        write_file(file, nui_with({{6, "0"}, {24, mesh.toUtf8()}}));
+        ui::DialogService::queue_file_names({file});
+        rig.click<QPushButton>("button_open_configuration");
+        const scene::Mesh* environment = rig.tracker->scene().find<scene::Mesh>("environment");
+        QCOMPARE(environment->triangle_count(), std::size_t{12});
+        QVERIFY(!rig.child<QCheckBox>("CheckBox7")->isChecked());
+        QVERIFY(!environment->visible());
+    }
+
+    // The right hand of the fake skeleton sits at (0.11, 0.7, 0) once centred.
+    void while_colocar_is_ticked_the_box_follows_the_hand_on_every_refresh() {
+        Rig rig;
+        auto* indicator = rig.child<QLabel>("indicator_right_hand");
+        const scene::Box* box = rig.tracker->scene().find<scene::Box>("sensor_box");
+        NUI_SKELETON_DATA data = standing(0.0f);
+        rig.click<QCheckBox>("check_colocar");
+        for (const int x_mm : {110, 310, 10, -240}) {
+            data.SkeletonPositions[11].x = float(x_mm) / 1000.0f;
+            rig.sensor.next_frame.SkeletonData[0] = data;
+            rig.tracker->Timer1Timer();
+            QCOMPARE(rig.cell(11, 1), QString::number(x_mm));
+            QCOMPARE(box->position(), (geometry::TVector3f{float(x_mm / 1000.0), 0.7f, 0.0f}));
+            QVERIFY(!indicator->isVisible());
+        }
+    }
+
+    void with_show_values_cleared_the_sensor_test_stops_and_the_indicator_stays() {
+        Rig rig;
+        auto* indicator = rig.child<QLabel>("indicator_right_hand");
+        NUI_SKELETON_DATA data = standing(0.0f);
+        rig.sensor.next_frame.SkeletonData[0] = data;
+        rig.click<QCheckBox>("check_colocar");
+        rig.tracker->Timer1Timer();
+        rig.click<QCheckBox>("check_colocar");  // armed around the hand
+        for (const bool inside : {true, false}) {
+            rig.child<QCheckBox>("check_show_values")->setChecked(true);
+            data.SkeletonPositions[11].x = inside ? 0.11f : 0.5f;
+            rig.sensor.next_frame.SkeletonData[0] = data;
+            rig.tracker->Timer1Timer();
+            QCOMPARE(indicator->isVisible(), inside);
+
+            rig.click<QCheckBox>("check_show_values");
+            data.SkeletonPositions[11].x = inside ? 0.5f : 0.11f;
+            rig.sensor.next_frame.SkeletonData[0] = data;
+            rig.tracker->Timer1Timer();
+            QCOMPARE(indicator->isVisible(), inside);
+        }
     }
 };
 

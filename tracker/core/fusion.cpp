@@ -21,14 +21,14 @@ bool fusion_tick(const sensors::SensorTable& table, const std::array<const Joint
     return rotar_skeletons(*joints[0], *joints[1], out);
 }
 
-bool rotar_skeletons(const JointSet& base, const JointSet& turned, FusionOutput out) {
+bool rotar_skeletons(const JointSet& joints_base, const JointSet& joints_girar, FusionOutput out) {
     constexpr int kShoulderCenter = 2, kLeftShoulder = 4, kRightShoulder = 8;
-    if (!joint_tracked(base, kShoulderCenter) || !joint_tracked(turned, kShoulderCenter))
+    if (!joint_tracked(joints_base, kShoulderCenter) || !joint_tracked(joints_girar, kShoulderCenter))
         return false;
-    if (joint_tracked(base, kLeftShoulder) && joint_tracked(turned, kLeftShoulder))
-        return mezcla_skeletons(base, turned, kLeftShoulder, out);
-    if (joint_tracked(base, kRightShoulder) && joint_tracked(turned, kRightShoulder))
-        return mezcla_skeletons(base, turned, kRightShoulder, out);
+    if (joint_tracked(joints_base, kLeftShoulder) && joint_tracked(joints_girar, kLeftShoulder))
+        return mezcla_skeletons(joints_base, joints_girar, kLeftShoulder, out);
+    if (joint_tracked(joints_base, kRightShoulder) && joint_tracked(joints_girar, kRightShoulder))
+        return mezcla_skeletons(joints_base, joints_girar, kRightShoulder, out);
     return false;
 }
 
@@ -40,20 +40,20 @@ std::optional<double> turn_angle(TVector3f u, TVector3f w) {
     return std::atan2(cross, dot);
 }
 
-bool mezcla_skeletons(const JointSet& base, const JointSet& turned, int reference, FusionOutput out) {
+bool mezcla_skeletons(const JointSet& joints_base, const JointSet& joints_girar, int reference, FusionOutput out) {
     const std::size_t r = static_cast<std::size_t>(reference);
-    const auto angle = turn_angle(base.positions[r], turned.positions[r]);
+    const auto angle = turn_angle(joints_base.positions[r], joints_girar.positions[r]);
     if (!angle)
         return false;  // no direction to turn by: joints_mix keeps its last merge
-    out.auxiliar1.positions = turned.positions;
-    out.auxiliar2.positions = base.positions;
+    out.auxiliar1.positions = joints_girar.positions;
+    out.auxiliar2.positions = joints_base.positions;
     const double c = std::cos(*angle), s = std::sin(*angle);
     for (TVector3f& p : out.auxiliar1.positions)
         p = {float(p.x * c + p.z * s), p.y, float(-p.x * s + p.z * c)};
     out.joints_mix.positions = out.auxiliar1.positions;
     for (int j = 0; j < kJointCount; ++j)
-        if (joint_tracked(base, j) || !joint_tracked(turned, j))
-            out.joints_mix.positions[static_cast<std::size_t>(j)] = base.positions[static_cast<std::size_t>(j)];
+        if (joint_tracked(joints_base, j) || !joint_tracked(joints_girar, j))
+            out.joints_mix.positions[static_cast<std::size_t>(j)] = joints_base.positions[static_cast<std::size_t>(j)];
     return true;
 }
 

@@ -30,8 +30,8 @@ bool fusion_tick(const sensors::SensorTable& table, const std::array<const Joint
 
 // Chooses the reference joint (left shoulder, else right shoulder; the
 // shoulder centre must be tracked in both) and merges.
-bool rotar_skeletons(const JointSet& base, const JointSet& turned, FusionOutput out);
-bool mezcla_skeletons(const JointSet& base, const JointSet& turned, int reference, FusionOutput out);
+bool rotar_skeletons(const JointSet& joints_base, const JointSet& joints_girar, FusionOutput out);
+bool mezcla_skeletons(const JointSet& joints_base, const JointSet& joints_girar, int reference, FusionOutput out);
 
 // The signed angle about the vertical, in radians, that turns w's horizontal
 // direction onto u's under x' = x cos + z sin, z' = -x sin + z cos; none when

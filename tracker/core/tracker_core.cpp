@@ -52,21 +52,26 @@ long metres_to_mm(float metres) {
 
 namespace {
 
+// The bone from parent to child with its direction kept and the given length.
+TVector3f vector_hueso(const JointSet& set, int parent, int child, double length) {
+    const TVector3f v =
+        set.positions[static_cast<std::size_t>(child)] - set.positions[static_cast<std::size_t>(parent)];
+    const double len = geometry::length(v);
+    return len > 0 ? geometry::scale(v, length / len) : TVector3f{};
+}
+
+// The child hung from its parent by the bone vector.
+void coloca_joint(JointSet& set, TVector3f vector, int child, int parent) {
+    set.positions[static_cast<std::size_t>(child)] = set.positions[static_cast<std::size_t>(parent)] + vector;
+}
+
 template <std::size_t N>
 void rebuild(JointSet& set, const std::array<Bone, N>& bones, double height) {
     std::array<TVector3f, N> vectors{};
-    for (std::size_t b = 0; b < N; ++b) {
-        const Bone& bone = bones[b];
-        const TVector3f v =
-            set.positions[static_cast<std::size_t>(bone.child)] - set.positions[static_cast<std::size_t>(bone.parent)];
-        const double len = geometry::length(v);
-        vectors[b] = len > 0 ? geometry::scale(v, bone.coefficient * height / len) : TVector3f{};
-    }
-    for (std::size_t b = 0; b < N; ++b) {
-        const Bone& bone = bones[b];
-        set.positions[static_cast<std::size_t>(bone.child)] =
-            set.positions[static_cast<std::size_t>(bone.parent)] + vectors[b];
-    }
+    for (std::size_t b = 0; b < N; ++b)
+        vectors[b] = vector_hueso(set, bones[b].parent, bones[b].child, bones[b].coefficient * height);
+    for (std::size_t b = 0; b < N; ++b)
+        coloca_joint(set, vectors[b], bones[b].child, bones[b].parent);
 }
 
 }  // namespace
