@@ -460,6 +460,39 @@ TEST(ReplaySource, DeliversTheRecordedSkeletonsAtTheirTimesAndLoops) {
     EXPECT_NEAR(static_cast<float>(px >> 3) / 1000.0f, d->SkeletonPositions[1].z, 0.2f);
 }
 
+// A recording with the sensor unplugged for a while: the replay holds the last
+// frame only as long as a skeleton stays tracked live, then shows nobody until
+// the frames come back, read whole or from the file alike.
+TEST(ReplaySource, AGapInTheRecordingShowsNobodyOnceTheStaleLimitHasPassed) {
+    Recording rec = recorded_work_cycle(6.0);  // every 100 ms, 0..5900
+    rec.frames.erase(std::remove_if(rec.frames.begin(), rec.frames.end(),
+                                    [](const RecordedFrame& f) { return f.time_ms > 1000 && f.time_ms < 4000; }),
+                     rec.frames.end());
+    const TextFile f(write_recording(rec));
+    platform::FileError error;
+    const std::unique_ptr<ReplaySource> played = ReplaySource::open(f.path, false, {}, error, 7);
+    ASSERT_NE(played, nullptr) << error.text();
+    ReplaySource whole(rec, false);
+    for (ReplaySource* source : {&whole, played.get()}) {
+        for (const auto& [t, shown] :
+             {std::pair{1000, 1000}, std::pair{1499, 1000}, std::pair{1500, 1000}, std::pair{1501, -1},
+              std::pair{3999, -1}, std::pair{4000, 4000}, std::pair{4450, 4400}}) {
+            const auto frame = source->frame_at(1, t);
+            if (shown < 0)
+                EXPECT_FALSE(frame) << t;
+            else {
+                ASSERT_TRUE(frame) << t;
+                EXPECT_EQ(frame->time_ms, shown) << t;
+            }
+        }
+        NUI_SKELETON_FRAME skeleton;
+        SensorFrame out;
+        out.skeleton = &skeleton;
+        source->produce(2500, testing::front_sensor(), out);
+        EXPECT_EQ(testing::first_tracked(skeleton), nullptr);
+    }
+}
+
 // Two sensors interleaved, longer than the replay's read buffer; slots empty
 // now and then and a second slot comes and goes, so tracking ids are handed
 // out again and again.

@@ -340,7 +340,9 @@ bool ReplaySource::shown(int sensor, std::int64_t t_ms, recording::RecordedFrame
     else if (t >= track.period_ms)
         return false;
     std::lock_guard lock(track.mutex);
-    return track.at(t, frame, ids);
+    // In a gap the sensor delivered nothing: once a skeleton would be stale
+    // live, the replay shows nobody rather than the last frame held.
+    return track.at(t, frame, ids) && t - frame.time_ms <= recording::kFrameGapMs;
 }
 
 std::optional<recording::RecordedFrame> ReplaySource::frame_at(int sensor, std::int64_t t_ms) {
