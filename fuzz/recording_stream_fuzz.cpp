@@ -21,8 +21,8 @@ struct InputFile {
     std::string path;
     InputFile() {
         const char* dir = std::getenv("TMPDIR");
-        path = std::string(dir && dir[0] ? dir : "/tmp") + "/fuzz_recording_stream." + std::to_string(::getpid()) +
-               ".csv";
+        path =
+            std::string(dir && dir[0] ? dir : "/tmp") + "/fuzz_recording_stream." + std::to_string(::getpid()) + ".csv";
     }
     ~InputFile() { std::remove(path.c_str()); }
 } input;
