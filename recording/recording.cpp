@@ -105,6 +105,23 @@ bool quick_row(std::string_view line, RowValues& row) {
     return true;
 }
 
+// The next line of rest without its line end, and rest moves past it; false
+// when the line is longer than any row can be. Both readers cut lines here.
+bool next_line(std::string_view& rest, std::string_view& line) {
+    const std::size_t eol = rest.find('\n');
+    line = rest.substr(0, eol);
+    if (line.size() > kMaxLineBytes)
+        return false;
+    rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return true;
+}
+
+platform::FileError line_too_long(const std::string& file, int line) {
+    return {file, line, 0, "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes: not a recording"};
+}
+
 // Reads a recording line by line and hands each frame on once it is complete:
 // a frame of a sensor completes when that sensor's next frame begins, or at
 // the end. It keeps one open frame per sensor, so memory stays flat.
@@ -414,11 +431,14 @@ platform::Parsed<Recording> parse_recording(std::string_view text, const std::st
             recording.frames.resize(ordinal + 1);
         recording.frames[ordinal] = std::move(frame);
     });
-    platform::LineReader lines(text);
-    std::string_view line;
-    while (lines.next(line))
+    // The lines as stream_recording cuts them, so the two accept the same files.
+    std::string_view rest = text, line;
+    while (!rest.empty()) {
+        if (!next_line(rest, line))
+            return platform::Parsed<Recording>::fail(line_too_long(file_name, reader.line_number() + 1));
         if (!reader.line(line))
             return platform::Parsed<Recording>::fail(reader.error());
+    }
     if (!reader.finish())
         return platform::Parsed<Recording>::fail(reader.error());
     return platform::Parsed<Recording>::ok(std::move(recording));
@@ -536,10 +556,8 @@ public:
     ChunkFeeder(Reader& reader, std::function<bool(std::uintmax_t)> chunk_read, int parsers)
         : reader_(reader), chunk_read_(std::move(chunk_read)) {
         assert(parsers >= 1);
-        for (Chunk& c : chunks_) {
-            c.data.resize(kMaxLineBytes + kStreamChunk);
+        for (Chunk& c : chunks_)
             free_.push_back(&c);
-        }
         for (int i = 0; i < parsers; ++i)
             parsers_.emplace_back([this] { parse_chunks(); });
     }
@@ -562,6 +580,9 @@ public:
         if (stopped_ || (free_.empty() && !feed_oldest()))
             return false;
         Chunk* c = free_.front();
+        // Taken when first needed: a short file uses one chunk of the six.
+        if (c->data.empty())
+            c->data.resize(kMaxLineBytes + kStreamChunk);
         std::memcpy(c->data.data(), carry.data(), carry.size());
         in.read(c->data.data() + carry.size(), static_cast<std::streamsize>(kStreamChunk));
         const auto got = static_cast<std::size_t>(in.gcount());
@@ -599,9 +620,7 @@ public:
         if (refused_)
             return platform::Status::fail(reader_.error());
         if (too_long_)
-            return platform::Status::fail(platform::FileError{
-                path, reader_.line_number() + 1, 0,
-                "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes: not a recording"});
+            return platform::Status::fail(line_too_long(path, reader_.line_number() + 1));
         return platform::Status::ok();
     }
     void too_long() { too_long_ = true; }
@@ -622,19 +641,6 @@ private:
         std::size_t row_count = 0;
         bool parsed = false;
     };
-
-    // The next line of rest (whole lines) without its line end, and rest moves
-    // past it; false when the line is longer than any row can be.
-    static bool next_line(std::string_view& rest, std::string_view& line) {
-        const std::size_t eol = rest.find('\n');
-        line = rest.substr(0, eol);
-        if (line.size() > kMaxLineBytes)
-            return false;
-        rest.remove_prefix(std::min(eol + 1, rest.size()));
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        return true;
-    }
 
     static void parse(Chunk& c) {
         c.row_count = 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -209,6 +210,27 @@ int connect_to(const std::string& path, std::string& error) {
         return -1;
     }
     return fd;
+}
+
+bool private_folder(const std::string& path, uid_t owner, std::string& error) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        error = system_error(folder);
+        return false;
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (!S_ISDIR(st.st_mode))
+        error = folder + ": not a folder";
+    else if (st.st_uid != owner)
+        error = folder + ": the folder belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        error = folder + ": other users may write in the folder (mode " + mode + ")";
+    else
+        return true;
+    return false;
 }
 
 std::optional<uid_t> peer_uid(int fd) {

@@ -19,6 +19,9 @@ inline constexpr std::size_t kMaxMessageBytes = 2048;
 // The rows of one recording sent for playing.
 inline constexpr std::size_t kMaxUploadBytes = 256u << 20;
 inline constexpr const char* kSocketFileName = "posturion-runtime.sock";
+// A studio says hello within this long of connecting, and the runtime answers
+// within this long; either end gives up on the other after it.
+inline constexpr int kHandshakeMs = 2000;
 
 // $XDG_RUNTIME_DIR/posturion-runtime.sock, or "" when XDG_RUNTIME_DIR is unset
 // or not an absolute path.
@@ -81,6 +84,10 @@ private:
 // on is left alone.
 int listen_private(const std::string& path, std::string& error);
 int connect_to(const std::string& path, std::string& error);
+// The folder of the socket at path is owner's and no other user may write in
+// it, so no one else can have put a socket there; false with error set when
+// it is not.
+bool private_folder(const std::string& path, uid_t owner, std::string& error);
 // The user id of the process at the other end.
 std::optional<uid_t> peer_uid(int fd);
 // Writes all of data; false when the peer is gone.

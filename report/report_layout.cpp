@@ -230,7 +230,9 @@ platform::Parsed<Document> layout(const Project& project, const Report& report, 
     }
     const std::size_t rest = rows > first_capacity ? rows - first_capacity : 0;
     const std::size_t band_pages = band_page + 1 + (rest + capacity - 1) / capacity;
-    const auto lines_per_page = static_cast<std::size_t>(std::floor((footer_top - body_top) / kSectionLine + 1e-9));
+    // The project's check allows the header and footer to touch within a rounding error.
+    const auto lines_per_page =
+        static_cast<std::size_t>(std::max(0.0, std::floor((footer_top - body_top) / kSectionLine + 1e-9)));
     std::size_t page_count = band_pages;
     if (!ctx.sections.empty() && lines_per_page < 3)
         return platform::Parsed<Document>::fail(

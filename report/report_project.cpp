@@ -718,6 +718,11 @@ Parser::Fail Parser::validate_page(const Page& page) {
         error_line_ = page.source_line;
         return LineError{0, "the margins leave no room on page " + platform::quoted(page.name)};
     }
+    if (page.header.height + page.footer.height > content + 1e-9) {
+        error_line_ = page.source_line;
+        return LineError{0, "the header and footer of page " + platform::quoted(page.name) +
+                                " are taller than the page has room"};
+    }
     for (const Region& r : page.charts)
         if (page.header.height + page.footer.height + r.height > content + 1e-9) {
             error_line_ = page.source_line;

@@ -54,12 +54,12 @@ build_fuzzers() {
 # corpus, FUZZ_SECONDS each (default: 300 s shared out, at most 30 s a target),
 # as many at once as there are cores, so the wall time shrinks with the machine.
 run_one_fuzzer() {
-  local dir=$1 name=$2 corpus=$3 seconds=$4 work
+  local dir=$1 name=$2 corpus=$3 seconds=$4 max_len=${5:-} work
   work=$(mktemp -d)
   [ -d "$ROOT/fuzz/corpus/$corpus" ] && cp -r "$ROOT/fuzz/corpus/$corpus/." "$work/"
   echo "fuzz: $name for ${seconds}s on fuzz/corpus/$corpus"
   if ! "$dir/bin/$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$dir/$name-" "$work" >"$dir/$name.log" 2>&1; then
+       ${max_len:+-max_len="$max_len"} -artifact_prefix="$dir/$name-" "$work" >"$dir/$name.log" 2>&1; then
     echo "fuzz: $name FAILED; see $dir/$name.log and $dir/$name-* for the input"
     tail -n 30 "$dir/$name.log"
     rm -rf "$work"
@@ -69,16 +69,16 @@ run_one_fuzzer() {
 }
 
 run_fuzzers() {
-  local dir=$1 name corpus count seconds failed=0 running=0 parallel
+  local dir=$1 name corpus max_len count seconds failed=0 running=0 parallel
   count=$(wc -l <"$dir/fuzz_targets.txt")
   seconds=${FUZZ_SECONDS:-$(( count > 0 ? (300 / count < 30 ? 300 / count : 30) : 30 ))}
   parallel=$(jobs)
-  while read -r name corpus; do
+  while read -r name corpus max_len; do
     if [ "$running" -ge "$parallel" ]; then
       wait -n || failed=1
       running=$((running - 1))
     fi
-    run_one_fuzzer "$dir" "$name" "$corpus" "$seconds" &
+    run_one_fuzzer "$dir" "$name" "$corpus" "$seconds" "$max_len" &
     running=$((running + 1))
   done <"$dir/fuzz_targets.txt"
   while [ "$running" -gt 0 ]; do

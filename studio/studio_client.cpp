@@ -6,13 +6,8 @@
 #include <QSocketNotifier>
 
 namespace studio {
-namespace {
 
-constexpr int kGreetingTimeoutMs = 2000;
-
-}  // namespace
-
-StudioClient::StudioClient(QObject* parent) : QObject(parent) {}
+StudioClient::StudioClient(QObject* parent, uid_t listener_uid) : QObject(parent), listener_uid_(listener_uid) {}
 
 StudioClient::~StudioClient() {
     notifier_.reset();
@@ -23,23 +18,55 @@ StudioClient::~StudioClient() {
 bool StudioClient::connect_to(const std::string& path, QString& error) {
     if (connected())
         return true;
+    const bool opened = open_link(path, error);
+    last_error_ = opened ? QString() : error;
+    return opened;
+}
+
+bool StudioClient::open_link(const std::string& path, QString& error) {
+    if (path.empty()) {
+        error = QStringLiteral("XDG_RUNTIME_DIR is not set, so there is no application to connect to.");
+        return false;
+    }
     std::string why;
+    // In a folder others may write in, anyone could have put the socket.
+    if (!studio_link::private_folder(path, ::geteuid(), why)) {
+        error = QStringLiteral("The studio does not connect through %1: %2. The socket must be in a folder only you "
+                               "can change (XDG_RUNTIME_DIR).")
+                    .arg(QString::fromStdString(path), QString::fromStdString(why));
+        return false;
+    }
     const int fd = studio_link::connect_to(path, why);
     if (fd < 0) {
         error = QStringLiteral("No application is listening at %1. Start Posturion NUI, then connect again.")
                     .arg(QString::fromStdString(path));
         return false;
     }
-    // The greeting is answered at once by a runtime that listens.
+    // Nothing is sent before the listener is known to be the user's own.
+    const auto uid = studio_link::peer_uid(fd);
+    if (!uid || *uid != listener_uid_) {
+        ::close(fd);
+        error = uid ? QStringLiteral("The program listening at %1 runs as another user (uid %2): the studio does not "
+                                     "connect to it.")
+                          .arg(QString::fromStdString(path))
+                          .arg(*uid)
+                    : QStringLiteral("The studio cannot tell which user listens at %1, so it does not connect.")
+                          .arg(QString::fromStdString(path));
+        return false;
+    }
+    // The greeting is answered at once by a runtime that listens. A runtime
+    // that refuses the studio may have said why and closed before the greeting
+    // went out: what it said is read all the same.
     studio_link::LineReader reader;
     std::string line;
-    bool answered = studio_link::write_all(
+    studio_link::write_all(
         fd, studio_link::format_message({studio_link::Kind::Hello, {}, false, studio_link::kProtocolVersion}));
+    bool answered = true;
     while (answered && !reader.next(line)) {
         pollfd p{fd, POLLIN, 0};
         char buffer[512];
         ssize_t n = 0;
-        answered = ::poll(&p, 1, kGreetingTimeoutMs) > 0 && (n = ::read(fd, buffer, sizeof(buffer))) > 0;
+        answered = ::poll(&p, 1, studio_link::kHandshakeMs) > 0 && (n = ::read(fd, buffer, sizeof(buffer))) > 0;
         if (answered)
             reader.feed(buffer, static_cast<std::size_t>(n));
         answered = answered && !reader.failed();
@@ -164,6 +191,7 @@ void StudioClient::handle(const std::string& line) {
 }
 
 void StudioClient::drop(const QString& why) {
+    last_error_ = why;
     notifier_.reset();
     if (fd_ >= 0)
         ::close(fd_);

@@ -3,6 +3,8 @@
 // Replies arrive on the user-interface thread through a socket notifier.
 #pragma once
 
+#include <unistd.h>
+
 #include <QObject>
 #include <QString>
 
@@ -20,13 +22,18 @@ namespace studio {
 class StudioClient : public QObject {
     Q_OBJECT
 public:
-    explicit StudioClient(QObject* parent = nullptr);
+    // listener_uid: the user whose runtime the studio talks to; ours but in tests.
+    explicit StudioClient(QObject* parent = nullptr, uid_t listener_uid = ::geteuid());
     ~StudioClient() override;
 
     // Connects to the socket at path and greets the runtime; false with the
-    // reason in error when nobody listens there.
+    // reason in error when nobody listens there, when the socket's folder is
+    // not the user's own, or when another user's program listens there (it
+    // would take whatever the studio records and plays).
     bool connect_to(const std::string& path, QString& error);
     bool connected() const { return fd_ >= 0; }
+    // Why the last connection failed or ended; empty after a connection.
+    const QString& last_error() const { return last_error_; }
     int sensors() const { return sensors_; }
 
     void record();
@@ -50,13 +57,16 @@ Q_SIGNALS:
     void disconnected();
 
 private:
+    bool open_link(const std::string& path, QString& error);
     void read_ready();
     void handle(const std::string& line);
     void drop(const QString& why);
     bool send(const std::string& text);
 
+    const uid_t listener_uid_;
     int fd_ = -1;
     int sensors_ = 0;
+    QString last_error_;
     std::unique_ptr<QSocketNotifier> notifier_;
     studio_link::LineReader reader_;
     bool recording_ = false;

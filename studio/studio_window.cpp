@@ -74,9 +74,7 @@ void ConnectDialog::connect_now() {
         return;
     }
     QString error;
-    if (path_.empty())
-        error = QStringLiteral("XDG_RUNTIME_DIR is not set, so there is no application to connect to.");
-    else if (client_.connect_to(path_, error)) {
+    if (client_.connect_to(path_, error)) {
         accept();
         return;
     }
@@ -161,8 +159,12 @@ void StudioWindow::start() {
 
 void StudioWindow::on_connected_changed() {
     const bool on = client_.connected();
-    link_->setText(on ? QStringLiteral("Connected to Posturion NUI (%1 sensors)").arg(client_.sensors())
-                      : QStringLiteral("Not connected: no application is listening."));
+    // Not connected says why only when a connection failed or ended: before
+    // the first try, or after "Not now", an application may well be listening.
+    const QString why = client_.last_error();
+    link_->setText(on              ? QStringLiteral("Connected to Posturion NUI (%1 sensors)").arg(client_.sensors())
+                   : why.isEmpty() ? QStringLiteral("Not connected.")
+                                   : QStringLiteral("Not connected. %1").arg(why));
     connect_->setVisible(!on);
     const bool busy = client_.recording() || playing_;
     record_->setEnabled(on && !busy);

@@ -5,9 +5,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 
+#include "platform/clock.h"
 #include "recording/studio_link.h"
 
 namespace nuirt {
@@ -125,29 +127,20 @@ void StudioServer::serve(int fd) {
     Session session;
     session.fd = fd;
     studio_link::LineReader reader;
+    // A connection that does not greet in time would hold the link for ever.
+    auto now = [] { return platform::Clock::instance().monotonic_ms(); };
+    const std::int64_t greet_by = now() + studio_link::kHandshakeMs;
     bool open = true;
     while (open && !stop_) {
-        pollfd fds[3] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
-        if (::poll(fds, 3, -1) < 0) {
+        const std::int64_t left = session.greeted ? -1 : std::max<std::int64_t>(0, greet_by - now());
+        pollfd fds[3] = {{fd, POLLIN | POLLRDHUP, 0}, {wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+        if (::poll(fds, 3, static_cast<int>(left)) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (fds[2].revents & POLLIN) {
-            // One studio at a time: a second one hears why and is let go.
-            if (const int other = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC); other >= 0) {
-                const auto uid = studio_link::peer_uid(other);
-                if (uid && *uid == allowed_uid_)
-                    studio_link::write_all(other, error_message("another studio is connected"));
-                ::close(other);
-            }
-        }
-        if (fds[1].revents & POLLIN) {
-            char drain[256];
-            while (::read(wake_[0], drain, sizeof(drain)) > 0) {}
-            open = flush_rows(session);
-        }
-        if (open && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        // What the studio sent comes first: a hello that arrived in time counts.
+        if (fds[0].revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) {
             char buffer[16384];
             const ssize_t n = ::read(fd, buffer, sizeof(buffer));
             if (n <= 0)
@@ -160,6 +153,26 @@ void StudioServer::serve(int fd) {
                 reply(session, error_message(reader.error()));
                 open = false;
             }
+        }
+        if (open && !session.greeted && now() >= greet_by) {
+            reply(session, error_message("no hello within " + std::to_string(studio_link::kHandshakeMs) + " ms"));
+            break;
+        }
+        // A studio that has closed frees the link for one that connects right after it.
+        const bool closing = fds[0].revents & (POLLRDHUP | POLLHUP | POLLERR);
+        if (open && (fds[2].revents & POLLIN) && !closing) {
+            // One studio at a time: a second one hears why and is let go.
+            if (const int other = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC); other >= 0) {
+                const auto uid = studio_link::peer_uid(other);
+                if (uid && *uid == allowed_uid_)
+                    studio_link::write_all(other, error_message("another studio is connected"));
+                ::close(other);
+            }
+        }
+        if (open && (fds[1].revents & POLLIN)) {
+            char drain[256];
+            while (::read(wake_[0], drain, sizeof(drain)) > 0) {}
+            open = flush_rows(session);
         }
     }
     finish(session);

@@ -194,7 +194,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"PositionJustPast", file({replace_field(row("1,0,0,2,0"), 83, "-1000.0001")}), 3, 83,
                      "out of range"},
         BadRecording{"PositionSpace", file({replace_field(row("1,0,0,2,0"), 7, "0.5 ")}), 3, 7, "decimal number"},
-        BadRecording{"TrailingComma", file({row("1,0,0,2,0") + ","}), 3, 86, "85 columns"}),
+        BadRecording{"TrailingComma", file({row("1,0,0,2,0") + ","}), 3, 86, "85 columns"},
+        BadRecording{"TwoByteOrderMarks", "\xEF\xBB\xBF\xEF\xBB\xBF" + file({row("1,0,0,2,0")}), 1, 0, "first line"},
+        BadRecording{"LineTooLong", file({std::string(kMaxLineBytes + 1, '#')}), 3, 0, "longer than"}),
     [](const ::testing::TestParamInfo<BadRecording>& param) { return param.param.name; });
 
 // Rows read in one pass give what reading them field by field gives: the same
@@ -387,6 +389,17 @@ TEST(RecordingStream, AMissingFileOrAFolderIsRefusedWithItsName) {
         ASSERT_FALSE(st) << path;
         EXPECT_NE(st.error().text().find(path), std::string::npos) << st.error().text();
     }
+}
+
+TEST(Recording, OneByteOrderMarkIsSkippedByBothReaders) {
+    const std::string text = "\xEF\xBB\xBF" + file({row("1,0,0,2,0")});
+    const auto whole = parse_recording(text);
+    ASSERT_TRUE(whole) << whole.error.text();
+    const TextFile f(text);
+    std::vector<RecordedFrame> streamed;
+    const platform::Status st = stream_recording(f.path, [&](const RecordedFrame& fr) { streamed.push_back(fr); });
+    ASSERT_TRUE(st) << st.error().text();
+    EXPECT_EQ(streamed, whole.value->frames);
 }
 
 TEST(Recording, CommentsAndWindowsLineEndsAreAccepted) {

@@ -216,6 +216,19 @@ TEST(ReportLayout, SectionsFollowTheBandOnPagesOfTheirOwnAndCountInThePageTotal)
     EXPECT_DOUBLE_EQ(v1->x, page->margins.left + 1.0);
 }
 
+// The project's check lets a header and footer overlap by a rounding error;
+// the page then has no line for a section, not a count wrapped round.
+TEST(ReportLayout, AHeaderAndFooterOverlappingByARoundingErrorLeaveNoRoomForASection) {
+    auto p = report::parse_project(
+        "posturion-report 1\nreport R\npage R.P\nsize 1 1\nheader height=0.5\nfooter height=0.5000000005\n", "x.rav");
+    ASSERT_TRUE(p) << p.error.text();
+    report::LayoutContext ctx;
+    ctx.sections = {report::Section{"Short", {0.0}, {{{"only"}}}}};
+    auto doc = report::layout(*p.value, *p.value->find_report("R"), *p.value->find_page("R.P"), nullptr, ctx);
+    ASSERT_FALSE(doc);
+    EXPECT_NE(doc.error.message.find("has no room for a section"), std::string::npos) << doc.error.text();
+}
+
 // Observation numbers of five or more digits are longer than the nominal
 // 4-character field; the shipped layout prints them whole.
 TEST(ShippedOwasLayout, PrintsObservationNumbersOfFiveOrMoreDigitsWhole) {

@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "a chart must have a width and a height"},
         ErrorCase{"chart in an unknown font", kPage + "charts\nchart C 0 0 1 1 font=nope\n", 5, 0,
                   "unknown font 'nope'"},
+        ErrorCase{"header and footer taller than the page", kPage + "size 2 2\nheader height=1\nfooter height=1.5\n", 3,
+                  0, "header and footer of page 'R.P' are taller than the page has room"},
         ErrorCase{"charts region taller than the page", kPage + "size 2 2\ncharts height=3\n", 3, 0,
                   "taller than the page has room"},
         ErrorCase{"duplicate chart", kPage + "charts\nchart C 0 0 1 1\ncharts\nchart C 0 0 1 1\n", 7, 0,

@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "nui/runtime_binding.h"
+#include "platform/clock.h"
 #include "platform/event.h"
 #include "recording/recording.h"
 #include "recording/studio_link.h"
@@ -93,10 +97,56 @@ TEST(StudioLinkMessages, ReaderJoinsPiecesAndFailsOnLongOrBinaryLines) {
     }
 }
 
-// A runtime stand-in that remembers what the studio asked of it.
+// A socket is trusted only in a folder of the user's that no one else may
+// write in; otherwise another user could have put their own socket there.
+TEST(StudioLinkFolder, OnlyAFolderOfTheUsersThatNoOneElseMayWriteInIsPrivate) {
+    const test_support::TempDir dir("posturion-link");
+    const std::string socket = dir / "runtime.sock";
+    const struct {
+        mode_t mode;
+        uid_t owner;
+        const char* refusal;  // nullptr: private
+    } cases[] = {
+        {0700, ::geteuid(), nullptr},
+        {0755, ::geteuid(), nullptr},
+        {0770, ::geteuid(), "other users may write in the folder (mode 0770)"},
+        {0702, ::geteuid(), "other users may write in the folder (mode 0702)"},
+        {01777, ::geteuid(), "other users may write in the folder (mode 1777)"},
+        {0700, ::geteuid() + 1, "the folder belongs to another user"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.mode), 0);
+        std::string error;
+        EXPECT_EQ(studio_link::private_folder(socket, c.owner, error), c.refusal == nullptr) << c.mode;
+        if (c.refusal) {
+            EXPECT_NE(error.find(dir.path().string() + ": " + c.refusal), std::string::npos) << error;
+        }
+    }
+    std::string error;
+    EXPECT_FALSE(studio_link::private_folder(dir / "gone/runtime.sock", ::geteuid(), error));
+    EXPECT_NE(error.find("gone"), std::string::npos) << error;
+}
+
+// A runtime stand-in that remembers what the studio asked of it. While held,
+// its answer to hello waits, so a test can line up what the server sees next.
 class FakeTarget final : public nuirt::StudioTarget {
 public:
-    int sensor_count() override { return 2; }
+    int sensor_count() override {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [&] { return !held_; });
+        return 2;
+    }
+    void hold() {
+        const std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
     void set_recording(bool on) override { recording = on; }
     void play(recording::Recording r, bool l) override {
         played = std::move(r);
@@ -108,6 +158,19 @@ public:
 
     std::atomic<bool> recording{false}, playing{false}, paused{false}, loop{false};
     recording::Recording played;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+};
+
+// A clock the test moves, read by the server's thread.
+class TestClock final : public platform::Clock {
+public:
+    std::int64_t monotonic_ms() const override { return ms; }
+    double now_datetime() const override { return 46000.0; }
+    std::atomic<std::int64_t> ms{0};
 };
 
 // A blocking client: sends lines, reads replies line by line.
@@ -136,6 +199,8 @@ public:
         send(text);
         return line();
     }
+    // Sends nothing more; the runtime reads the end of the stream.
+    void finish_sending() { ::shutdown(fd_, SHUT_WR); }
 
 private:
     int fd_ = -1;
@@ -216,6 +281,43 @@ TEST_F(ServedLink, MalformedMessagesAreRefusedAndTheLinkGoesOn) {
     // The server still serves the next studio.
     Client again(path);
     EXPECT_EQ(again.ask("hello 1\n"), "ok 1 sensors 2");
+}
+
+// The runtime sees the first studio's end and the next one's connection at
+// once: the next one is served, not told that another studio is connected.
+TEST_F(ServedLink, AStudioThatConnectsRightAfterOneClosedIsServed) {
+    target.hold();
+    Client first(path);
+    first.send("hello 1\n");
+    first.finish_sending();
+    Client next(path);
+    next.send("hello 1\n");
+    target.release();
+    EXPECT_EQ(first.line(), "ok 1 sensors 2");
+    EXPECT_EQ(next.line(), "ok 1 sensors 2");
+}
+
+// A connection that says nothing holds the link until the handshake's time is
+// up, then it is dropped; a studio that said hello may stay idle.
+TEST_F(ServedLink, AConnectionThatDoesNotSayHelloInTimeIsDropped) {
+    const auto clock = std::make_shared<TestClock>();
+    platform::Clock::set_instance(clock);
+    struct Restore {
+        ~Restore() { platform::Clock::set_instance(nullptr); }
+    } restore;
+    auto refused = [&] { return Client(path).line() == "error another studio is connected"; };
+    Client silent(path);
+    EXPECT_TRUE(refused()) << "the silent connection is served";
+    clock->ms = studio_link::kHandshakeMs - 1;
+    EXPECT_TRUE(refused()) << "and still holds the link";
+    clock->ms = studio_link::kHandshakeMs;
+    Client next(path);
+    ASSERT_EQ(next.ask("hello 1\n"), "ok 1 sensors 2");
+    EXPECT_EQ(silent.line(), "error no hello within 2000 ms");
+    EXPECT_EQ(silent.line(), "<closed>");
+    clock->ms = 100 * studio_link::kHandshakeMs;
+    EXPECT_TRUE(refused()) << "a studio that greeted keeps the link";
+    EXPECT_EQ(next.ask("status\n"), "ok idle");
 }
 
 TEST_F(ServedLink, PlaysUntilStoppedOrTheStudioGoesAway) {

@@ -2,6 +2,8 @@
 // simulated runtime's studio link: connecting from the start dialog, recording
 // with its counters, playing and stopping, and no application to connect to.
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -74,6 +76,63 @@ private Q_SLOTS:
                     ->text()
                     .startsWith(QStringLiteral("No application is listening at ")));
         QVERIFY(!child<QPushButton>(&window, "record_button")->isEnabled());
+        QTest::mouseClick(child<QPushButton>(window.connect_dialog(), "not_now_button"), Qt::LeftButton);
+        QTRY_VERIFY(!window.connect_dialog()->isVisible());
+        QVERIFY(child<QLabel>(&window, "link_status")
+                    ->text()
+                    .startsWith(QStringLiteral("Not connected. No application is listening at ")));
+    }
+
+    // The status line tells why the studio is not connected only when a
+    // connection failed: before the first try the application may be listening.
+    void the_status_line_says_why_only_when_a_connection_failed() {
+        studio::StudioWindow window(socket_);
+        window.start();
+        QTRY_VERIFY(window.connect_dialog()->isVisible());
+        auto* status = child<QLabel>(&window, "link_status");
+        QCOMPARE(status->text(), QStringLiteral("Not connected."));
+        QTest::mouseClick(child<QPushButton>(window.connect_dialog(), "not_now_button"), Qt::LeftButton);
+        QTRY_VERIFY(!window.connect_dialog()->isVisible());
+        QCOMPARE(status->text(), QStringLiteral("Not connected."));
+
+        // Refused while another studio holds the link, the reason is the runtime's.
+        studio::StudioClient other;
+        QString error;
+        QVERIFY2(other.connect_to(socket_, error), qPrintable(error));
+        QTest::mouseClick(child<QPushButton>(&window, "connect_again_button"), Qt::LeftButton);
+        QTRY_VERIFY(window.connect_dialog()->isVisible());
+        QTest::keyClick(window.connect_dialog(), Qt::Key_Return);
+        const QString refused = QStringLiteral("The application refused the studio: another studio is connected");
+        QCOMPARE(child<QLabel>(window.connect_dialog(), "connect_message")->text(), refused);
+        QTest::mouseClick(child<QPushButton>(window.connect_dialog(), "not_now_button"), Qt::LeftButton);
+        QTRY_VERIFY(!window.connect_dialog()->isVisible());
+        QCOMPARE(status->text(), QStringLiteral("Not connected. ") + refused);
+    }
+
+    // The studio sends nothing through a socket someone else could have put
+    // there, nor to a program of another user.
+    void refuses_a_shared_folder_and_another_users_listener() {
+        QString error;
+        {
+            QVERIFY(::chmod(dir_.path().c_str(), 0777) == 0);
+            studio::StudioClient client;
+            const bool connected = client.connect_to(socket_, error);
+            QVERIFY(::chmod(dir_.path().c_str(), 0700) == 0);
+            QVERIFY(!connected);
+            QVERIFY2(error.contains(QStringLiteral("other users may write in the folder (mode 0777)")),
+                     qPrintable(error));
+            QVERIFY(error.contains(QStringLiteral("folder only you can change")));
+        }
+        {
+            studio::StudioClient client(nullptr, ::geteuid() + 1);
+            QVERIFY(!client.connect_to(socket_, error));
+            QVERIFY2(error.contains(QStringLiteral("runs as another user (uid %1)").arg(::geteuid())),
+                     qPrintable(error));
+            QVERIFY(!client.connected());
+        }
+        // Neither held the link.
+        studio::StudioClient client;
+        QVERIFY2(client.connect_to(socket_, error), qPrintable(error));
     }
 
     void records_and_plays_through_the_runtime() {
