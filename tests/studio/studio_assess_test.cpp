@@ -24,6 +24,7 @@
 #include "runtimes/sim/sim_control.h"
 #include "studio/studio_client.h"
 #include "tests/assess/assess_test_util.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/sim_main_window.h"
 #include "tracker/core/acquisition.h"
 #include "tracker/skeleton_tracker.h"
@@ -119,6 +120,9 @@ class StudioAssessTest : public QObject {
 
 private:
     test_support::ManualTimeRig rig_;
+    // The application's clock moves with the simulated frames, so a slow
+    // machine never makes a frame look stale between two ticks.
+    test_support::ScopedManualClock clock_;
     assess_test::ScratchDir dir_;
     std::string socket_;
 
@@ -135,6 +139,7 @@ private:
     // each multiple of the observation interval after it, an observation.
     void step(TPrincipal& w, int frame) {
         QCOMPARE(rig_.control().advance(kFrameMs), S_OK);
+        clock_.advance_ms(kFrameMs);
         w.skeleton_tracker()->Timer1Timer();
         if (frame > 0 && frame % (kTickMs / kFrameMs) == 0)
             w.owas()->Timer1Timer();
