@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(OtherPatterns, Format,
                          ::testing::Values(FormatCase{3, 2, 2, true, "3.00"}, FormatCase{2.125, 2, 2, true, "2.12"},
                                            FormatCase{0.5, 0, 2, false, ".5"}, FormatCase{0, 0, 2, false, ""},
                                            FormatCase{3.25, 0, 2, false, "3.25"}, FormatCase{1.5, 0, 0, true, "2"},
-                                           FormatCase{2.5, 0, 0, true, "2"},
+                                           FormatCase{2.5, 0, 0, true, "2"}, FormatCase{10, 0, 0, true, "10"},
+                                           FormatCase{-0.5, 0, 2, false, "-.5"},
                                            FormatCase{std::numeric_limits<double>::quiet_NaN(), 0, 2, true, "NAN"},
                                            FormatCase{-std::numeric_limits<double>::infinity(), 0, 2, true, "-INF"}));
 
@@ -55,6 +56,11 @@ TEST(Rounding, HalvesGoToEvenAndUnrepresentableValuesToZero) {
     EXPECT_EQ(assessment::round_half_even(224.5), 224);
     EXPECT_EQ(assessment::round_half_even(std::numeric_limits<double>::quiet_NaN()), 0);
     EXPECT_EQ(assessment::round_half_even(1e12), 0);
+    // The ends of the 32-bit range are kept, one past them is not.
+    EXPECT_EQ(assessment::round_half_even(2147483647.0), std::numeric_limits<int>::max());
+    EXPECT_EQ(assessment::round_half_even(-2147483648.0), std::numeric_limits<int>::min());
+    EXPECT_EQ(assessment::round_half_even(2147483648.0), 0);
+    EXPECT_EQ(assessment::round_half_even(-2147483649.0), 0);
 }
 
 }  // namespace
