@@ -10,8 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <fstream>
-
+#include "platform/output_files.h"
 #include "ui/dialog_service.h"
 
 namespace studio {
@@ -204,11 +203,15 @@ void StudioWindow::show_progress() {
 void StudioWindow::on_recording_stopped() {
     show_progress();
     const QString path = file_->text();
-    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
-    out << client_.recorded_text();
-    out.close();
-    if (!out) {
-        ui::DialogService::error(this, QStringLiteral("%1: the recording cannot be written.").arg(path));
+    // Through the output helper: written beside the file and put in its place
+    // when whole, never into a FIFO, a link or a folder of that name.
+    const platform::Status st = platform::write_output_file(path.toStdString(), [&](std::ostream& out) {
+        out << client_.recorded_text();
+        return platform::Status::ok();
+    });
+    if (!st) {
+        ui::DialogService::error(this, QStringLiteral("%1: the recording cannot be written: %2")
+                                           .arg(path, QString::fromStdString(st.error().text())));
         say(QStringLiteral("The recording was not saved."));
     } else {
         say(QStringLiteral("Saved %1 frames to %2").arg(client_.recorded_frames()).arg(path));

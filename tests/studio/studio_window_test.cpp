@@ -2,6 +2,7 @@
 // simulated runtime's studio link: connecting from the start dialog, recording
 // with its counters, playing and stopping, and no application to connect to.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "studio/studio_window.h"
 #include "tests/support/studio_probe.h"
 #include "tests/support/temp_dir.h"
+#include "ui/dialog_service.h"
 
 namespace {
 
@@ -190,6 +192,35 @@ private Q_SLOTS:
         QCOMPARE(control_->advance(100), S_OK);
         QVERIFY(std::abs(hip_x() - own_x) < 0.05f);
         QVERIFY(child<QPushButton>(&window, "play_button")->isEnabled());
+    }
+
+    // A recording saved onto a FIFO is refused with the reason, and nothing
+    // reaches the FIFO: saves go through the output helper.
+    void a_recording_saved_onto_a_fifo_is_refused() {
+        studio::StudioWindow window(socket_);
+        window.start();
+        QTRY_VERIFY(window.connect_dialog()->isVisible());
+        QTest::keyClick(window.connect_dialog(), Qt::Key_Return);
+        QTRY_VERIFY(window.client().connected());
+        const std::string fifo = dir_ / "fifo.csv";
+        QCOMPARE(::mkfifo(fifo.c_str(), 0644), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        child<QLineEdit>(&window, "file_edit")->setText(QString::fromStdString(fifo));
+        ui::DialogService::clear_history();
+        QSignalSpy replies(&window.client(), &studio::StudioClient::replied);
+        QTest::mouseClick(child<QPushButton>(&window, "record_button"), Qt::LeftButton);
+        QTRY_COMPARE(replies.count(), 1);
+        QCOMPARE(control_->advance(500), S_OK);
+        QTRY_VERIFY(window.client().recorded_frames() > 0);
+        QTest::mouseClick(child<QPushButton>(&window, "stop_button"), Qt::LeftButton);
+        QTRY_COMPARE(child<QLabel>(&window, "message_label")->text(), QStringLiteral("The recording was not saved."));
+        char byte = 0;
+        QVERIFY(::read(reader, &byte, 1) <= 0);
+        ::close(reader);
+        const auto& shown = ui::DialogService::history();
+        QVERIFY(!shown.empty());
+        QVERIFY2(shown.back().text.contains(QStringLiteral("is not a regular file")), qPrintable(shown.back().text));
     }
 
 private:
