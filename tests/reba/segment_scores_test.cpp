@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -236,6 +238,41 @@ TEST(Evaluation, WritesEveryCellAndChartInOrder) {
         "Label81=0", "Label80=2",   "Label94=2",  "Label79=0",  "Label78=2",  "Label95=2", "chart4=2",
         "chart5=2",  "Label115=No", "Label143=0", "Label119=0", "Label114=1", "chart6=1",  "Label91=0"};
     EXPECT_EQ(rec.log, expected);
+}
+
+// Each side's cells and chart show that side: the right upper arm raised 45
+// degrees forward, the left forearm held out forward, the left knee bent.
+TEST(Evaluation, EachSidesCellsAndChartsShowThatSide) {
+    JointPositions j = posed({.knee_left = 40});
+    const geometry::TVector3f sh = j[joint::shoulder_right];
+    const float c45 = float(0.3 * std::cos(45 * std::numbers::pi / 180)),
+                s45 = float(0.3 * std::sin(45 * std::numbers::pi / 180));
+    const geometry::TVector3f raise{0, -c45, -s45};
+    j[joint::elbow_right] = sh + raise;
+    j[joint::wrist_right] = j[joint::elbow_right] + geometry::scale(raise, 0.25 / 0.3);
+    j[joint::hand_right] = j[joint::wrist_right] + geometry::scale(raise, 0.07 / 0.3);
+    j[joint::wrist_left] = j[joint::elbow_left] + geometry::TVector3f{0, 0, -0.25f};
+    j[joint::hand_left] = j[joint::wrist_left] + geometry::TVector3f{0, 0, -0.07f};
+    Recorder rec;
+    SegmentScores p;
+    ASSERT_EQ(resultado(input(j), p, &rec), kStepCount);
+    std::map<std::string, std::string> cell;
+    for (const std::string& entry : rec.log) {
+        const auto eq = entry.find('=');
+        cell[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    EXPECT_EQ(cell["Label26"], "-8");  // left upper arm hanging
+    EXPECT_EQ(cell["Label67"], "37");  // right upper arm: 45 less the 8 degree offset
+    EXPECT_EQ(cell["chart2"], "2");
+    EXPECT_EQ(cell["chart3"], "3");
+    EXPECT_EQ(cell["Label79"], "90");  // left forearm across the trunk line
+    EXPECT_EQ(cell["Label78"], "1");
+    EXPECT_EQ(cell["Label95"], "1");
+    EXPECT_EQ(cell["Label81"], "45");  // right forearm along its raised upper arm, against the trunk line
+    EXPECT_EQ(cell["Label80"], "2");
+    EXPECT_EQ(cell["Label94"], "2");
+    EXPECT_EQ(cell["Label143"], "40");
+    EXPECT_EQ(cell["Label119"], "0");
 }
 
 TEST(Evaluation, LegsTakeTheWorseKneePlusSupport) {
