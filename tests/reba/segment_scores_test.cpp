@@ -153,10 +153,14 @@ TEST(Measures, NeckFlexionIsSignedByTheHeadAgainstTheTrunkPlane) {
         double head_pitch, expected;
     };
     for (const Case c : {Case{0, 0}, Case{15, 15}, Case{35, 35}, Case{-20, -20}}) {
-        JointPositions j = posed({});
-        j[joint::head] = pitched(j[joint::head], j[joint::shoulder_center], c.head_pitch);
-        const auto planes = geometry::planos_cuerpo(j);
-        EXPECT_NEAR(flexion_cuello(j, planes), c.expected, 1e-3) << c.head_pitch;
+        for (float depth : {0.0f, 2.0f}) {  // "Centered Skeleton" off: the worker away from the origin
+            JointPositions j = posed({});
+            j[joint::head] = pitched(j[joint::head], j[joint::shoulder_center], c.head_pitch);
+            for (auto& q : j)
+                q.z += depth;
+            const auto planes = geometry::planos_cuerpo(j);
+            EXPECT_NEAR(flexion_cuello(j, planes), c.expected, 1e-3) << c.head_pitch << " at " << depth << " m";
+        }
     }
 }
 
