@@ -257,7 +257,10 @@ private Q_SLOTS:
         test_support::ScopedManualClock clock;
         const auto w = start("[runtime]\nfps = 10\n[sensor]\n[events]\nat 4 unplug SIM-0001\nat 12 plug SIM-0001\n");
         w->skeleton_tracker()->show();
-        // As after the start step: the main sensor alone, so the coordinates table fills.
+        // The main sensor alone, so the coordinates table fills; "All" cleared too, so
+        // the start step three seconds in cannot turn it back on on a slow machine.
+        if (auto* all = w->findChild<QCheckBox*>(QStringLiteral("CheckBox3")); all && all->isChecked())
+            all->click();
         w->acquisition().core().options.all_skeletons = false;
         const auto* status = w->skeleton_tracker()->findChild<QLabel*>(QStringLiteral("label_status"));
         QVERIFY(status);
