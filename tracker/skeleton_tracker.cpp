@@ -177,8 +177,8 @@ void Tskeleton_tracker::show_mirrored_options() {
     update_fusion_timer();
 }
 
-// The cadence draws the new joints; asking here drew above it.
-void Tskeleton_tracker::joints_loaded() {}
+// New joints are drawn at the next cadence step; without them a step draws nothing.
+void Tskeleton_tracker::joints_loaded() { viewer_->request_repaint(); }
 
 void Tskeleton_tracker::before_render(scene::Scene&) {
     core().refresca_skeletons(acquisition_.table(), platform::Clock::instance().now_datetime());

@@ -54,6 +54,11 @@ void Tskeleton_tracker::build_settings() {
     connect_environment(*panel->environment);
     connect_sensors(*panel->sensors);
     connect_file_buttons(*panel->files);
+    // The view draws only what changed; whatever the panel edits may change the drawing.
+    for (QSpinBox* spin : panel->findChildren<QSpinBox*>())
+        connect(spin, &QSpinBox::valueChanged, viewer_, &scene::SceneViewer::request_repaint);
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+        connect(button, &QAbstractButton::clicked, viewer_, &scene::SceneViewer::request_repaint);
 }
 
 void Tskeleton_tracker::connect_skeletons(const tracker_panels::SkeletonsSection& section) {

@@ -72,6 +72,7 @@ private:
             scene::SceneViewer* viewer = w.skeleton_tracker()->viewer();
             QVERIFY2(viewer->isVisible(), route);
             const std::uint64_t frames = viewer->frames_rendered();
+            QVERIFY(rig_.control().advance(34) >= 0);
             QTRY_VERIFY2(viewer->frames_rendered() > frames, route);
             return;
         }

@@ -451,10 +451,48 @@ private Q_SLOTS:
         rig.table.dispositivos[1].device.reset();
     }
 
+    // A view whose scene does not change draws nothing at its cadence; a
+    // change is drawn once, at the next step.
+    void an_unchanged_scene_is_not_drawn_again() {
+        Rig rig;
+        scene::SceneViewer* viewer = rig.tracker->viewer();
+        QTRY_VERIFY(!viewer->repaint_requested());
+        QTest::qWait(50);
+        const std::uint64_t still = viewer->frames_rendered();
+        QTest::qWait(200);
+        QCOMPARE(viewer->frames_rendered(), still);
+        viewer->request_repaint();
+        QTRY_COMPARE(viewer->frames_rendered(), still + 1);
+        QTest::qWait(100);
+        QCOMPARE(viewer->frames_rendered(), still + 1);
+    }
+
+    // Reopened after a while, the view draws again at once and counts its frames.
+    void a_reopened_view_counts_its_frames_again() {
+        Rig rig;
+        scene::SceneViewer* viewer = rig.tracker->viewer();
+        QTimer moving;
+        connect(&moving, &QTimer::timeout, viewer, &scene::SceneViewer::request_repaint);
+        moving.start(5);
+        QTRY_VERIFY(viewer->frames_rendered() > 2);
+        rig.tracker->close();
+        QTest::qWait(1500);
+        rig.tracker->show();
+        const std::uint64_t shown = viewer->frames_rendered();
+        QTest::qWait(300);
+        QVERIFY(viewer->frames_rendered() > shown + 3);
+        QTest::qWait(900);  // past the first second of the count
+        QVERIFY2(rig.child<QLabel>("label_fps")->text() != QLatin1String("0.0 FPS"),
+                 qPrintable(rig.child<QLabel>("label_fps")->text()));
+    }
+
     // The view draws at its cadence only while it can be seen.
     void a_covered_view_draws_nothing() {
         Rig rig;
-        const scene::SceneViewer* viewer = rig.tracker->viewer();
+        scene::SceneViewer* viewer = rig.tracker->viewer();
+        QTimer moving;  // the scene keeps changing
+        connect(&moving, &QTimer::timeout, viewer, &scene::SceneViewer::request_repaint);
+        moving.start(5);
         const std::uint64_t start = viewer->frames_rendered();
         QTRY_VERIFY(viewer->frames_rendered() > start + 2);
 
