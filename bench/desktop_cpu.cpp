@@ -105,17 +105,13 @@ int main(int argc, char** argv) {
     wait_ms(1500);
 
     Tskeleton_tracker* tracker = w.skeleton_tracker();
-    const auto sw = [](QWidget* window) {
-        return window->findChild<QAbstractButton*>(QStringLiteral("switch_view"));
-    };
+    const auto sw = [](QWidget* window) { return window->findChild<QAbstractButton*>(QStringLiteral("switch_view")); };
     PaintCounter colour_paints(w.form_rgb()->image());
     PaintCounter depth_paints(w.form_depth()->image());
 
     const Phase phases[] = {
-        {"tracker, colour, depth, OWAS", true, true, true},
-        {"views Off, OWAS observing", false, false, false},
-        {"colour view alone (On)", false, true, false},
-        {"depth view alone (On)", false, false, true},
+        {"tracker, colour, depth, OWAS", true, true, true}, {"views Off, OWAS observing", false, false, false},
+        {"colour view alone (On)", false, true, false},     {"depth view alone (On)", false, false, true},
         {"tracker alone (On)", true, false, false},
     };
     const QSize screen = QGuiApplication::primaryScreen()->size();

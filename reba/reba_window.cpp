@@ -5,7 +5,9 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTimer>
@@ -140,7 +142,7 @@ Treba::Treba(const tracker::Acquisition& acquisition, QWidget* parent)
     panel_->setParent(content);
     panel_->hide();
     read_thresholds();
-    resize(1560, 860);
+    resize(kWidth, kHeight);
 }
 
 Treba::~Treba() = default;
@@ -193,6 +195,9 @@ void Treba::showEvent(QShowEvent* event) {
     // A close hides the content widget along with the window; show it again.
     if (widget())
         widget()->show();
+    // The scroll box may have changed size since the window was placed.
+    if (below_)
+        place_below(below_);
     // Switching On from here is a switch change: the clock restarts.
     toolbar_->enable->setChecked(true);
     timer_->start();
@@ -205,8 +210,32 @@ void Treba::hideEvent(QHideEvent* event) {
 }
 
 void Treba::place_below(const QWidget* depth_view) {
-    if (depth_view)
-        move(3, depth_view->y() + depth_view->height() + 3);
+    below_ = depth_view;
+    if (!depth_view)
+        return;
+    QPoint place(3, depth_view->y() + depth_view->height() + 3);
+    const QMdiArea* area = mdiArea();
+    if (!area) {
+        move(place);
+        return;
+    }
+    // Inside the scroll box's visible part and the screen's free area: where
+    // there is no room below the views it rises over them.
+    QRect free = area->viewport()->rect();
+    if (const QScreen* on = area->screen()) {
+        const QRect screen = on->availableGeometry();
+        free &= QRect(area->viewport()->mapFromGlobal(screen.topLeft()), screen.size());
+    }
+    if (free.isEmpty()) {
+        move(place);
+        return;
+    }
+    // Narrower rather than shifted off its 3-pixel margin.
+    const int left = std::max(free.left(), place.x());
+    resize(QSize(kWidth, kHeight).boundedTo(QSize(free.right() + 1 - left, free.height())));
+    place.setX(std::max(free.left(), std::min(place.x(), free.right() + 1 - width())));
+    place.setY(std::max(free.top(), std::min(place.y(), free.bottom() + 1 - height())));
+    move(place);
 }
 
 // --- The evaluation tick ---------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <array>
 #include <map>
@@ -44,8 +45,11 @@ public:
     // The camera thumbnails (stretched to 140 x 105).
     void set_camera_pictures(const QImage& rgb, const QImage& depth);
 
-    // Left 3, top 3 pixels below the depth view.
+    // Left 3, top 3 pixels below the depth view, kept inside the scroll box's
+    // visible part and the screen's free area (and no larger than they are).
     void place_below(const QWidget* depth_view);
+    static constexpr int kWidth = 1560;
+    static constexpr int kHeight = 860;
 
     int tiempo_reba() const { return tiempo_reba_; }  // milliseconds of tracked time
     const reba::Thresholds& thresholds() const { return thresholds_; }
@@ -81,6 +85,8 @@ protected:
 
 private:
     class Writer;
+
+    QPointer<const QWidget> below_;  // the depth view the window was placed below
 
     void switch_changed(bool on);
     void clear_graphics();

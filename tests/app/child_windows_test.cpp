@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -148,6 +149,18 @@ private Q_SLOTS:
         child<QPushButton>(*w, "button_reba")->click();
         QVERIFY(w->reba()->isVisible());
         QVERIFY(w->reba()->widget()->isVisible());
+        // Where the views leave no room below them it rises over them, inside
+        // the scroll box's visible part and the screen.
+        QTRY_VERIFY(w->windowState() & Qt::WindowMaximized);
+        QTest::qWait(50);
+        w->reba()->close();
+        child<QPushButton>(*w, "button_reba")->click();
+        const QWidget* viewport = w->scroll_box()->viewport();
+        QVERIFY2(viewport->rect().contains(w->reba()->geometry()), "REBA window beyond the scroll box");
+        const QRect reba_on_screen(viewport->mapToGlobal(w->reba()->pos()), w->reba()->size());
+        QVERIFY2(w->screen()->availableGeometry().contains(reba_on_screen), "REBA window outside the screen");
+        QCOMPARE(w->reba()->x(), 3);
+        w->reba()->close();
 
         // The OWAS window sits inside the screen's free area, below the depth view.
         const QRect area = w->owas()->screen()->availableGeometry();
