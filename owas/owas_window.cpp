@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
@@ -46,10 +47,16 @@ constexpr const char* kHugeReportQuestion =
     "There are more than 5000 observations. Report will be huge. Do you want to continue?";
 constexpr const char* kReportFailure =
     "Impossible to open the report. Is Adobe pdf reader installed? There is another report open?";
+// The report is written but its viewer did not start or failed.
+QString report_not_shown(const QString& path) {
+    return QStringLiteral("The report was written to %1, but no program to show it was found.").arg(path);
+}
 // The question is asked above this many observations.
 constexpr std::int64_t kHugeReport = 10000;
 // From this many observations the report shows its progress.
 constexpr std::int64_t kProgressFrom = 2000;
+// The report's path under Print, elided to about the width of the options above it.
+constexpr int kReportPathWidth = 220;
 
 using owas_ui::qs;
 
@@ -70,7 +77,11 @@ QLabel#observations_count { font-weight: 600; }
 
 Towas::Towas(const tracker::Acquisition& acquisition, QWidget* parent, std::size_t capacity)
     : QWidget(parent, Qt::Window), acquisition_(acquisition),
-      cycle_(std::make_unique<owas::ObservationCycle>(capacity)), opener_(&platform::open_with_default_handler) {
+      cycle_(std::make_unique<owas::ObservationCycle>(capacity)) {
+    opener_ = [this](const std::string& path) {
+        return platform::open_with_default_handler(
+            path, ui::DialogService::error_if_failed(this, report_not_shown(QString::fromStdString(path))));
+    };
     setObjectName(QStringLiteral("Towas"));
     setWindowTitle(QStringLiteral("OWAS Postural Assessment"));
 
@@ -449,8 +460,16 @@ void Towas::Button5Click() {
     if (!result.status) {
         std::fprintf(stderr, "%s\n", result.status.error().text().c_str());
         ui::DialogService::information(this, QString::fromLatin1(kReportFailure));
-    } else if (opener_) {
-        opener_(result.output.string());  // a missing viewer is not reported
+    } else {
+        // Where the report is, whether or not a viewer shows it.
+        const QString path = QString::fromStdString(result.output.string());
+        const QFontMetrics metrics(toolbar_->report_path->font());
+        toolbar_->report_path->setText(
+            metrics.elidedText(QStringLiteral("Written to %1").arg(path), Qt::ElideMiddle, kReportPathWidth));
+        toolbar_->report_path->setToolTip(path);
+        toolbar_->report_path->show();
+        if (!opener_ || !opener_(result.output.string()))
+            ui::DialogService::error(this, report_not_shown(path));
     }
 
     Q_EMIT report_finished();

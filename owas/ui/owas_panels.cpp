@@ -120,6 +120,11 @@ void Toolbar::add_report_controls(QHBoxLayout* row) {
     summary->setObjectName(QStringLiteral("check_summary"));
     summary->setToolTip(QStringLiteral("One report row per run of equal codes, with its count and time span"));
     grid->addWidget(summary, 1, 0, 1, 3);
+    report_path = new QLabel;
+    report_path->setObjectName(QStringLiteral("label_report"));
+    report_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    report_path->hide();
+    grid->addWidget(report_path, 2, 0, 1, 3);
     row->addLayout(grid);
 }
 

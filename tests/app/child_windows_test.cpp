@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
@@ -214,6 +215,22 @@ private Q_SLOTS:
         QVERIFY(opened.empty());
         QVERIFY(!ui::DialogService::history().empty());
         QVERIFY(ui::DialogService::history().back().text.contains(QLatin1String("cannot be found")));
+    }
+
+    // The desktop's handler starts but cannot show the page (xdg-open without
+    // a handler): the user is told, with the manual's path.
+    void help_says_so_when_nothing_shows_the_manual() {
+        qputenv("POSTURION_OPENER", "false");
+        const auto w = rig_.start(kOne);
+        w->set_application_folder(qEnvironmentVariable("POSTURION_BIN_DIR"));
+        ui::DialogService::clear_history();
+        child<QAction>(*w, "action_posturion")->trigger();
+        QTRY_VERIFY(!ui::DialogService::history().empty());
+        qunsetenv("POSTURION_OPENER");
+        const QString manual = QDir(qEnvironmentVariable("POSTURION_BIN_DIR")).filePath(QStringLiteral("manual.html"));
+        QCOMPARE(
+            ui::DialogService::history().back().text,
+            QStringLiteral("The user manual %1 could not be opened: no program to show it was found.").arg(manual));
     }
 
     void every_control_reads_well_on_the_dark_theme() {

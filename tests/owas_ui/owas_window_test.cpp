@@ -152,6 +152,7 @@ private Q_SLOTS:
     void the_thresholds_panel_opens_below_its_button();
     void the_plane_boxes_reach_the_scene();
     void a_text_report_carries_the_window_figures_and_rows();
+    void a_report_nothing_can_show_says_where_it_was_written();
     void summarise_observations_folds_the_reports_rows_into_runs();
     void above_10000_observations_no_leaves_every_timer_as_it_was();
     void a_missing_project_reports_failure_and_opens_nothing();
@@ -511,6 +512,10 @@ void OwasWindowTest::a_text_report_carries_the_window_figures_and_rows() {
 
     QVERIFY2(ui::DialogService::history().empty(), "no message expected");
     QCOMPARE(rig.opened, std::vector<std::string>{dir.filePath("owas.txt").toStdString()});
+    // Under Print, where the report is.
+    QVERIFY(rig.child<QLabel>("label_report")->isVisibleTo(&rig.owas));
+    QCOMPARE(rig.child<QLabel>("label_report")->toolTip(), dir.filePath("owas.txt"));
+    QVERIFY(rig.text("label_report").startsWith("Written to "));
     QVERIFY(!QFile::exists(dir.filePath("owas.pdf")));
     QVERIFY(QFile::exists(dir.filePath("Report.ndr")));
     const std::string txt = read_file(dir.filePath("owas.txt"));
@@ -521,6 +526,37 @@ void OwasWindowTest::a_text_report_carries_the_window_figures_and_rows() {
     // The observation rows in order: number, trunk, arms, legs, load, category.
     const std::vector<std::vector<int>> expected = {{1, 1, 1, 2, 2, 1}, {2, 2, 1, 2, 2, 2}, {3, 2, 1, 2, 2, 2}};
     QCOMPARE(number_rows(txt), expected);
+}
+
+// Without a program to show the report, the user is told where it was
+// written: the viewer does not start, or it starts and fails (xdg-open
+// without a handler).
+void OwasWindowTest::a_report_nothing_can_show_says_where_it_was_written() {
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(POSTURION_SHIPPED_PROJECT, dir.filePath("owas.rav")));
+    const QString expected = QStringLiteral("The report was written to %1, but no program to show it was found.")
+                                 .arg(dir.filePath("owas.txt"));
+    for (const char* opener : {"", "false"}) {
+        Rig rig;
+        rig.owas.set_application_folder(dir.path());
+        if (*opener) {
+            qputenv("POSTURION_OPENER", opener);
+            Towas fresh(rig.acquisition);  // its own viewer: the desktop's, here one that fails
+            fresh.set_application_folder(dir.path());
+            fresh.findChild<QCheckBox*>("CheckBox7")->click();
+            ui::DialogService::clear_history();
+            fresh.findChild<QPushButton*>("Button5")->click();
+            QTRY_COMPARE(ui::DialogService::history().size(), std::size_t{1});
+            qunsetenv("POSTURION_OPENER");
+        } else {
+            rig.owas.set_opener([](const std::string&) { return false; });
+            rig.click("CheckBox7");
+            ui::DialogService::clear_history();
+            rig.click("Button5");
+            QCOMPARE(ui::DialogService::history().size(), std::size_t{1});
+        }
+        QCOMPARE(ui::DialogService::history()[0].text, expected);
+    }
 }
 
 // Off at start, the report has one row per observation; ticked, one row per
