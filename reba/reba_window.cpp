@@ -15,12 +15,14 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <string_view>
 
 #include "owas/ui/bar_chart.h"
 #include "owas/ui/panel_parts.h"
 #include "owas/ui/switch_button.h"
 #include "reba/core/evaluation_input.h"
 #include "reba/ui/reba_panels.h"
+#include "reba/ui/round_gauge.h"
 #include "tracker/core/acquisition.h"
 
 namespace {
@@ -132,6 +134,15 @@ Treba::Treba(const tracker::Acquisition& acquisition, QWidget* parent)
         bars.push_back({QString::fromLatin1(b.label), 0, QColor(b.r, b.g, b.b)});
     auto* summary = new reba_ui::Summary(cells_, bars);
     bars_ = summary->bar_chart;
+    for (std::size_t i = 0; i < continuous_.size(); ++i)
+        continuous_[i] = summary->continuous.value(static_cast<int>(i));
+    continuous_x_ = summary->continuous_x;
+    continuous_y_ = summary->continuous_y;
+    gauge_ = summary->gauge;
+    risk_ = summary->risk;
+    // Visibly empty until an evaluation computes them.
+    gauge_->clear();
+    risk_->setText(QStringLiteral("-"));
     columns->addWidget(summary, 0);
     main->addLayout(columns, 1);
     setWidget(content);
@@ -161,6 +172,64 @@ void Treba::switch_changed(bool on) {
     else
         timer_->stop();
     clear_graphics();
+    // Its time axis restarts with the segment charts'.
+    clear_score_chart();
+}
+
+void Treba::clear_score_chart() {
+    for (QLineSeries* s : continuous_)
+        if (s)
+            s->clear();
+    if (continuous_x_)
+        continuous_x_->setRange(0, 10);
+}
+
+reba::TaskScores Treba::task_scores() const {
+    return {toolbar_->load->value(), toolbar_->coupling->value(), toolbar_->activity->value()};
+}
+
+const std::array<const char*, reba::kActionLevelCount> Treba::kLevelCaptions = {"No Risk", "Low Risk", "Medium Risk",
+                                                                                "High Risk", "Very High Risk"};
+
+void Treba::show_score(const reba::RebaScore& s) {
+    score_ = s;
+    const reba::TaskScores task = task_scores();
+    const auto level_text = [](int reba) {
+        return QString::fromLatin1(kLevelCaptions[static_cast<std::size_t>(reba::action_level(reba))]);
+    };
+    const std::array<const reba::SideScore*, 2> sides = {&s.left, &s.right};
+    for (std::size_t r = 0; r < sides.size(); ++r) {
+        const reba::SideScore& side = *sides[r];
+        const std::array<QString, 7> texts = {QString::number(s.score_a),    QString::number(side.score_b),
+                                              QString::number(task.load),    QString::number(task.coupling),
+                                              QString::number(side.table_c), QString::number(side.reba),
+                                              level_text(side.reba)};
+        for (std::size_t c = 0; c < texts.size(); ++c)
+            cells_.at(QStringLiteral("punctuation_%1_%2").arg(r).arg(c))->setText(texts[c]);
+    }
+    // The bars the segment scores leave, by label.
+    const std::map<std::string_view, int> bars = {
+        {"A Group", s.score_a},     {"L-Wrist", s.left.wrist},       {"B Group L", s.left.score_b},
+        {"R-Wrist", s.right.wrist}, {"B Group R", s.right.score_b},  {"L-Load", task.load},
+        {"L-Grip", task.coupling},  {"C. Punct.L", s.left.table_c},  {"R-Load", task.load},
+        {"R-Grip", task.coupling},  {"C. Punct.R", s.right.table_c}, {"L-REBA", s.left.reba},
+        {"R-REBA", s.right.reba}};
+    for (std::size_t b = 0; b < kBars.size(); ++b)
+        if (const auto it = bars.find(kBars[b].label); it != bars.end())
+            bars_->set_value(static_cast<int>(b), it->second);
+
+    const double x = tiempo_reba_ / 1000.0;
+    const std::array<int, 3> values = {s.left.reba, s.right.reba, s.reba};
+    for (std::size_t i = 0; i < continuous_.size(); ++i)
+        if (continuous_[i])
+            continuous_[i]->append(x, values[i]);
+    if (continuous_x_ && x > continuous_x_->max())
+        continuous_x_->setMax(std::max(x, 2 * continuous_x_->max()));
+    // A score above the chart's 9 widens it to the method's 15.
+    if (continuous_y_ && s.reba > continuous_y_->max())
+        continuous_y_->setMax(15);
+    gauge_->set_value(s.reba);
+    risk_->setText(level_text(s.reba));
 }
 
 void Treba::clear_graphics() {
@@ -248,5 +317,8 @@ void Treba::Timer1Timer() {
     tiempo_reba_ += timer_->interval();
 
     Writer writer(*this);
-    reba::resultado(reba::evaluation_input(acquisition_, thresholds_), puntuaciones_, &writer);
+    const int steps = reba::resultado(reba::evaluation_input(acquisition_, thresholds_), puntuaciones_, &writer);
+    // The published score, as posturion-assess computes it, for a complete evaluation.
+    if (steps == reba::kStepCount)
+        show_score(reba::reba_score(puntuaciones_, acquisition_.core().joints(0).positions, task_scores()));
 }

@@ -9,7 +9,9 @@
 
 #include <array>
 #include <map>
+#include <optional>
 
+#include "reba/core/published.h"
 #include "reba/core/segment_scores.h"
 
 class QCheckBox;
@@ -30,6 +32,7 @@ class BarChart;
 }
 
 namespace reba_ui {
+class RoundGauge;
 class ThresholdsPanel;
 class Toolbar;
 }  // namespace reba_ui
@@ -58,6 +61,14 @@ public:
     // The segment series, in the order the evaluation hands their scores.
     QLineSeries* series(reba::Segment segment) const { return series_[static_cast<std::size_t>(segment)]; }
     owas_ui::BarChart* bar_chart() const { return bars_; }
+    // The published REBA score of the last complete evaluation, which the
+    // punctuations, the gauge and the continuous chart show; none before one.
+    const std::optional<reba::RebaScore>& score() const { return score_; }
+    reba::TaskScores task_scores() const;
+    // The continuous chart's lines: left, right, overall.
+    QLineSeries* continuous(int line) const { return continuous_[static_cast<std::size_t>(line)]; }
+    // The action-level caption under the gauge, by level.
+    static const std::array<const char*, reba::kActionLevelCount> kLevelCaptions;
 
     // The 20 bars: label, colour, and the segment that sets it (none: stays 0).
     struct BarSpec {
@@ -87,6 +98,15 @@ private:
     class Writer;
 
     QPointer<const QWidget> below_;  // the depth view the window was placed below
+
+    void show_score(const reba::RebaScore& score);
+    void clear_score_chart();
+    std::optional<reba::RebaScore> score_;
+    std::array<QLineSeries*, 3> continuous_{};
+    QValueAxis* continuous_x_ = nullptr;
+    QValueAxis* continuous_y_ = nullptr;
+    reba_ui::RoundGauge* gauge_ = nullptr;
+    QLabel* risk_ = nullptr;
 
     void switch_changed(bool on);
     void clear_graphics();

@@ -26,6 +26,8 @@ class SwitchButton;
 
 namespace reba_ui {
 
+class RoundGauge;
+
 // The value cells by objectName; the evaluation writes them by that name.
 using Cells = std::map<QString, QLabel*>;
 
@@ -41,6 +43,10 @@ public:
     QPushButton* clear = nullptr;
     QPushButton* thresholds = nullptr;
     std::array<QCheckBox*, 4> plane_boxes{};
+    // The task's scores of the published method, each 0..3.
+    QSpinBox* load = nullptr;
+    QSpinBox* coupling = nullptr;
+    QSpinBox* activity = nullptr;
     QLabel* rgb_thumbnail = nullptr;
     QLabel* depth_thumbnail = nullptr;
 };
@@ -67,6 +73,12 @@ public:
     Summary(Cells& cells, const QVector<owas_ui::BarChart::Bar>& bars);
 
     owas_ui::BarChart* bar_chart = nullptr;
+    // The continuous chart's left, right and overall REBA lines and its axes.
+    QVector<QLineSeries*> continuous;
+    QValueAxis* continuous_x = nullptr;
+    QValueAxis* continuous_y = nullptr;
+    RoundGauge* gauge = nullptr;
+    QLabel* risk = nullptr;
 };
 
 // The thresholds panel, one spin box per threshold, defaults filled in.

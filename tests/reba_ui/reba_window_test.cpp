@@ -20,6 +20,7 @@
 #include "owas/ui/bar_chart.h"
 #include "owas/ui/switch_button.h"
 #include "reba/reba_window.h"
+#include "reba/ui/round_gauge.h"
 #include "runtimes/sim/sim_control.h"
 #include "sensors/sensor_table.h"
 #include "tests/assess/assess_test_util.h"
@@ -130,15 +131,44 @@ private Q_SLOTS:
             QCOMPARE(s->count(), 1);
             QCOMPARE(s->at(0), QPointF(0.2, scores[static_cast<int>(i)]));
         }
+        // The published score of the same evaluation fills the rest: bars, punctuations, gauge, caption.
+        QVERIFY(rig.reba->score().has_value());
+        const reba::RebaScore r = reba::reba_score(rig.reba->puntuaciones(), poses[variant], {});
+        QCOMPARE(rig.reba->score()->reba, r.reba);
+        const std::map<QString, int> published = {{"A Group", r.score_a},
+                                                  {"L-Wrist", r.left.wrist},
+                                                  {"B Group L", r.left.score_b},
+                                                  {"R-Wrist", r.right.wrist},
+                                                  {"B Group R", r.right.score_b},
+                                                  {"L-Load", 0},
+                                                  {"L-Grip", 0},
+                                                  {"C. Punct.L", r.left.table_c},
+                                                  {"R-Load", 0},
+                                                  {"R-Grip", 0},
+                                                  {"C. Punct.R", r.right.table_c},
+                                                  {"L-REBA", r.left.reba},
+                                                  {"R-REBA", r.right.reba}};
         owas_ui::BarChart* bars = rig.reba->bar_chart();
         QCOMPARE(bars->bar_count(), 20);
         for (int b = 0; b < 20; ++b) {
             const Treba::BarSpec& spec = Treba::kBars[static_cast<std::size_t>(b)];
             QCOMPARE(bars->colour(b), QColor(spec.r, spec.g, spec.b));
             const auto at = std::find(std::begin(kSegments), std::end(kSegments), reba::Segment(spec.segment));
-            const double expected = spec.segment < 0 ? 0 : scores[static_cast<int>(at - std::begin(kSegments))];
+            const double expected = spec.segment < 0 ? published.at(QLatin1String(spec.label))
+                                                     : scores[static_cast<int>(at - std::begin(kSegments))];
             QCOMPARE(bars->value(b), expected);
         }
+        QCOMPARE(rig.text("punctuation_0_0"), QString::number(r.score_a));
+        QCOMPARE(rig.text("punctuation_0_5"), QString::number(r.left.reba));
+        QCOMPARE(rig.text("punctuation_1_5"), QString::number(r.right.reba));
+        QCOMPARE(rig.text("punctuation_1_6"),
+                 QLatin1String(Treba::kLevelCaptions[std::size_t(reba::action_level(r.right.reba))]));
+        auto* gauge = rig.reba->findChild<reba_ui::RoundGauge*>("gauge_action_level");
+        QVERIFY(gauge->has_value());
+        QCOMPARE(gauge->value(), double(r.reba));
+        QCOMPARE(rig.text("Label_risk"), QLatin1String(Treba::kLevelCaptions[std::size_t(r.level)]));
+        QCOMPARE(rig.reba->continuous(2)->count(), 1);
+        QCOMPARE(rig.reba->continuous(2)->at(0), QPointF(0.2, r.reba));
         // The evaluation placed the scene's trunk grid on the shoulder centre.
         const auto* trunk = rig.tracker.scene().find<scene::Grid>("troncofrontal");
         QVERIFY(trunk);
@@ -328,6 +358,13 @@ private Q_SLOTS:
                     shown = shown == QStringLiteral("Yes") ? QStringLiteral("2") : QStringLiteral("1");
                 QVERIFY2(shown == r.at(QLatin1String(column)),
                          qPrintable(QStringLiteral("%1 at %2 ms").arg(QLatin1String(label)).arg(t)));
+            }
+            // The published score: each side's REBA index, and the larger on the gauge.
+            if (!r.at("reba").isEmpty()) {
+                QCOMPARE(window.findChild<QLabel*>("punctuation_0_5")->text(), r.at("reba_left"));
+                QCOMPARE(window.findChild<QLabel*>("punctuation_1_5")->text(), r.at("reba_right"));
+                QCOMPARE(QString::number(window.findChild<reba_ui::RoundGauge*>("gauge_action_level")->value()),
+                         r.at("reba"));
             }
         }
         QCOMPARE(row, rows.size());
