@@ -184,6 +184,7 @@ void Tskeleton_tracker::all_skeletons_click() {
 
 // "Mixed Skeletons" runs the fusion; it can be on only while "All Skeletons" is.
 void Tskeleton_tracker::update_fusion_timer() {
+    update_table_notice();
     const bool run = core().options.all_skeletons && core().options.mixed;
     if (run && !fusion_timer_->isActive())
         fusion_timer_->start();

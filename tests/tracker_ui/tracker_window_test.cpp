@@ -161,6 +161,60 @@ private Q_SLOTS:
         QCOMPARE(rig.tracker->core().joints(0).positions[5].x, 0.05f);
     }
 
+    // With "All Skeletons" on the table shows no values while the status says
+    // "Tracked": one line above it says why; the option stays as it is.
+    void the_table_says_why_it_shows_no_values_with_all_skeletons_on() {
+        Rig rig;
+        auto* notice = rig.child<QLabel>("label_table_notice");
+        rig.sensor.next_frame.SkeletonData[0] = standing(0.0f);
+        rig.tracker->Timer1Timer();
+        QVERIFY(notice->isHidden());
+        QCOMPARE(rig.cell(5, 1), QStringLiteral("50"));
+
+        Rig all;
+        auto* box = all.child<QCheckBox>("check_all_skeletons");
+        box->setChecked(false);  // the rig turned the option off behind the box
+        box->click();
+        QVERIFY(all.tracker->core().options.all_skeletons);
+        all.sensor.next_frame.SkeletonData[0] = standing(0.0f);
+        all.tracker->Timer1Timer();
+        QCOMPARE(all.child<QLabel>("label_status")->text(), QStringLiteral("Tracked"));
+        QCOMPARE(all.cell(5, 1), QStringLiteral("-"));
+        auto* shown = all.child<QLabel>("label_table_notice");
+        QVERIFY(shown->isVisibleTo(all.tracker));
+        QCOMPARE(shown->text(), QStringLiteral("No values while All Skeletons is on"));
+        QVERIFY2(shown->width() >= shown->sizeHint().width(), "the line is cut");
+        QVERIFY(all.tracker->core().options.all_skeletons);
+
+        box->click();
+        QVERIFY(shown->isHidden());
+    }
+
+    // Seated, the lower body is not tracked: its rows show "-", not red
+    // numbers; a lower joint that is tracked, and every upper one, keep theirs.
+    void seated_untracked_lower_joints_show_no_position() {
+        Rig rig;
+        rig.tracker->core().options.seated = true;
+        NUI_SKELETON_DATA d = standing(0.0f);
+        for (int j : {0, 1, 12, 13, 14, 15, 16, 17, 18, 19})
+            d.eSkeletonPositionTrackingState[j] = NUI_SKELETON_POSITION_NOT_TRACKED;
+        d.eSkeletonPositionTrackingState[19] = NUI_SKELETON_POSITION_TRACKED;
+        d.eSkeletonPositionTrackingState[7] = NUI_SKELETON_POSITION_NOT_TRACKED;  // left hand, upper body
+        rig.sensor.next_frame.SkeletonData[0] = d;
+        rig.tracker->Timer1Timer();
+        for (int j : {0, 1, 12, 13, 14, 15, 16, 17, 18})
+            for (int c = 1; c <= 3; ++c)
+                QVERIFY2(rig.cell(j, c) == QStringLiteral("-"), qPrintable(QString::number(j)));
+        QVERIFY(rig.cell(19, 2) != QStringLiteral("-"));
+        QVERIFY(rig.cell(7, 2) != QStringLiteral("-"));  // red, with its number
+        // The assessments still read the texts.
+        QVERIFY(rig.tracker->core().table_model.rows[14].cells[1] != "-");
+
+        rig.tracker->core().options.seated = false;
+        rig.tracker->Timer1Timer();
+        QVERIFY(rig.cell(14, 2) != QStringLiteral("-"));
+    }
+
     void status_label_and_clipping_warnings_follow_each_frame() {
         Rig rig;
         auto* status = rig.child<QLabel>("label_status");
