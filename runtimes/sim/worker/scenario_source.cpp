@@ -154,6 +154,13 @@ ReplaySource::ReplaySource(recording::Recording recording, bool loop, Room room)
     }
 }
 
+std::int64_t ReplaySource::length_ms() const {
+    std::int64_t length = 0;
+    for (const auto& [sensor, track] : tracks_)
+        length = std::max(length, track.period_ms);
+    return length;
+}
+
 std::ptrdiff_t ReplaySource::index_at(const Track& track, std::int64_t t_ms) const {
     if (t_ms < 0)
         return -1;

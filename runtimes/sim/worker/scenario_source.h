@@ -70,6 +70,9 @@ public:
     // The recorded frame sensor (1-based) shows at t_ms, or null before its
     // first frame and, without looping, after its last.
     const recording::RecordedFrame* frame_at(int sensor, std::int64_t t_ms) const;
+    // How long one pass lasts: the longest sensor's last frame plus the gap before it.
+    std::int64_t length_ms() const;
+    bool loops() const { return loop_; }
 
 private:
     struct Track {
