@@ -423,6 +423,7 @@ void TPrincipal::open_manual() {
 }
 
 void TPrincipal::build_ui() {
+    ui::use_dark_theme();
     setPalette(ui::dark_palette());
     setAutoFillBackground(true);
     setMinimumSize(955, 493);

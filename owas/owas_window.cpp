@@ -40,6 +40,7 @@
 #include "platform/desktop.h"
 #include "tracker/core/acquisition.h"
 #include "ui/dialog_service.h"
+#include "ui/theme.h"
 
 namespace {
 
@@ -61,15 +62,15 @@ constexpr int kReportPathWidth = 220;
 using owas_ui::qs;
 
 const char* kStyle = R"(
-Towas, QWidget#owas_content { background: #eef1f5; }
-QLabel[role="value"] { font-weight: 600; color: #16202a; }
-QLabel[role="digit"] { font-weight: 700; color: #1a73e8; font-size: 18pt; }
-QLabel[role="code"] { font-weight: 700; color: #16202a; font-size: 20pt; background: #f3f6f9;
-                      border: 1px solid #d5dbe3; border-radius: 4px; padding: 2px 8px; }
-QLabel[role="risk"] { font-weight: 600; color: #16202a; font-size: 10.5pt; }
-QLabel[role="percent"] { font-weight: 600; color: #16202a; }
-QLabel#inferred_caption, QLabel#inferred_count { color: #d86a00; font-weight: 600; }
-QLabel#not_tracked_caption, QLabel#not_tracked_count { color: #d0021b; font-weight: 600; }
+Towas, QWidget#owas_content { background: #5c5c5c; }
+QLabel[role="value"] { font-weight: 600; color: #f0f0f0; }
+QLabel[role="digit"] { font-weight: 700; color: #82c3ff; font-size: 18pt; }
+QLabel[role="code"] { font-weight: 700; color: #f0f0f0; font-size: 20pt; background: #2c2c2c;
+                      border: 1px solid #6e6e6e; border-radius: 4px; padding: 2px 8px; }
+QLabel[role="risk"] { font-weight: 600; color: #f0f0f0; font-size: 10.5pt; }
+QLabel[role="percent"] { font-weight: 600; color: #f0f0f0; }
+QLabel#inferred_caption, QLabel#inferred_count { color: #ffaa46; font-weight: 600; }
+QLabel#not_tracked_caption, QLabel#not_tracked_count { color: #ff9a9a; font-weight: 600; }
 QLabel#observations_count { font-weight: 600; }
 )";
 
@@ -98,6 +99,7 @@ Towas::Towas(const tracker::Acquisition& acquisition, QWidget* parent, std::size
 Towas::~Towas() = default;
 
 void Towas::build_ui() {
+    setPalette(ui::dark_palette());
     setStyleSheet(owas_ui::panel_style() + QString::fromLatin1(kStyle));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

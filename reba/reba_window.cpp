@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTimer>
@@ -24,24 +25,24 @@
 #include "reba/ui/reba_panels.h"
 #include "reba/ui/round_gauge.h"
 #include "tracker/core/acquisition.h"
+#include "ui/theme.h"
 
 namespace {
 
 using owas_ui::qs;
 
 const char* kStyle = R"(
-QWidget#reba_content { background: #eef1f5; }
-QLabel { color: #16202a; }
-QLabel[role="head"] { color: #5a6775; font-weight: 600; }
-QLabel[role="cell"] { font-weight: 600; color: #16202a; background: #f3f6f9; border: 1px solid #d5dbe3;
+QWidget#reba_content { background: #5c5c5c; }
+QLabel { color: #f0f0f0; }
+QLabel[role="head"] { color: #cdcdcd; font-weight: 600; }
+QLabel[role="cell"] { font-weight: 600; color: #f0f0f0; background: #2c2c2c; border: 1px solid #6e6e6e;
                       border-radius: 3px; padding: 1px 4px; min-width: 30px; qproperty-alignment: AlignCenter; }
-QLabel[role="total"] { font-weight: 700; color: #1a73e8; font-size: 13pt; min-width: 30px;
+QLabel[role="total"] { font-weight: 700; color: #82c3ff; font-size: 13pt; min-width: 30px;
                        qproperty-alignment: AlignCenter; }
-QLabel[role="warning"] { color: #ffffff; background: #d0021b; padding: 1px 4px; border-radius: 3px;
+QLabel[role="warning"] { color: #ffffff; background: #b00018; padding: 1px 4px; border-radius: 3px;
                         font-weight: 600; }
 QLabel#neck_torsion_caption { color: #ffffff; }
 QLabel#Label_risk { color: #ffffff; background: #000000; font-weight: 700; padding: 4px; }
-QFrame[card="true"]:disabled QLabel { color: #4d5966; }
 )";
 
 }  // namespace
@@ -110,6 +111,7 @@ Treba::Treba(const tracker::Acquisition& acquisition, QWidget* parent)
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("reba_content"));
+    setPalette(ui::dark_palette());
     content->setStyleSheet(owas_ui::panel_style() + QString::fromLatin1(kStyle));
     auto* main = new QVBoxLayout(content);
     main->setContentsMargins(8, 8, 8, 8);
@@ -145,7 +147,13 @@ Treba::Treba(const tracker::Acquisition& acquisition, QWidget* parent)
     risk_->setText(QStringLiteral("-"));
     columns->addWidget(summary, 0);
     main->addLayout(columns, 1);
-    setWidget(content);
+    // A window smaller than its panels need scrolls them instead of crushing them.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("reba_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    setWidget(scroll);
 
     panel_ = new reba_ui::ThresholdsPanel;
     for (QSpinBox* edit : panel_->edits)

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "ui/dialog_service.h"
+#include "ui/theme.h"
 
 namespace studio {
 namespace {
@@ -87,6 +88,8 @@ void ConnectDialog::connect_now() {
 
 StudioWindow::StudioWindow(std::string socket_path, QWidget* parent)
     : QMainWindow(parent), path_(std::move(socket_path)) {
+    ui::use_dark_theme();
+    setPalette(ui::dark_palette());
     setObjectName(QStringLiteral("studio_window"));
     setWindowTitle(QString::fromLatin1(kMainWindowTitle));
     auto* central = new QWidget(this);

@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include <QApplication>
+
 namespace ui {
 
 QPalette dark_palette() {
@@ -34,6 +36,11 @@ QPalette dark_palette() {
     p.setColor(QPalette::Disabled, QPalette::Base, QColor(64, 64, 64));
     p.setColor(QPalette::Disabled, QPalette::Button, QColor(80, 80, 80));
     return p;
+}
+
+void use_dark_theme() {
+    if (QCoreApplication::instance())
+        QApplication::setPalette(dark_palette());
 }
 
 }  // namespace ui

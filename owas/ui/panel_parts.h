@@ -27,6 +27,18 @@ namespace owas_ui {
 QString qs(std::string_view utf8);
 QColor qcolour(platform::Rgb8 c);
 
+// The colours the assessment windows paint with, on the application's dark
+// theme (the main window's grey): cards a shade darker, plots darker still.
+namespace dark {
+inline const QColor kWindow{92, 92, 92};
+inline const QColor kCard{66, 66, 66};
+inline const QColor kPlot{44, 44, 44};
+inline const QColor kGrid{84, 84, 84};
+inline const QColor kAxis{175, 175, 175};
+inline const QColor kText{240, 240, 240};
+inline const QColor kCaption{205, 205, 205};
+}  // namespace dark
+
 // The style sheet of what these parts build (cards, the thresholds frame,
 // titles, captions, thumbnails); a window adds its own rules after it.
 QString panel_style();

@@ -1,5 +1,10 @@
 #include "owas/ui/time_chart.h"
 
+#include <QChart>
+#include <QChartView>
+
+#include "owas/ui/panel_parts.h"
+
 #include <QLineSeries>
 #include <QValueAxis>
 
@@ -10,6 +15,21 @@ namespace owas_ui {
 
 // The view gets its chart at construction: setChart would leave the view's
 // default chart to nobody, a leak.
+void dark_chart(QChartView& view, std::initializer_list<QValueAxis*> axes) {
+    QChart* chart = view.chart();
+    chart->setBackgroundVisible(true);
+    chart->setBackgroundBrush(dark::kPlot);
+    chart->setBackgroundPen(Qt::NoPen);
+    chart->setTitleBrush(dark::kText);
+    for (QValueAxis* a : axes) {
+        a->setLabelsBrush(dark::kCaption);
+        a->setTitleBrush(dark::kCaption);
+        a->setGridLineColor(dark::kGrid);
+        a->setLinePenColor(dark::kAxis);
+    }
+    view.setBackgroundBrush(dark::kPlot);
+}
+
 TimeChart::TimeChart(const owas::ObservationCycle& cycle, owas::Segment segment, int y_max, const QString& series_name,
                      QWidget* parent)
     : QChartView(new QChart, parent), cycle_(cycle), segment_(segment) {
@@ -47,7 +67,7 @@ TimeChart::TimeChart(const owas::ObservationCycle& cycle, owas::Segment segment,
     line_->attachAxis(y_axis_);
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
-    setBackgroundBrush(Qt::white);
+    dark_chart(*this, {x_axis_, y_axis_});
     setMinimumHeight(120);
 
     throttle_.setSingleShot(true);

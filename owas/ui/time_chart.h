@@ -7,6 +7,8 @@
 #include <QChartView>
 #include <QTimer>
 
+#include <initializer_list>
+
 #include "owas/core/observation_cycle.h"
 #include "owas/core/time_axis.h"
 
@@ -14,6 +16,9 @@ class QLineSeries;
 class QValueAxis;
 
 namespace owas_ui {
+
+// A chart on the dark theme: dark plot, light title and axis labels.
+void dark_chart(QChartView& view, std::initializer_list<QValueAxis*> axes);
 
 class TimeChart : public QChartView {
     Q_OBJECT

@@ -19,6 +19,7 @@
 
 #include "owas/ui/panel_parts.h"
 #include "owas/ui/switch_button.h"
+#include "owas/ui/time_chart.h"
 #include "reba/ui/round_gauge.h"
 
 namespace reba_ui {
@@ -78,6 +79,7 @@ QChartView* make_chart(const QString& name, const QString& title, double y_max, 
     view->setRenderHint(QPainter::Antialiasing);
     view->setFrameShape(QFrame::NoFrame);
     view->setMinimumHeight(120);
+    owas_ui::dark_chart(*view, {x_axis, y_axis});
     return view;
 }
 

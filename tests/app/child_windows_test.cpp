@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -23,6 +24,7 @@
 #include "app/principal.h"
 #include "owas/owas_window.h"
 #include "reba/reba_window.h"
+#include "tests/support/contrast.h"
 #include "tests/support/sim_main_window.h"
 #include "tracker/scene/scene_viewer.h"
 #include "tracker/skeleton_tracker.h"
@@ -267,6 +269,32 @@ private Q_SLOTS:
         }
         QVERIFY(child<QSpinBox>(*w, "SpinEdit1"));
         QVERIFY(checked > 20);
+    }
+
+    // One theme everywhere: the OWAS and REBA windows and the message boxes
+    // are dark like the main window, and every text in them reads on its
+    // background as painted.
+    void every_window_shares_the_dark_theme() {
+        const auto w = rig_.start(kOne);
+        w->owas_button_clicked();
+        child<QPushButton>(*w, "button_reba")->click();
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(rig_.control().advance(100) >= 0);
+        QTest::qWait(300);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Posturion"), QStringLiteral("Text"));
+        const QColor box_window = box.palette().color(QPalette::Window);
+        QVERIFY2(test_support::luminance(box_window) < 0.2, qPrintable(box_window.name()));
+        QVERIFY(test_support::contrast(box.palette().color(QPalette::WindowText), box_window) >= 4.5);
+        for (QWidget* window : std::initializer_list<QWidget*>{w->owas(), w->reba()}) {
+            QVERIFY(window->isVisible());
+            const QColor background = test_support::dominant_colour(window->grab().toImage());
+            QVERIFY2(test_support::luminance(background) < 0.2,
+                     qPrintable(window->objectName() + QLatin1Char(' ') + background.name()));
+            int checked = 0;
+            const QStringList bad = test_support::unreadable_labels(*window, &checked);
+            QVERIFY2(bad.isEmpty(), qPrintable(window->objectName() + QLatin1String(": ") + bad.join(", ")));
+            QVERIFY(checked > 20);
+        }
     }
 };
 

@@ -19,6 +19,7 @@
 #include "recording/recording.h"
 #include "runtimes/sim/sim_control.h"
 #include "studio/studio_window.h"
+#include "tests/support/contrast.h"
 #include "tests/support/studio_probe.h"
 #include "tests/support/temp_dir.h"
 
@@ -131,6 +132,20 @@ private Q_SLOTS:
         QCOMPARE(control_->advance(100), S_OK);
         QVERIFY(std::abs(hip_x() - own_x) < 0.05f);
         QVERIFY(child<QPushButton>(&window, "play_button")->isEnabled());
+    }
+
+    // On the application's dark theme, its dialog too, every text readable.
+    void the_studio_shares_the_dark_theme() {
+        studio::StudioWindow window(socket_);
+        window.start();
+        QTRY_VERIFY(window.connect_dialog()->isVisible());
+        for (QWidget* w : std::initializer_list<QWidget*>{&window, window.connect_dialog()}) {
+            const QColor background = test_support::dominant_colour(w->grab().toImage());
+            QVERIFY2(test_support::luminance(background) < 0.2, qPrintable(background.name()));
+            const QStringList bad = test_support::unreadable_labels(*w);
+            QVERIFY2(bad.isEmpty(), qPrintable(bad.join(", ")));
+        }
+        window.connect_dialog()->reject();
     }
 
     // Played once to its end: the studio says "Finished", the runtime goes
