@@ -279,7 +279,7 @@ PercentPanels::PercentPanels() {
                                   {QStringLiteral("Arms"), 1, c1},
                                   {QStringLiteral("Legs"), 1, c1},
                                   {QStringLiteral("All"), 1, c1}},
-                                 4, false, false);
+                                 4, true, false);
     members_chart->setObjectName(QStringLiteral("members_chart"));
     instant_chart = new BarChart(QStringLiteral("Instantaneous Posture Code and Risk"),
                                  {{QStringLiteral("Trunk"), 0, kPostureBar},
@@ -411,6 +411,7 @@ ThresholdsPanel::ThresholdsPanel() {
         caption->setToolTip(qs(s.hint));
         grid->addWidget(caption, row, 0);
         edits[i] = make_spin(qs(s.spin_edit), s.minimum, s.maximum, defaults.*s.field, qs(s.hint));
+        edits[i]->setSuffix(qs(s.unit));
         grid->addWidget(edits[i], row, 1);
         ++row;
     }

@@ -404,6 +404,9 @@ void OwasWindowTest::reset_puts_the_displays_and_the_load_back() {
     QCOMPARE(rig.text("trunk_percent_risk"), QString("Acceptable"));
     QCOMPARE(rig.child<owas_ui::DiodeNumber>("global_diode")->text(), QString("0.00"));
     QCOMPARE(rig.child<owas_ui::BarChart>("members_chart")->value(0), 1.0);
+    // The risks are read against a labelled value axis, 1 to 4.
+    QVERIFY(rig.child<owas_ui::BarChart>("members_chart")->axis_labels());
+    QCOMPARE(rig.child<owas_ui::BarChart>("members_chart")->axis_max(), 4.0);
     QVERIFY(rig.child<QRadioButton>("RadioGroup1_0")->isChecked());
     QCOMPARE(rig.text("instantaneous_text"), risk);  // kept until the next observation
 
@@ -480,6 +483,11 @@ void OwasWindowTest::the_thresholds_panel_opens_below_its_button() {
     QCOMPARE(panel->pos(), QPoint(corner.x() - 25, corner.y()));
     QCOMPARE(rig.child<QSpinBox>("SpinEdit6")->value(), 150);
     QCOMPARE(rig.child<QSpinBox>("SpinEdit6")->minimum(), 120);
+    // Each threshold shows its unit.
+    for (const char* angle : {"SpinEdit2", "SpinEdit3", "SpinEdit4", "SpinEdit6"})
+        QCOMPARE(rig.child<QSpinBox>(angle)->text(),
+                 QString::number(rig.child<QSpinBox>(angle)->value()) + QStringLiteral("\u00b0"));
+    QCOMPARE(rig.child<QSpinBox>("SpinEdit5")->text(), QStringLiteral("5 cm"));
     rig.click("Button3");
     QVERIFY(!panel->isVisible());
 }

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -188,6 +189,20 @@ private Q_SLOTS:
 
         box->click();
         QVERIFY(shown->isHidden());
+    }
+
+    // The virtual sensors' headings are whole: each column as wide as its heading needs.
+    void the_sensor_table_shows_every_heading_whole() {
+        Rig rig;
+        auto* table = rig.child<QTableWidget>("table_sensors");
+        QHeaderView* header = table->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (table->isColumnHidden(c))
+                continue;
+            const QString text = table->horizontalHeaderItem(c)->text();
+            QVERIFY2(header->sectionSize(c) >= metrics.horizontalAdvance(text) + 8, qPrintable(text));
+        }
     }
 
     // Seated, the lower body is not tracked: its rows show "-", not red
