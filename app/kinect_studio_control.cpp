@@ -1,6 +1,7 @@
 #include "app/kinect_studio_control.h"
 
 #include <QGuiApplication>
+#include <QMargins>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -31,7 +32,8 @@ QRect available_area(const QWidget* main) {
 }
 
 // The screen rectangles of main's visible controls: whatever takes a click
-// (buttons, boxes, sliders, tables, the 3D view) and the menu bar.
+// (buttons, boxes, sliders, tables), the menu bar, and each child window
+// whole (its title bar's buttons, its pictures and its 3D view take clicks too).
 std::vector<QRect> control_rects(const QWidget* main) {
     std::vector<QRect> rects;
     if (!main)
@@ -39,8 +41,12 @@ std::vector<QRect> control_rects(const QWidget* main) {
     for (const QWidget* w : main->findChildren<QWidget*>()) {
         if (!w->isVisible() || w->window() != main || w->size().isEmpty())
             continue;
-        if (qobject_cast<const QMdiArea*>(w) || qobject_cast<const QMdiSubWindow*>(w))
+        if (qobject_cast<const QMdiArea*>(w))
             continue;
+        if (qobject_cast<const QMdiSubWindow*>(w)) {
+            rects.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+            continue;
+        }
         const bool control = (w->focusPolicy() & Qt::ClickFocus) != 0 || qobject_cast<const QMenuBar*>(w);
         if (control)
             rects.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
@@ -48,8 +54,19 @@ std::vector<QRect> control_rects(const QWidget* main) {
     return rects;
 }
 
-bool covers_any(const QRect& r, const std::vector<QRect>& controls) {
-    return std::any_of(controls.begin(), controls.end(), [&r](const QRect& c) { return c.intersects(r); });
+// The window manager puts the frame where the window is moved to, so the
+// window itself lies a title bar lower (and a border wider) than asked.
+constexpr QMargins kFrame(4, 0, 4, 32);
+
+// How many pixels of controls a window at r covers (overlaps counted twice).
+long covered(const QRect& r, const std::vector<QRect>& controls) {
+    const QRect framed = r.marginsAdded(kFrame);
+    long pixels = 0;
+    for (const QRect& c : controls) {
+        const QRect both = c.intersected(framed);
+        pixels += static_cast<long>(both.width()) * both.height();
+    }
+    return pixels;
 }
 
 }  // namespace
@@ -60,20 +77,23 @@ QPoint KinectStudioControl::free_place(QRect wanted, const QWidget* main, QRect 
         wanted.moveTop(std::max(area.top(), std::min(wanted.y(), area.bottom() + 1 - wanted.height())));
     }
     const std::vector<QRect> controls = control_rects(main);
-    if (!covers_any(wanted, controls) || !area.isValid())
+    if (covered(wanted, controls) == 0 || !area.isValid())
         return wanted.topLeft();
-    // The nearest free place on a grid over the screen's free area.
-    constexpr int kStep = 8;
+    // The nearest free place on a grid over the screen's free area; on a
+    // screen full of controls, the place that covers the least of them.
+    constexpr int kStep = 16;
     std::optional<QPoint> best;
-    long best_distance = 0;
+    long best_covered = 0, best_distance = 0;
     QRect r = wanted;
     for (int y = area.top(); y + wanted.height() <= area.bottom() + 1; y += kStep) {
         for (int x = area.left(); x + wanted.width() <= area.right() + 1; x += kStep) {
             r.moveTo(x, y);
             const long dx = x - wanted.x(), dy = y - wanted.y();
             const long distance = dx * dx + dy * dy;
-            if ((!best || distance < best_distance) && !covers_any(r, controls)) {
+            const long pixels = covered(r, controls);
+            if (!best || pixels < best_covered || (pixels == best_covered && distance < best_distance)) {
                 best = QPoint(x, y);
+                best_covered = pixels;
                 best_distance = distance;
             }
         }

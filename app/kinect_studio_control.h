@@ -52,7 +52,7 @@ public:
 
     // Where a window of size goes: wanted when it covers none of main's
     // controls and stays inside area, else the place nearest to wanted that
-    // does (wanted kept inside area when there is none).
+    // does; on a screen without such a place, the one covering the least.
     static QPoint free_place(QRect wanted, const QWidget* main, QRect area);
     // The main window closes.
     void close_studio();

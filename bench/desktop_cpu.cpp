@@ -102,6 +102,9 @@ int main(int argc, char** argv) {
     wait_ms(4000);  // the start step shows the colour view and the tracker
     w.findChild<QAbstractButton*>(QStringLiteral("button_all"))->click();
     w.owas_button_clicked();
+    // "reba" as the third argument also opens the REBA window (its button is never shown).
+    if (argc > 3 && QLatin1String(argv[3]) == QLatin1String("reba"))
+        w.findChild<QAbstractButton*>(QStringLiteral("button_reba"))->click();
     wait_ms(1500);
 
     Tskeleton_tracker* tracker = w.skeleton_tracker();

@@ -55,8 +55,9 @@ QChartView* make_chart(const QString& name, const QString& title, double y_max, 
     x_axis->setLabelFormat(QStringLiteral("%.0f"));
     auto* y_axis = new QValueAxis;
     y_axis->setRange(0, y_max);
-    // Whole-number ticks: every unit up to 6, every third above.
-    y_axis->setTickCount(y_max <= 6 ? static_cast<int>(y_max) + 1 : static_cast<int>(y_max) / 3 + 1);
+    // Whole-number ticks: every second unit up to 6 (a unit each left no room
+    // for the labels in the small segment charts), every third above.
+    y_axis->setTickCount(y_max <= 6 ? static_cast<int>(y_max) / 2 + 1 : static_cast<int>(y_max) / 3 + 1);
     y_axis->setLabelFormat(QStringLiteral("%d"));
     for (QValueAxis* a : {x_axis, y_axis}) {
         QFont f = a->labelsFont();
