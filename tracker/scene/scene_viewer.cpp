@@ -385,7 +385,14 @@ void SceneViewer::render_frame() {
     }
     fbo_->bind();
     paintGL();
-    frame_ = fbo_->toImage(true);
+    // Read straight into the picture's own layout (BGRA bytes are RGB32 on a
+    // little-endian machine; the view keeps its alpha at 1), then turn it
+    // upright in place: one pass instead of a conversion and a copy.
+    if (frame_.size() != pixels || frame_.format() != QImage::Format_RGB32)
+        frame_ = QImage(pixels, QImage::Format_RGB32);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, pixels.width(), pixels.height(), GL_BGRA, GL_UNSIGNED_BYTE, frame_.bits());
+    frame_ = std::move(frame_).mirrored(false, true);
     frame_.setDevicePixelRatio(ratio);
     fbo_->release();
     context_->doneCurrent();
