@@ -295,12 +295,13 @@ void SceneViewer::request_repaint() {
 }
 
 SceneViewer::~SceneViewer() {
-    if (renderer_ && context_) {
+    // The GL objects and the framebuffer go while their context is current.
+    if (context_) {
         makeCurrent();
         release_gl();
+        fbo_.reset();
         doneCurrent();
     }
-    fbo_.reset();
 }
 
 void SceneViewer::set_scene(Scene* new_scene) {
