@@ -546,13 +546,14 @@ private Q_SLOTS:
         QTRY_VERIFY(viewer->frames_rendered() > 2);
         rig.tracker->close();
         QTest::qWait(1500);
+        auto* fps = rig.child<QLabel>("label_fps");
+        fps->setText(QStringLiteral("-"));  // so the first count after the reopen shows
         rig.tracker->show();
         const std::uint64_t shown = viewer->frames_rendered();
-        QTest::qWait(300);
-        QVERIFY(viewer->frames_rendered() > shown + 3);
-        QTest::qWait(900);  // past the first second of the count
-        QVERIFY2(rig.child<QLabel>("label_fps")->text() != QLatin1String("0.0 FPS"),
-                 qPrintable(rig.child<QLabel>("label_fps")->text()));
+        // Within a second, not after as long as the window was closed.
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->frames_rendered() > shown + 3, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(fps->text() != QLatin1String("-"), 3000);
+        QVERIFY2(fps->text() != QLatin1String("0.0 FPS"), qPrintable(fps->text()));
     }
 
     // The view draws at its cadence only while it can be seen.
