@@ -72,6 +72,11 @@ DeviceGrid::DeviceGrid(QWidget* parent) : QWidget(parent) {
         row.tilt->setToolTip(QStringLiteral("Device tilt angle"));
         row.tilt->setRange(kTiltMin, kTiltMax);
         row.tilt->setMinimumWidth(110);
+        row.tilt_value = make_label(QStringLiteral("label_tilt%1").arg(k + 1), QStringLiteral("-"),
+                                    QStringLiteral("Device tilt angle"));
+        row.tilt_value->setMinimumWidth(row.tilt_value->fontMetrics().horizontalAdvance(QStringLiteral("-27\u00b0")));
+        row.tilt_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        connect(row.tilt, &QSlider::valueChanged, this, [this, k] { show_tilt_value(rows_[std::size_t(k)]); });
 
         grid->addWidget(row.device_id, k + 1, 0);
         grid->addWidget(row.detected, k + 1, 1);
@@ -80,6 +85,7 @@ DeviceGrid::DeviceGrid(QWidget* parent) : QWidget(parent) {
         grid->addWidget(row.name, k + 1, 4);
         grid->addWidget(row.status, k + 1, 5);
         grid->addWidget(row.tilt, k + 1, 6);
+        grid->addWidget(row.tilt_value, k + 1, 7);
     }
     connect(main_device_group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)
@@ -103,9 +109,16 @@ void DeviceGrid::show_rows(const MainWindowModel& m) {
             row.tilt->setValue(model_row.tilt);
         }
         row.tilt->setEnabled(model_row.tilt_enabled);
+        show_tilt_value(row);
     }
     if (QAbstractButton* chosen = main_device_group_->button(m.main_row); chosen && !chosen->isChecked())
         chosen->setChecked(true);
+}
+
+void DeviceGrid::show_tilt_value(Row& row) {
+    row.tilt_value->setText(!row.tilt->testAttribute(Qt::WA_ForceDisabled)
+                                ? QStringLiteral("%1\u00b0").arg(row.tilt->value())
+                                : QStringLiteral("-"));
 }
 
 void DeviceGrid::check_main_quietly(int row) {

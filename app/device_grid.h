@@ -28,6 +28,7 @@ public:
     // Checks the row's main-device choice without reporting it.
     void check_main_quietly(int row);
     QSlider* tilt(int row) const { return rows_[static_cast<std::size_t>(row)].tilt; }
+    QLabel* tilt_value(int row) const { return rows_[static_cast<std::size_t>(row)].tilt_value; }
 
 Q_SIGNALS:
     // The user chose another main device.
@@ -42,7 +43,9 @@ private:
         QLineEdit* name = nullptr;
         QLabel* status = nullptr;
         QSlider* tilt = nullptr;
+        QLabel* tilt_value = nullptr;  // the angle in degrees, "-" without a sensor
     };
+    static void show_tilt_value(Row& row);
     std::array<Row, sensors::kSlotCount> rows_{};
     QButtonGroup* main_device_group_ = nullptr;
 };

@@ -1,12 +1,18 @@
 #include "app/kinect_studio_control.h"
 
 #include <QGuiApplication>
+#include <QMargins>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "app/x11_windows.h"
 #include "platform/clock.h"
@@ -25,7 +31,75 @@ QRect available_area(const QWidget* main) {
     return screen ? screen->availableGeometry() : QRect();
 }
 
+// The screen rectangles of main's visible controls: whatever takes a click
+// (buttons, boxes, sliders, tables), the menu bar, and each child window
+// whole (its title bar's buttons, its pictures and its 3D view take clicks too).
+std::vector<QRect> control_rects(const QWidget* main) {
+    std::vector<QRect> rects;
+    if (!main)
+        return rects;
+    for (const QWidget* w : main->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != main || w->size().isEmpty())
+            continue;
+        if (qobject_cast<const QMdiArea*>(w))
+            continue;
+        if (qobject_cast<const QMdiSubWindow*>(w)) {
+            rects.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+            continue;
+        }
+        const bool control = (w->focusPolicy() & Qt::ClickFocus) != 0 || qobject_cast<const QMenuBar*>(w);
+        if (control)
+            rects.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+    }
+    return rects;
+}
+
+// The window manager puts the frame where the window is moved to, so the
+// window itself lies a title bar lower (and a border wider) than asked.
+constexpr QMargins kFrame(4, 0, 4, 32);
+
+// How many pixels of controls a window at r covers (overlaps counted twice).
+long covered(const QRect& r, const std::vector<QRect>& controls) {
+    const QRect framed = r.marginsAdded(kFrame);
+    long pixels = 0;
+    for (const QRect& c : controls) {
+        const QRect both = c.intersected(framed);
+        pixels += static_cast<long>(both.width()) * both.height();
+    }
+    return pixels;
+}
+
 }  // namespace
+
+QPoint KinectStudioControl::free_place(QRect wanted, const QWidget* main, QRect area) {
+    if (area.isValid()) {
+        wanted.moveLeft(std::max(area.left(), std::min(wanted.x(), area.right() + 1 - wanted.width())));
+        wanted.moveTop(std::max(area.top(), std::min(wanted.y(), area.bottom() + 1 - wanted.height())));
+    }
+    const std::vector<QRect> controls = control_rects(main);
+    if (covered(wanted, controls) == 0 || !area.isValid())
+        return wanted.topLeft();
+    // The nearest free place on a grid over the screen's free area; on a
+    // screen full of controls, the place that covers the least of them.
+    constexpr int kStep = 16;
+    std::optional<QPoint> best;
+    long best_covered = 0, best_distance = 0;
+    QRect r = wanted;
+    for (int y = area.top(); y + wanted.height() <= area.bottom() + 1; y += kStep) {
+        for (int x = area.left(); x + wanted.width() <= area.right() + 1; x += kStep) {
+            r.moveTo(x, y);
+            const long dx = x - wanted.x(), dy = y - wanted.y();
+            const long distance = dx * dx + dy * dy;
+            const long pixels = covered(r, controls);
+            if (!best || pixels < best_covered || (pixels == best_covered && distance < best_distance)) {
+                best = QPoint(x, y);
+                best_covered = pixels;
+                best_distance = distance;
+            }
+        }
+    }
+    return best.value_or(wanted.topLeft());
+}
 
 KinectStudioControl::KinectStudioControl(Host host, QObject* parent) : QObject(parent), host_(std::move(host)) {
     timerkinect_ = new QTimer(this);
@@ -41,6 +115,18 @@ KinectStudioControl::KinectStudioControl(Host host, QObject* parent) : QObject(p
     wait_ = new QTimer(this);
     wait_->setInterval(kWaitTickMs);
     connect(wait_, &QTimer::timeout, this, &KinectStudioControl::wait_tick);
+    watch_ = new QTimer(this);
+    watch_->setObjectName(QStringLiteral("kinect_studio_watch"));
+    watch_->setInterval(1000);
+    connect(watch_, &QTimer::timeout, this, &KinectStudioControl::watch_tick);
+    watch_->start();
+}
+
+void KinectStudioControl::watch_tick() {
+    if (starting() || placement_->isActive() || !x11())
+        return;
+    if (const auto window = x11_->find(kStudioWindowTitle); window && window != docked_)
+        dock();
 }
 
 KinectStudioControl::~KinectStudioControl() = default;
@@ -87,6 +173,7 @@ void KinectStudioControl::Timerkinect() {
             // Already running: a topmost strip 300 pixels wide, where it stands.
             x11_->make_topmost(AppWnd);
             x11_->resize(AppWnd, 300, 0);
+            docked_ = AppWnd;
             end_start({});
             return;
         }
@@ -153,9 +240,9 @@ void KinectStudioControl::end_start(const QString& error) {
         host_.pon_estado();
 }
 
-void KinectStudioControl::place() const {
+void KinectStudioControl::place() {
     placement_->stop();
-    if (!x11_ || !x11_->ok() || !host_.windows_panel || !host_.applications_panel)
+    if (!x11() || !host_.windows_panel || !host_.applications_panel)
         return;
     if (const auto AppWnd = x11_->find(kStudioWindowTitle)) {
         // The panels' own coordinates, taken as screen coordinates.
@@ -166,8 +253,8 @@ void KinectStudioControl::place() const {
     }
 }
 
-void KinectStudioControl::dock() const {
-    if (!x11_ || !x11_->ok() || !host_.main || !host_.devices_panel || starting())
+void KinectStudioControl::dock() {
+    if (!host_.main || !host_.devices_panel || starting() || !x11())
         return;
     if (const auto AppWnd = x11_->find(kStudioWindowTitle)) {
         const QRect main = host_.main->frameGeometry();
@@ -177,14 +264,15 @@ void KinectStudioControl::dock() const {
     }
 }
 
-// The studio's strip goes where it is asked, but never past the screen's edge: the main
-// window's right-hand panels are narrower than the strip, so beside a maximised main window
-// its Record and Play buttons would be cut off.
-void KinectStudioControl::move_on_screen(std::uint64_t window, int x, int y) const {
-    const QRect area = available_area(host_.main);
-    if (const auto size = x11_->geometry(window); size && area.isValid()) {
-        x = std::max(area.left(), std::min(x, area.right() + 1 - size->width));
-        y = std::max(area.top(), std::min(y, area.bottom() + 1 - size->height));
+// The studio's strip goes where it is asked, but never past the screen's edge (the main
+// window's right-hand panels are narrower than the strip, so beside a maximised main window its
+// Record and Play buttons would be cut off) and never over a control of the main window.
+void KinectStudioControl::move_on_screen(std::uint64_t window, int x, int y) {
+    docked_ = window;
+    if (const auto size = x11_->geometry(window)) {
+        const QPoint at = free_place(QRect(x, y, size->width, size->height), host_.main, available_area(host_.main));
+        x = at.x();
+        y = at.y();
     }
     x11_->move(window, x, y);
 }

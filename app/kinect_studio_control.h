@@ -44,8 +44,16 @@ public:
     QTimer* timerkinect() const { return timerkinect_; }
     // True while a start waits for the studio's windows.
     bool starting() const { return phase_ != Phase::Idle; }
-    // The main window moved or changed size.
-    void dock() const;
+    // The main window moved or changed size; also a studio window that
+    // appeared by itself (started by hand), which the watch notices.
+    void dock();
+    // Looks every second for a studio window not yet docked.
+    QTimer* watch() const { return watch_; }
+
+    // Where a window of size goes: wanted when it covers none of main's
+    // controls and stays inside area, else the place nearest to wanted that
+    // does; on a screen without such a place, the one covering the least.
+    static QPoint free_place(QRect wanted, const QWidget* main, QRect area);
     // The main window closes.
     void close_studio();
 
@@ -54,8 +62,9 @@ private:
 
     void Timerkinect();
     void wait_tick();
-    void place() const;
-    void move_on_screen(std::uint64_t window, int x, int y) const;
+    void place();
+    void watch_tick();
+    void move_on_screen(std::uint64_t window, int x, int y);
     void end_start(const QString& error);
     // The display, when the desktop has X11; says once when it has not.
     bool have_x11();
@@ -65,6 +74,8 @@ private:
     QTimer* timerkinect_ = nullptr;
     QTimer* placement_ = nullptr;
     QTimer* wait_ = nullptr;
+    QTimer* watch_ = nullptr;
+    std::uint64_t docked_ = 0;  // the studio window placed or docked last
     std::unique_ptr<X11Windows> x11_;
     bool no_x11_said_ = false;
     Phase phase_ = Phase::Idle;

@@ -41,6 +41,10 @@
 
 namespace {
 
+QString manual_not_shown(const QString& path) {
+    return QStringLiteral("The user manual %1 could not be opened: no program to show it was found.").arg(path);
+}
+
 const QColor kBackground(92, 92, 92);
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
@@ -65,7 +69,11 @@ TPrincipal::TPrincipal(const QString& runtime_path, QWidget* parent) : QMainWind
     kinect_studio_ = new app::KinectStudioControl(std::move(studio), this);
     connect(expander_->windows->kinect_studio, &QPushButton::clicked, kinect_studio_, &app::KinectStudioControl::start);
     connect(menus_->kinect_studio, &QAction::triggered, kinect_studio_, &app::KinectStudioControl::start);
-    opener_ = [](const std::string& target) { return platform::open_with_default_handler(target); };
+    opener_ = [this](const std::string& target) {
+        const QString path = QUrl(QString::fromStdString(target)).toLocalFile();
+        return platform::open_with_default_handler(target,
+                                                   ui::DialogService::error_if_failed(this, manual_not_shown(path)));
+    };
     started_ = run_creation_steps(runtime_path);
 }
 
@@ -418,11 +426,11 @@ void TPrincipal::open_manual() {
         return;
     }
     if (!opener_(QUrl::fromLocalFile(path).toString().toStdString()))
-        ui::DialogService::error(
-            this, QStringLiteral("The user manual %1 could not be opened: no program to show it was found.").arg(path));
+        ui::DialogService::error(this, manual_not_shown(path));
 }
 
 void TPrincipal::build_ui() {
+    ui::use_dark_theme();
     setPalette(ui::dark_palette());
     setAutoFillBackground(true);
     setMinimumSize(955, 493);

@@ -153,8 +153,8 @@ void add_environment(scene::Scene& scene) {
     mesh.set_geometry(std::move(vertices), std::move(normals), std::move(indices));
 }
 
-// One frame as the user gets it: the update request, the render into the widget's
-// framebuffer and its composition into the window.
+// One frame as the user gets it: the repaint request, the off-screen render, its read-back
+// and its paint into the window.
 void repaint(benchmark::State& state, bool environment) {
     if (!have_display(state))
         return skip_all(state);
@@ -167,7 +167,7 @@ void repaint(benchmark::State& state, bool environment) {
     const auto first = viewer.frames_rendered();
     for (auto _ : state) {
         const auto before = viewer.frames_rendered();
-        viewer.update();
+        viewer.request_repaint();
         while (viewer.frames_rendered() == before)
             QApplication::processEvents(QEventLoop::AllEvents);
     }

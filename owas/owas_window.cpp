@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QLabel>
@@ -40,6 +41,7 @@
 #include "report/report_run.h"
 #include "tracker/core/acquisition.h"
 #include "ui/dialog_service.h"
+#include "ui/theme.h"
 
 namespace {
 
@@ -47,23 +49,29 @@ constexpr const char* kHugeReportQuestion =
     "There are more than 5000 observations. Report will be huge. Do you want to continue?";
 constexpr const char* kReportFailure =
     "Impossible to open the report. Is Adobe pdf reader installed? There is another report open?";
+// The report is written but its viewer did not start or failed.
+QString report_not_shown(const QString& path) {
+    return QStringLiteral("The report was written to %1, but no program to show it was found.").arg(path);
+}
 // The question is asked above this many observations.
 constexpr std::int64_t kHugeReport = 10000;
 // From this many observations the report shows its progress.
 constexpr std::int64_t kProgressFrom = 2000;
+// The report's path under Print, elided to about the width of the options above it.
+constexpr int kReportPathWidth = 220;
 
 using assessment_ui::qs;
 
 const char* kStyle = R"(
-Towas, QWidget#owas_content { background: #eef1f5; }
-QLabel[role="value"] { font-weight: 600; color: #16202a; }
-QLabel[role="digit"] { font-weight: 700; color: #1a73e8; font-size: 18pt; }
-QLabel[role="code"] { font-weight: 700; color: #16202a; font-size: 20pt; background: #f3f6f9;
-                      border: 1px solid #d5dbe3; border-radius: 4px; padding: 2px 8px; }
-QLabel[role="risk"] { font-weight: 600; color: #16202a; font-size: 10.5pt; }
-QLabel[role="percent"] { font-weight: 600; color: #16202a; }
-QLabel#inferred_caption, QLabel#inferred_count { color: #d86a00; font-weight: 600; }
-QLabel#not_tracked_caption, QLabel#not_tracked_count { color: #d0021b; font-weight: 600; }
+Towas, QWidget#owas_content { background: #5c5c5c; }
+QLabel[role="value"] { font-weight: 600; color: #f0f0f0; }
+QLabel[role="digit"] { font-weight: 700; color: #82c3ff; font-size: 18pt; }
+QLabel[role="code"] { font-weight: 700; color: #f0f0f0; font-size: 20pt; background: #2c2c2c;
+                      border: 1px solid #6e6e6e; border-radius: 4px; padding: 2px 8px; }
+QLabel[role="risk"] { font-weight: 600; color: #f0f0f0; font-size: 10.5pt; }
+QLabel[role="percent"] { font-weight: 600; color: #f0f0f0; }
+QLabel#inferred_caption, QLabel#inferred_count { color: #ffaa46; font-weight: 600; }
+QLabel#not_tracked_caption, QLabel#not_tracked_count { color: #ff9a9a; font-weight: 600; }
 QLabel#observations_count { font-weight: 600; }
 )";
 
@@ -71,7 +79,11 @@ QLabel#observations_count { font-weight: 600; }
 
 Towas::Towas(const tracker::Acquisition& acquisition, QWidget* parent, std::size_t capacity)
     : QWidget(parent, Qt::Window), acquisition_(acquisition),
-      cycle_(std::make_unique<owas::ObservationCycle>(capacity)), opener_(&platform::open_with_default_handler) {
+      cycle_(std::make_unique<owas::ObservationCycle>(capacity)) {
+    opener_ = [this](const std::string& path) {
+        return platform::open_with_default_handler(
+            path, ui::DialogService::error_if_failed(this, report_not_shown(QString::fromStdString(path))));
+    };
     setObjectName(QStringLiteral("Towas"));
     setWindowTitle(QStringLiteral("OWAS Postural Assessment"));
 
@@ -88,6 +100,7 @@ Towas::Towas(const tracker::Acquisition& acquisition, QWidget* parent, std::size
 Towas::~Towas() = default;
 
 void Towas::build_ui() {
+    setPalette(ui::dark_palette());
     setStyleSheet(assessment_ui::panel_style() + QString::fromLatin1(kStyle));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -465,8 +478,16 @@ void Towas::Button5Click() {
     if (!result.status) {
         std::fprintf(stderr, "%s\n", result.status.error().text().c_str());
         ui::DialogService::information(this, QString::fromLatin1(kReportFailure));
-    } else if (opener_) {
-        opener_(result.output.string());  // a missing viewer is not reported
+    } else {
+        // Where the report is, whether or not a viewer shows it.
+        const QString path = QString::fromStdString(result.output.string());
+        const QFontMetrics metrics(toolbar_->report_path->font());
+        toolbar_->report_path->setText(
+            metrics.elidedText(QStringLiteral("Written to %1").arg(path), Qt::ElideMiddle, kReportPathWidth));
+        toolbar_->report_path->setToolTip(path);
+        toolbar_->report_path->show();
+        if (!opener_ || !opener_(result.output.string()))
+            ui::DialogService::error(this, report_not_shown(path));
     }
 
     Q_EMIT report_finished();

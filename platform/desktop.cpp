@@ -12,7 +12,8 @@ extern char** environ;
 namespace platform {
 namespace {
 
-bool spawn(const std::string& program, const std::vector<std::string>& arguments, bool search_path) {
+bool spawn(const std::string& program, const std::vector<std::string>& arguments, bool search_path,
+           std::function<void(int)> exited = {}) {
     std::vector<std::string> args;
     args.reserve(arguments.size() + 1);
     args.push_back(program);
@@ -32,21 +33,26 @@ bool spawn(const std::string& program, const std::vector<std::string>& arguments
     if (rc != 0)
         return false;
     // A waiter reaps it whenever it ends, so no zombie is left behind.
-    std::thread([pid] {
+    std::thread([pid, exited = std::move(exited)] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (waitpid(pid, &status, 0) != pid)
+            return;
+        if (exited)
+            exited(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0));
     }).detach();
     return true;
 }
 
 }  // namespace
 
-bool open_with_default_handler(const std::string& target) {
+bool open_with_default_handler(const std::string& target) { return open_with_default_handler(target, {}); }
+
+bool open_with_default_handler(const std::string& target, std::function<void(int status)> exited) {
     if (target.empty())
         return false;
     if (const char* opener = std::getenv("POSTURION_OPENER"); opener && *opener)
-        return spawn(opener, {target}, true);
-    return spawn("xdg-open", {target}, true);
+        return spawn(opener, {target}, true, std::move(exited));
+    return spawn("xdg-open", {target}, true, std::move(exited));
 }
 
 bool start_program(const std::string& program, const std::vector<std::string>& arguments) {

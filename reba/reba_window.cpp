@@ -5,7 +5,10 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTimer>
@@ -13,31 +16,33 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <string_view>
 
 #include "assessment/ui/bar_chart.h"
 #include "assessment/ui/panel_parts.h"
+#include "assessment/ui/round_gauge.h"
 #include "assessment/ui/switch_button.h"
 #include "reba/core/evaluation_input.h"
 #include "reba/ui/reba_panels.h"
 #include "tracker/core/acquisition.h"
+#include "ui/theme.h"
 
 namespace {
 
 using assessment_ui::qs;
 
 const char* kStyle = R"(
-QWidget#reba_content { background: #eef1f5; }
-QLabel { color: #16202a; }
-QLabel[role="head"] { color: #5a6775; font-weight: 600; }
-QLabel[role="cell"] { font-weight: 600; color: #16202a; background: #f3f6f9; border: 1px solid #d5dbe3;
+QWidget#reba_content { background: #5c5c5c; }
+QLabel { color: #f0f0f0; }
+QLabel[role="head"] { color: #cdcdcd; font-weight: 600; }
+QLabel[role="cell"] { font-weight: 600; color: #f0f0f0; background: #2c2c2c; border: 1px solid #6e6e6e;
                       border-radius: 3px; padding: 1px 4px; min-width: 30px; qproperty-alignment: AlignCenter; }
-QLabel[role="total"] { font-weight: 700; color: #1a73e8; font-size: 13pt; min-width: 30px;
+QLabel[role="total"] { font-weight: 700; color: #82c3ff; font-size: 13pt; min-width: 30px;
                        qproperty-alignment: AlignCenter; }
-QLabel[role="warning"] { color: #ffffff; background: #d0021b; padding: 1px 4px; border-radius: 3px;
+QLabel[role="warning"] { color: #ffffff; background: #b00018; padding: 1px 4px; border-radius: 3px;
                         font-weight: 600; }
 QLabel#neck_torsion_caption { color: #ffffff; }
 QLabel#Label_risk { color: #ffffff; background: #000000; font-weight: 700; padding: 4px; }
-QFrame[card="true"]:disabled QLabel { color: #4d5966; }
 )";
 
 }  // namespace
@@ -106,6 +111,7 @@ Treba::Treba(const tracker::Acquisition& acquisition, QWidget* parent)
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("reba_content"));
+    setPalette(ui::dark_palette());
     content->setStyleSheet(assessment_ui::panel_style() + QString::fromLatin1(kStyle));
     auto* main = new QVBoxLayout(content);
     main->setContentsMargins(8, 8, 8, 8);
@@ -130,9 +136,24 @@ Treba::Treba(const tracker::Acquisition& acquisition, QWidget* parent)
         bars.push_back({QString::fromLatin1(b.label), 0, QColor(b.r, b.g, b.b)});
     auto* summary = new reba_ui::Summary(cells_, bars);
     bars_ = summary->bar_chart;
+    for (std::size_t i = 0; i < continuous_.size(); ++i)
+        continuous_[i] = summary->continuous.value(static_cast<int>(i));
+    continuous_x_ = summary->continuous_x;
+    continuous_y_ = summary->continuous_y;
+    gauge_ = summary->gauge;
+    risk_ = summary->risk;
+    // Visibly empty until an evaluation computes them.
+    gauge_->clear();
+    risk_->setText(QStringLiteral("-"));
     columns->addWidget(summary, 0);
     main->addLayout(columns, 1);
-    setWidget(content);
+    // A window smaller than its panels need scrolls them instead of crushing them.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("reba_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    setWidget(scroll);
 
     panel_ = new reba_ui::ThresholdsPanel;
     for (QSpinBox* edit : panel_->edits)
@@ -140,7 +161,7 @@ Treba::Treba(const tracker::Acquisition& acquisition, QWidget* parent)
     panel_->setParent(content);
     panel_->hide();
     read_thresholds();
-    resize(1560, 860);
+    resize(kWidth, kHeight);
 }
 
 Treba::~Treba() = default;
@@ -159,6 +180,64 @@ void Treba::switch_changed(bool on) {
     else
         timer_->stop();
     clear_graphics();
+    // Its time axis restarts with the segment charts'.
+    clear_score_chart();
+}
+
+void Treba::clear_score_chart() {
+    for (QLineSeries* s : continuous_)
+        if (s)
+            s->clear();
+    if (continuous_x_)
+        continuous_x_->setRange(0, 10);
+}
+
+reba::TaskScores Treba::task_scores() const {
+    return {toolbar_->load->value(), toolbar_->coupling->value(), toolbar_->activity->value()};
+}
+
+const std::array<const char*, reba::kActionLevelCount> Treba::kLevelCaptions = {"No Risk", "Low Risk", "Medium Risk",
+                                                                                "High Risk", "Very High Risk"};
+
+void Treba::show_score(const reba::RebaScore& s) {
+    score_ = s;
+    const reba::TaskScores task = task_scores();
+    const auto level_text = [](int reba) {
+        return QString::fromLatin1(kLevelCaptions[static_cast<std::size_t>(reba::action_level(reba))]);
+    };
+    const std::array<const reba::SideScore*, 2> sides = {&s.left, &s.right};
+    for (std::size_t r = 0; r < sides.size(); ++r) {
+        const reba::SideScore& side = *sides[r];
+        const std::array<QString, 7> texts = {QString::number(s.score_a),    QString::number(side.score_b),
+                                              QString::number(task.load),    QString::number(task.coupling),
+                                              QString::number(side.table_c), QString::number(side.reba),
+                                              level_text(side.reba)};
+        for (std::size_t c = 0; c < texts.size(); ++c)
+            cells_.at(QStringLiteral("punctuation_%1_%2").arg(r).arg(c))->setText(texts[c]);
+    }
+    // The bars the segment scores leave, by label.
+    const std::map<std::string_view, int> bars = {
+        {"A Group", s.score_a},     {"L-Wrist", s.left.wrist},       {"B Group L", s.left.score_b},
+        {"R-Wrist", s.right.wrist}, {"B Group R", s.right.score_b},  {"L-Load", task.load},
+        {"L-Grip", task.coupling},  {"C. Punct.L", s.left.table_c},  {"R-Load", task.load},
+        {"R-Grip", task.coupling},  {"C. Punct.R", s.right.table_c}, {"L-REBA", s.left.reba},
+        {"R-REBA", s.right.reba}};
+    for (std::size_t b = 0; b < kBars.size(); ++b)
+        if (const auto it = bars.find(kBars[b].label); it != bars.end())
+            bars_->set_value(static_cast<int>(b), it->second);
+
+    const double x = tiempo_reba_ / 1000.0;
+    const std::array<int, 3> values = {s.left.reba, s.right.reba, s.reba};
+    for (std::size_t i = 0; i < continuous_.size(); ++i)
+        if (continuous_[i])
+            continuous_[i]->append(x, values[i]);
+    if (continuous_x_ && x > continuous_x_->max())
+        continuous_x_->setMax(std::max(x, 2 * continuous_x_->max()));
+    // A score above the chart's 9 widens it to the method's 15.
+    if (continuous_y_ && s.reba > continuous_y_->max())
+        continuous_y_->setMax(15);
+    gauge_->set_value(s.reba);
+    risk_->setText(level_text(s.reba));
 }
 
 void Treba::clear_graphics() {
@@ -195,6 +274,9 @@ void Treba::showEvent(QShowEvent* event) {
     // A close hides the content widget along with the window; show it again.
     if (widget())
         widget()->show();
+    // The scroll box may have changed size since the window was placed.
+    if (below_)
+        place_below(below_);
     // Switching On from here is a switch change: the clock restarts.
     toolbar_->enable->setChecked(true);
     timer_->start();
@@ -207,8 +289,32 @@ void Treba::hideEvent(QHideEvent* event) {
 }
 
 void Treba::place_below(const QWidget* depth_view) {
-    if (depth_view)
-        move(3, depth_view->y() + depth_view->height() + 3);
+    below_ = depth_view;
+    if (!depth_view)
+        return;
+    QPoint place(3, depth_view->y() + depth_view->height() + 3);
+    const QMdiArea* area = mdiArea();
+    if (!area) {
+        move(place);
+        return;
+    }
+    // Inside the scroll box's visible part and the screen's free area: where
+    // there is no room below the views it rises over them.
+    QRect free = area->viewport()->rect();
+    if (const QScreen* on = area->screen()) {
+        const QRect screen = on->availableGeometry();
+        free &= QRect(area->viewport()->mapFromGlobal(screen.topLeft()), screen.size());
+    }
+    if (free.isEmpty()) {
+        move(place);
+        return;
+    }
+    // Narrower rather than shifted off its 3-pixel margin.
+    const int left = std::max(free.left(), place.x());
+    resize(QSize(kWidth, kHeight).boundedTo(QSize(free.right() + 1 - left, free.height())));
+    place.setX(std::max(free.left(), std::min(place.x(), free.right() + 1 - width())));
+    place.setY(std::max(free.top(), std::min(place.y(), free.bottom() + 1 - height())));
+    move(place);
 }
 
 // --- The evaluation tick ---------------------------------------------------
@@ -228,5 +334,9 @@ void Treba::Timer1Timer() {
     tiempo_reba_ += timer_->interval();
 
     Writer writer(*this);
-    reba::resultado(reba::evaluation_input(acquisition_, umbrales_reba_), puntuaciones_reba_, &writer);
+    const int steps =
+        reba::resultado(reba::evaluation_input(acquisition_, umbrales_reba_), puntuaciones_reba_, &writer);
+    // The published score, as posturion-assess computes it, for a complete evaluation.
+    if (steps == reba::kStepCount)
+        show_score(reba::reba_score(puntuaciones_reba_, acquisition_.core().joints(0).positions, task_scores()));
 }

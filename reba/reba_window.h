@@ -5,10 +5,13 @@
 
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <array>
 #include <map>
+#include <optional>
 
+#include "reba/core/published.h"
 #include "reba/core/segment_scores.h"
 
 class QCheckBox;
@@ -26,7 +29,8 @@ class Acquisition;
 
 namespace assessment_ui {
 class BarChart;
-}
+class RoundGauge;
+}  // namespace assessment_ui
 
 namespace reba_ui {
 class ThresholdsPanel;
@@ -44,8 +48,11 @@ public:
     // The camera thumbnails (stretched to 140 x 105).
     void set_camera_pictures(const QImage& rgb, const QImage& depth);
 
-    // Left 3, top 3 pixels below the depth view.
+    // Left 3, top 3 pixels below the depth view, kept inside the scroll box's
+    // visible part and the screen's free area (and no larger than they are).
     void place_below(const QWidget* depth_view);
+    static constexpr int kWidth = 1560;
+    static constexpr int kHeight = 860;
 
     int tiempo_reba() const { return tiempo_reba_; }  // milliseconds of tracked time
     const reba::Thresholds& umbrales_reba() const { return umbrales_reba_; }
@@ -54,6 +61,14 @@ public:
     // The segment series, in the order the evaluation hands their scores.
     QLineSeries* series(reba::Segment segment) const { return series_[static_cast<std::size_t>(segment)]; }
     assessment_ui::BarChart* bar_chart() const { return bars_; }
+    // The published REBA score of the last complete evaluation, which the
+    // punctuations, the gauge and the continuous chart show; none before one.
+    const std::optional<reba::RebaScore>& score() const { return score_; }
+    reba::TaskScores task_scores() const;
+    // The continuous chart's lines: left, right, overall.
+    QLineSeries* continuous(int line) const { return continuous_[static_cast<std::size_t>(line)]; }
+    // The action-level caption under the gauge, by level.
+    static const std::array<const char*, reba::kActionLevelCount> kLevelCaptions;
 
     // The 20 bars: label, colour, and the segment that sets it (none: stays 0).
     struct BarSpec {
@@ -81,6 +96,17 @@ protected:
 
 private:
     class Writer;
+
+    QPointer<const QWidget> below_;  // the depth view the window was placed below
+
+    void show_score(const reba::RebaScore& score);
+    void clear_score_chart();
+    std::optional<reba::RebaScore> score_;
+    std::array<QLineSeries*, 3> continuous_{};
+    QValueAxis* continuous_x_ = nullptr;
+    QValueAxis* continuous_y_ = nullptr;
+    assessment_ui::RoundGauge* gauge_ = nullptr;
+    QLabel* risk_ = nullptr;
 
     void switch_changed(bool on);
     void clear_graphics();

@@ -177,6 +177,8 @@ void StudioClient::handle(const std::string& line) {
             recording_ = false;
             Q_EMIT recording_stopped();
         }
+        if (message->text == "finished")
+            Q_EMIT playback_finished();
         Q_EMIT replied(QString::fromStdString(message->text));
         return;
     case studio_link::Kind::Error:

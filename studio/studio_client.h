@@ -54,6 +54,8 @@ Q_SIGNALS:
     void replied(const QString& ok);  // an ok reply, without its "ok "
     void failed(const QString& error);
     void recording_stopped();
+    // A recording played once has ended; the runtime is back on its own source.
+    void playback_finished();
     void disconnected();
 
 private:

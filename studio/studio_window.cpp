@@ -10,8 +10,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "platform/output_files.h"
 #include "ui/dialog_service.h"
+#include "ui/theme.h"
 
 namespace studio {
 namespace {
@@ -83,6 +86,8 @@ void ConnectDialog::connect_now() {
 
 StudioWindow::StudioWindow(std::string socket_path, QWidget* parent)
     : QMainWindow(parent), path_(std::move(socket_path)) {
+    ui::use_dark_theme();
+    setPalette(ui::dark_palette());
     setObjectName(QStringLiteral("studio_window"));
     setWindowTitle(QString::fromLatin1(kMainWindowTitle));
     auto* central = new QWidget(this);
@@ -144,8 +149,14 @@ StudioWindow::StudioWindow(std::string socket_path, QWidget* parent)
     connect(&client_, &StudioClient::progress, this, &StudioWindow::show_progress);
     connect(&client_, &StudioClient::recording_stopped, this, &StudioWindow::on_recording_stopped);
     connect(&client_, &StudioClient::failed, this, &StudioWindow::say);
+    connect(&client_, &StudioClient::playback_finished, this, &StudioWindow::on_finished);
+    position_timer_ = new QTimer(this);
+    position_timer_->setObjectName(QStringLiteral("position_timer"));
+    position_timer_->setInterval(100);
+    connect(position_timer_, &QTimer::timeout, this, &StudioWindow::show_position);
     connect(&client_, &StudioClient::disconnected, this, [this] {
         playing_ = false;
+        position_timer_->stop();
         on_connected_changed();
     });
     on_connected_changed();
@@ -231,6 +242,14 @@ void StudioWindow::on_play() {
         return;
     }
     playing_ = true;
+    length_frames_ = static_cast<std::int64_t>(loaded.value->frames.size());
+    length_ms_ = 0;
+    for (const recording::RecordedFrame& f : loaded.value->frames)
+        length_ms_ = std::max(length_ms_, f.time_ms);
+    played_ms_ = 0;
+    played_.start();
+    position_timer_->start();
+    show_position();
     say(QStringLiteral("Playing %1%2")
             .arg(file_->text(), loop_->isChecked() ? QStringLiteral(" in a loop") : QString()));
     on_connected_changed();
@@ -240,11 +259,38 @@ void StudioWindow::on_pause(bool paused) {
     if (!playing_)
         return;
     client_.pause(paused);
+    if (paused) {
+        played_ms_ += played_.elapsed();
+        played_.invalidate();
+    } else {
+        played_.start();
+    }
+    show_position();
     say(paused ? QStringLiteral("Paused") : QStringLiteral("Playing"));
+}
+
+void StudioWindow::show_position() {
+    std::int64_t at = played_ms_ + (played_.isValid() ? played_.elapsed() : 0);
+    at = loop_->isChecked() && length_ms_ > 0 ? at % (length_ms_ + 1) : std::min(at, length_ms_);
+    time_->setText(QStringLiteral("%1 / %2").arg(running_time(at), running_time(length_ms_)));
+    frames_->setText(QStringLiteral("%1 frames").arg(length_frames_));
+}
+
+void StudioWindow::on_finished() {
+    if (!playing_)
+        return;
+    playing_ = false;
+    position_timer_->stop();
+    played_.invalidate();
+    played_ms_ = length_ms_;
+    show_position();
+    say(QStringLiteral("Finished: the application is back on its own sensors."));
+    on_connected_changed();
 }
 
 void StudioWindow::on_stop() {
     client_.stop();
+    position_timer_->stop();
     if (playing_) {
         playing_ = false;
         say(QStringLiteral("Stopped: the application is back on its own sensors."));

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 #include "studio/studio_client.h"
@@ -16,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace studio {
 
@@ -45,6 +48,7 @@ public:
     void start();
     ConnectDialog* connect_dialog() const { return dialog_; }
     StudioClient& client() { return client_; }
+    QTimer* position_timer() const { return position_timer_; }
 
 private:
     void on_record();
@@ -72,6 +76,15 @@ private:
     QLabel* frames_ = nullptr;
     QLabel* message_ = nullptr;
     bool playing_ = false;
+
+    // Where a playback is, beside the recording's length, while it plays.
+    void show_position();
+    void on_finished();
+    QTimer* position_timer_ = nullptr;
+    QElapsedTimer played_;        // since the playback (re)started
+    std::int64_t played_ms_ = 0;  // before the last pause
+    std::int64_t length_ms_ = 0;
+    std::int64_t length_frames_ = 0;
 };
 
 }  // namespace studio

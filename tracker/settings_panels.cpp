@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,7 +13,9 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
+
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <span>
 #include <tuple>
@@ -139,6 +142,10 @@ SensorsSection::SensorsSection(const tracker::VirtualSensor& vs) : QGroupBox(QSt
     table->setColumnWidth(tracker::kSensorName, 44);
     table->setColumnWidth(tracker::kSensorJoint1, 58);
     table->setColumnWidth(tracker::kSensorJoint2, 58);
+    // Every heading whole ("Pos X", "Size X"); the table scrolls sideways instead.
+    const QFontMetrics header_metrics(header_font);
+    for (int c = 0; c < tracker::kSensorColumns; ++c)
+        table->setColumnWidth(c, std::max(table->columnWidth(c), header_metrics.horizontalAdvance(headers[c]) + 14));
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 using tracker_widgets::kButtonFace;
@@ -37,6 +39,12 @@ constexpr int kClientWidth = 828;
 constexpr int kClientHeight = 530;
 
 QColor qcolor(const platform::Rgb8& c) { return {c.r, c.g, c.b}; }
+
+// The joints a seated skeleton has: those of its bones.
+bool in_seated_skeleton(int joint) {
+    return std::any_of(tracker::kSeatedBones.begin(), tracker::kSeatedBones.end(),
+                       [joint](const tracker::Bone& b) { return b.parent == joint || b.child == joint; });
+}
 
 }  // namespace
 
@@ -103,6 +111,7 @@ Tskeleton_tracker::Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget*
     auto* joints = new tracker_panels::JointPanel(core().table_model, core().options.show_values, core().status.text);
     coordinates_ = joints->coordinates;
     status_label_ = joints->status;
+    table_notice_ = joints->notice;
     shown_table_revision_ = core().table_model.revision;
     connect(joints->show_values, &QCheckBox::toggled, this, [this](bool on) { core().options.show_values = on; });
     body->addWidget(joints);
@@ -177,8 +186,8 @@ void Tskeleton_tracker::show_mirrored_options() {
     update_fusion_timer();
 }
 
-// The cadence draws the new joints; asking here drew above it.
-void Tskeleton_tracker::joints_loaded() {}
+// New joints are drawn at the next cadence step; without them a step draws nothing.
+void Tskeleton_tracker::joints_loaded() { viewer_->request_repaint(); }
 
 void Tskeleton_tracker::before_render(scene::Scene&) {
     core().refresca_skeletons(acquisition_.table(), platform::Clock::instance().now_datetime());
@@ -208,6 +217,12 @@ void Tskeleton_tracker::push_status() {
         if (warnings_[w]->isHidden() == clipped[w])
             warnings_[w]->setVisible(clipped[w]);
     shown_status_ = s;
+    update_table_notice();
+}
+
+void Tskeleton_tracker::update_table_notice() {
+    if (table_notice_->isHidden() == core().options.all_skeletons)
+        table_notice_->setVisible(core().options.all_skeletons);
 }
 
 void Tskeleton_tracker::push_table() {
@@ -215,12 +230,18 @@ void Tskeleton_tracker::push_table() {
     if (model.revision == shown_table_revision_)
         return;
     shown_table_revision_ = model.revision;
+    const bool seated = core().options.seated;
     for (int j = 0; j < tracker::kJointCount; ++j) {
         const auto& row = model.rows[static_cast<std::size_t>(j)];
         const QColor colour = qcolor(row.colour);
+        // A seated skeleton has no lower body: its untracked joints hold no
+        // position to show (the texts stay for the assessments to read).
+        const bool no_position =
+            seated && !in_seated_skeleton(j) && row.colour == tracker::colores_tabla(tracker::JointState::NotTracked);
         for (int c = 0; c < 3; ++c) {
             QTableWidgetItem* cell = coordinates_->item(j, c + 1);
-            const QString text = QString::fromStdString(row.cells[static_cast<std::size_t>(c)]);
+            const QString text =
+                no_position ? QStringLiteral("-") : QString::fromStdString(row.cells[static_cast<std::size_t>(c)]);
             if (cell->text() != text)
                 cell->setText(text);
             if (cell->foreground().color() != colour)

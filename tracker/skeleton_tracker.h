@@ -142,6 +142,7 @@ private:
     void real_time_changed(bool on);
     void fps_tick();
     void push_status();
+    void update_table_notice();
     void push_table();
     void apply_camera_target();
     void place_settings();
@@ -166,6 +167,7 @@ private:
     QToolButton* settings_button_ = nullptr;
     QTableWidget* coordinates_ = nullptr;
     QLabel* status_label_ = nullptr;
+    QLabel* table_notice_ = nullptr;
     scene::SceneViewer* viewer_ = nullptr;
     QCheckBox* real_time_ = nullptr;
     QCheckBox* floor_ = nullptr;

@@ -53,6 +53,11 @@ void Tskeleton_tracker::build_settings() {
     connect_environment(*panel->environment);
     connect_sensors(*panel->sensors);
     connect_file_buttons(*panel->files);
+    // The view draws only what changed; whatever the panel edits may change the drawing.
+    for (QSpinBox* spin : panel->findChildren<QSpinBox*>())
+        connect(spin, &QSpinBox::valueChanged, viewer_, &scene::SceneViewer::request_repaint);
+    for (QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+        connect(button, &QAbstractButton::clicked, viewer_, &scene::SceneViewer::request_repaint);
 }
 
 void Tskeleton_tracker::connect_skeletons(const tracker_panels::SkeletonsSection& section) {
@@ -178,6 +183,7 @@ void Tskeleton_tracker::all_skeletons_click() {
 
 // "Mixed Skeletons" runs the fusion; it can be on only while "All Skeletons" is.
 void Tskeleton_tracker::update_fusion_timer() {
+    update_table_notice();
     const bool run = core().options.all_skeletons && core().options.mixed;
     if (run && !fusion_timer_->isActive())
         fusion_timer_->start();

@@ -103,6 +103,15 @@ JointPanel::JointPanel(const tracker::CoordinatesTable& table, bool show_values_
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
 
+    notice = new QLabel(QString::fromLatin1(kAllSkeletonsNotice));
+    notice->setObjectName(QStringLiteral("label_table_notice"));
+    notice->setAlignment(Qt::AlignCenter);
+    QPalette np = notice->palette();
+    np.setColor(QPalette::WindowText, QColor(255, 210, 120));
+    notice->setPalette(np);
+    notice->hide();
+    column->addWidget(notice);
+
     coordinates = new QTableWidget(tracker::kJointCount, 4);
     coordinates->setObjectName(QStringLiteral("table_coordinates"));
     coordinates->setHorizontalHeaderLabels(

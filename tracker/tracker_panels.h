@@ -36,12 +36,18 @@ public:
 
 // The left column: the joint coordinates table filled from table, its
 // legend, "Show values" and the status line.
+// Above the coordinates table while "All Skeletons" is on: the table follows
+// the main sensor only, so it shows no values.
+inline constexpr const char* kAllSkeletonsNotice = "No values while All Skeletons is on";
+
 class JointPanel : public QWidget {
     Q_OBJECT
 public:
     JointPanel(const tracker::CoordinatesTable& table, bool show_values, const std::string& status);
 
     QTableWidget* coordinates = nullptr;
+    // One line above the table: why it shows no values.
+    QLabel* notice = nullptr;
     QCheckBox* show_values = nullptr;
     QLabel* status = nullptr;
 };

@@ -82,7 +82,7 @@ TrackerScene::TrackerScene() {
     }
     joints_mix_ = &scene_.add_point_list("joints_mix");
     joints_mix_->set_style(scene::PointStyle::SmoothAdditive);
-    joints_mix_->set_color({1.0f, 1.0f, 0.0f, 1.0f});
+    joints_mix_->set_color(kFusedJointColour);
     joints_mix_->set_point_size(5.0f);
     joints_mix_->resize(kJointCount);
     joints_mix_->set_visible(false);

@@ -24,6 +24,10 @@ inline constexpr std::array<platform::Rgba, sensors::kSlotCount> kLineColours = 
     {1.0f, 0.0f, 1.0f, 1.0f},
 }};
 
+// The one colour of the fused skeleton's joints ("Mixed Skeletons"): unlike
+// the tracking states' white, yellow and red and every line colour.
+inline constexpr platform::Rgba kFusedJointColour{0.62f, 0.45f, 1.0f, 1.0f};
+
 class TrackerScene {
 public:
     TrackerScene();

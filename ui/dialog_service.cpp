@@ -2,9 +2,13 @@
 
 #include "ui/auto_answer.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +65,23 @@ void DialogService::warning(QWidget* parent, const QString& text, const QString&
 
 void DialogService::error(QWidget* parent, const QString& text, const QString& caption) {
     show(Kind::Error, parent, text, caption);
+}
+
+std::function<void(int status)> DialogService::error_if_failed(QWidget* parent, const QString& text) {
+    QPointer<QWidget> guard(parent);
+    return [guard, text](int status) {
+        if (status == 0 || !QCoreApplication::instance())
+            return;
+        // Queued to the application object, which outlives every window: the
+        // status comes on the waiting thread, and parent may go meanwhile.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, text] {
+                if (guard)
+                    error(guard.data(), text);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 bool DialogService::question(QWidget* parent, const QString& text, Kind icon, const QString& caption) {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,11 @@ public:
     // Yes/No question; true for Yes. `icon` is the box's icon (some questions
     // are asked with the information icon).
     static bool question(QWidget* parent, const QString& text, Kind icon = Kind::Question, const QString& caption = {});
+
+    // For a program that ends later on a thread of its own (a document's
+    // viewer): given its exit status, shows text as an error over parent on
+    // parent's thread when the status is a failure, unless parent is gone.
+    static std::function<void(int status)> error_if_failed(QWidget* parent, const QString& text);
 
     // A file dialog. Save dialogs ask before overwriting an existing file; open
     // dialogs accept only an existing file in an existing folder. Neither adds

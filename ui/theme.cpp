@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include <QApplication>
+
 namespace ui {
 
 QPalette dark_palette() {
@@ -33,7 +35,14 @@ QPalette dark_palette() {
         p.setColor(QPalette::Disabled, role, dimmed);
     p.setColor(QPalette::Disabled, QPalette::Base, QColor(64, 64, 64));
     p.setColor(QPalette::Disabled, QPalette::Button, QColor(80, 80, 80));
+    // A disabled slider's groove and a disabled selection are grey, not the active blue.
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(112, 112, 112));
     return p;
+}
+
+void use_dark_theme() {
+    if (QCoreApplication::instance())
+        QApplication::setPalette(dark_palette());
 }
 
 }  // namespace ui

@@ -8,5 +8,8 @@
 namespace ui {
 
 QPalette dark_palette();
+// The dark palette for the whole application: message boxes, file dialogs,
+// progress dialogs and every window that sets no palette of its own.
+void use_dark_theme();
 
 }  // namespace ui

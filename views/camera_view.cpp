@@ -21,6 +21,7 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 
 void PictureBox::set_picture(const QImage& picture) {
     picture_ = picture;
+    scaled_ = QImage();
     repaint();
 }
 
@@ -49,8 +50,13 @@ void PictureBox::paintEvent(QPaintEvent*) {
     if (picture_.isNull())
         return;
     const QRect target = fitted_rect(picture_.size(), size());
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, picture_);
+    if (target.isEmpty())
+        return;
+    if (scaled_.size() != target.size()) {
+        scaled_ = picture_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ++scalings_;
+    }
+    p.drawImage(target.topLeft(), scaled_);
 }
 
 void PictureBox::mousePressEvent(QMouseEvent* event) { Q_EMIT pressed(event->button(), event->position().toPoint()); }

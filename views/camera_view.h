@@ -34,6 +34,10 @@ Q_SIGNALS:
     void pressed(Qt::MouseButton button, QPoint position);
     void released(Qt::MouseButton button, QPoint position);
 
+public:
+    // How often a new picture was scaled for the screen.
+    long scalings() const { return scalings_; }
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -41,6 +45,10 @@ protected:
 
 private:
     QImage picture_;
+    // The picture as painted: scaled once per picture and size, so that a
+    // repaint without a new frame only copies it.
+    QImage scaled_;
+    long scalings_ = 0;
 };
 
 class CameraView : public QMdiSubWindow {

@@ -1,5 +1,7 @@
 #include "assessment/ui/bar_chart.h"
 
+#include "assessment/ui/panel_parts.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -32,12 +34,12 @@ void BarChart::set_bar(int bar, double value, const QColor& colour) {
 void BarChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), Qt::white);
+    p.fillRect(rect(), dark::kPlot);
     const QFontMetrics fm(font());
     QFont title_font = font();
     title_font.setBold(true);
     p.setFont(title_font);
-    p.setPen(QColor(36, 49, 63));
+    p.setPen(dark::kText);
     const int title_h = fm.height() + 6;
     p.drawText(QRect(0, 2, width(), title_h), Qt::AlignCenter, title_);
     p.setFont(font());
@@ -59,10 +61,10 @@ void BarChart::paintEvent(QPaintEvent*) {
     const int steps = static_cast<int>(std::lround(axis_max_));
     for (int i = 0; i <= steps; ++i) {
         const double y = y_of(i);
-        p.setPen(QPen(i == 0 ? QColor(120, 128, 138) : QColor(228, 232, 237), 1));
+        p.setPen(QPen(i == 0 ? dark::kAxis : dark::kGrid, 1));
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         if (axis_labels_ && i > 0) {
-            p.setPen(QColor(100, 108, 118));
+            p.setPen(dark::kCaption);
             p.drawText(QRectF(0, y - fm.height() / 2.0, left - 6, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                        QString::number(i));
         }
@@ -79,7 +81,7 @@ void BarChart::paintEvent(QPaintEvent*) {
         p.setPen(QPen(b.colour.darker(135), 1));
         p.setBrush(b.colour);
         p.drawRect(bar);
-        p.setPen(QColor(60, 66, 74));
+        p.setPen(dark::kCaption);
         if (vertical_captions_) {
             p.save();
             p.translate(plot.left() + slot * (i + 0.5) + fm.ascent() / 2.0 - 1, plot.bottom() + 4);

@@ -28,6 +28,9 @@ public:
     QString caption(int bar) const { return bars_[bar].caption; }
     int bar_count() const { return static_cast<int>(bars_.size()); }
     QString title() const { return title_; }
+    // Whether the value axis is labelled, one number per unit.
+    bool axis_labels() const { return axis_labels_; }
+    double axis_max() const { return axis_max_; }
     // Captions written upwards under their bars, for many narrow bars.
     void set_vertical_captions(bool on) { vertical_captions_ = on; }
 

@@ -1,5 +1,9 @@
 #include "assessment/ui/panel_parts.h"
 
+#include <QChart>
+#include <QChartView>
+#include <QValueAxis>
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -20,10 +24,11 @@ QColor qcolour(platform::Rgb8 c) { return QColor(c.r, c.g, c.b); }
 
 QString panel_style() {
     return QString::fromLatin1(R"(
-QFrame[card="true"] { background: #ffffff; border: 1px solid #d5dbe3; border-radius: 6px; }
-QFrame#Panel1 { background: #ffffff; border: 1px solid #8a96a3; border-radius: 6px; }
-QLabel[role="title"] { font-weight: 600; color: #24313f; font-size: 11pt; }
-QLabel[role="caption"] { color: #5a6775; }
+QFrame[card="true"] { background: #424242; border: 1px solid #6e6e6e; border-radius: 6px; }
+QFrame#Panel1 { background: #424242; border: 1px solid #8c8c8c; border-radius: 6px; }
+QLabel { color: #f0f0f0; }
+QLabel[role="title"] { font-weight: 600; color: #f0f0f0; font-size: 11pt; }
+QLabel[role="caption"] { color: #cdcdcd; }
 QLabel[role="thumb"] { background: #1b2430; border: 1px solid #3b4754; }
 )");
 }
@@ -125,6 +130,21 @@ geometry::PlaneVisibility plane_visibility(const std::array<QCheckBox*, 4>& boxe
     v.troncofrontal = boxes[2]->isChecked();
     v.troncosagital = boxes[3]->isChecked();
     return v;
+}
+
+void dark_chart(QChartView& view, std::initializer_list<QValueAxis*> axes) {
+    QChart* chart = view.chart();
+    chart->setBackgroundVisible(true);
+    chart->setBackgroundBrush(dark::kPlot);
+    chart->setBackgroundPen(Qt::NoPen);
+    chart->setTitleBrush(dark::kText);
+    for (QValueAxis* a : axes) {
+        a->setLabelsBrush(dark::kCaption);
+        a->setTitleBrush(dark::kCaption);
+        a->setGridLineColor(dark::kGrid);
+        a->setLinePenColor(dark::kAxis);
+    }
+    view.setBackgroundBrush(dark::kPlot);
 }
 
 }  // namespace assessment_ui

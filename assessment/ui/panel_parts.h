@@ -7,11 +7,13 @@
 #include <QString>
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
 
 #include "geometry/body_geometry.h"
 #include "platform/colour.h"
 
+class QChartView;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -21,11 +23,24 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
+class QValueAxis;
 
 namespace assessment_ui {
 
 QString qs(std::string_view utf8);
 QColor qcolour(platform::Rgb8 c);
+
+// The colours the assessment windows paint with, on the application's dark
+// theme (the main window's grey): cards a shade darker, plots darker still.
+namespace dark {
+inline const QColor kWindow{92, 92, 92};
+inline const QColor kCard{66, 66, 66};
+inline const QColor kPlot{44, 44, 44};
+inline const QColor kGrid{84, 84, 84};
+inline const QColor kAxis{175, 175, 175};
+inline const QColor kText{240, 240, 240};
+inline const QColor kCaption{205, 205, 205};
+}  // namespace dark
 
 // The style sheet of what these parts build (cards, the thresholds frame,
 // titles, captions, thumbnails); a window adds its own rules after it.
@@ -52,5 +67,8 @@ void show_picture(QLabel* thumbnail, const QImage& picture);
 // CheckBox1..CheckBox4, laid out in `columns` columns.
 QGroupBox* plane_boxes(const QString& title, int columns, std::array<QCheckBox*, 4>& boxes);
 geometry::PlaneVisibility plane_visibility(const std::array<QCheckBox*, 4>& boxes);
+
+// A chart on the dark theme: dark plot, light title and axis labels.
+void dark_chart(QChartView& view, std::initializer_list<QValueAxis*> axes);
 
 }  // namespace assessment_ui

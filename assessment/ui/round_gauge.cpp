@@ -24,10 +24,18 @@ RoundGauge::RoundGauge(const QString& dial_text, double minimum, double maximum,
 
 void RoundGauge::set_value(double value) {
     value_ = std::clamp(value, minimum_, maximum_);
+    has_value_ = true;
+    update();
+}
+
+void RoundGauge::clear() {
+    has_value_ = false;
     update();
 }
 
 QString RoundGauge::value_text() const {
+    if (!has_value_)
+        return QStringLiteral("--");
     return QStringLiteral("%1").arg(std::lround(value_), 2, 10, QLatin1Char('0'));
 }
 
@@ -84,6 +92,8 @@ void RoundGauge::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(dial.left(), centre.y() + radius * 0.36, dial.width(), radius * 0.36), Qt::AlignCenter,
                value_text());
 
+    if (!has_value_)
+        return;
     // Needle.
     const double a = angle_of(value_) * std::numbers::pi / 180;
     const QPointF tip = centre + QPointF(std::cos(a), -std::sin(a)) * (radius - band * 1.8);

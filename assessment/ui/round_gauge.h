@@ -21,12 +21,15 @@ public:
                QWidget* parent = nullptr);
 
     void set_value(double value);
+    // No value yet: no needle, and "--" for the digits.
+    void clear();
+    bool has_value() const { return has_value_; }
     double value() const { return value_; }
     double minimum() const { return minimum_; }
     double maximum() const { return maximum_; }
     int divisions() const { return divisions_; }
     QString dial_text() const { return dial_text_; }
-    QString value_text() const;  // "00" format
+    QString value_text() const;  // "00" format; "--" without a value
     const QVector<Section>& sections() const { return sections_; }
 
     QSize sizeHint() const override { return {200, 200}; }
@@ -40,6 +43,7 @@ private:
     int divisions_;
     QVector<Section> sections_;
     double value_;
+    bool has_value_ = false;
 };
 
 }  // namespace assessment_ui

@@ -27,15 +27,15 @@ using ThresholdSpec = assessment::ThresholdSpec<Thresholds>;
 
 inline constexpr std::array<ThresholdSpec, 5> kThresholdSpecs = {{
     {&Thresholds::trunk_straight, "SpinEdit2", "Trunk", "Straight up Threshold",
-     "Max angle (\u00ba) to consider straight up trunk", 0, 30},
+     "Max angle (\u00ba) to consider straight up trunk", 0, 30, 20, "\u00b0"},
     {&Thresholds::lateralisation, "SpinEdit3", "Trunk", "Lateralization Thres.",
-     "Min angle (\u00ba) to consider lateralized trunk", 0, 30},
+     "Min angle (\u00ba) to consider lateralized trunk", 0, 30, 20, "\u00b0"},
     {&Thresholds::torsion, "SpinEdit4", "Trunk", "Torsion Threshold", "Min angle (\u00ba) to consider trunk torsion", 0,
-     30},
+     30, 10, "\u00b0"},
     {&Thresholds::feet_cm, "SpinEdit5", "Legs", "Bilateral/Unilateral",
-     "Min vertical distance (cm) between feet to consider unilateral support", 1, 30},
+     "Min vertical distance (cm) between feet to consider unilateral support", 1, 30, 5, " cm"},
     {&Thresholds::knee_straight, "SpinEdit6", "Legs", "Straight up Threshold",
-     "Min angle (\u00ba) between thigh and lower leg to consider straight legs", 120, 170},
+     "Min angle (\u00ba) between thigh and lower leg to consider straight legs", 120, 170, 150, "\u00b0"},
 }};
 
 // y cells of the tracker's coordinates table, whole millimetres as text.

@@ -132,6 +132,11 @@ void Toolbar::add_report_controls(QHBoxLayout* row) {
     summary->setObjectName(QStringLiteral("check_summary"));
     summary->setToolTip(QStringLiteral("One report row per run of equal codes, with its count and time span"));
     grid->addWidget(summary, 1, 0, 1, 3);
+    report_path = new QLabel;
+    report_path->setObjectName(QStringLiteral("label_report"));
+    report_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    report_path->hide();
+    grid->addWidget(report_path, 2, 0, 1, 3);
     row->addLayout(grid);
 }
 
@@ -286,7 +291,7 @@ PercentPanels::PercentPanels() {
                                   {QStringLiteral("Arms"), 1, c1},
                                   {QStringLiteral("Legs"), 1, c1},
                                   {QStringLiteral("All"), 1, c1}},
-                                 4, false, false);
+                                 4, true, false);
     members_chart->setObjectName(QStringLiteral("members_chart"));
     instant_chart = new BarChart(QStringLiteral("Instantaneous Posture Code and Risk"),
                                  {{QStringLiteral("Trunk"), 0, kPostureBar},
@@ -418,6 +423,7 @@ ThresholdsPanel::ThresholdsPanel() {
         caption->setToolTip(qs(s.hint));
         grid->addWidget(caption, row, 0);
         edits[i] = make_spin(qs(s.spin_edit), s.minimum, s.maximum, defaults.*s.field, qs(s.hint));
+        edits[i]->setSuffix(qs(s.unit));
         grid->addWidget(edits[i], row, 1);
         ++row;
     }

@@ -54,7 +54,8 @@ public:
     QPushButton* print = nullptr;
     QCheckBox* pdf = nullptr;
     QCheckBox* txt = nullptr;
-    QCheckBox* summary = nullptr;  // "Summarise observations"
+    QCheckBox* summary = nullptr;   // "Summarise observations"
+    QLabel* report_path = nullptr;  // where the last report was written
     QLabel* observations = nullptr;
     QLabel* inferred = nullptr;
     QLabel* not_tracked = nullptr;

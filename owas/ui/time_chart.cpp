@@ -1,5 +1,10 @@
 #include "owas/ui/time_chart.h"
 
+#include <QChart>
+#include <QChartView>
+
+#include "assessment/ui/panel_parts.h"
+
 #include <QLineSeries>
 #include <QValueAxis>
 
@@ -10,6 +15,7 @@ namespace owas_ui {
 
 // The view gets its chart at construction: setChart would leave the view's
 // default chart to nobody, a leak.
+
 TimeChart::TimeChart(const owas::ObservationCycle& cycle, owas::Segment segment, int y_max, const QString& series_name,
                      QWidget* parent)
     : QChartView(new QChart, parent), cycle_(cycle), segment_(segment) {
@@ -47,7 +53,7 @@ TimeChart::TimeChart(const owas::ObservationCycle& cycle, owas::Segment segment,
     line_->attachAxis(y_axis_);
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
-    setBackgroundBrush(Qt::white);
+    assessment_ui::dark_chart(*this, {x_axis_, y_axis_});
     setMinimumHeight(120);
 
     throttle_.setSingleShot(true);

@@ -7,6 +7,8 @@
 #include <QChartView>
 #include <QTimer>
 
+#include <initializer_list>
+
 #include "owas/core/observation_cycle.h"
 #include "owas/core/time_axis.h"
 

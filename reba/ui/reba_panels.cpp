@@ -54,8 +54,9 @@ QChartView* make_chart(const QString& name, const QString& title, double y_max, 
     x_axis->setLabelFormat(QStringLiteral("%.0f"));
     auto* y_axis = new QValueAxis;
     y_axis->setRange(0, y_max);
-    // Whole-number ticks: every unit up to 6, every third above.
-    y_axis->setTickCount(y_max <= 6 ? static_cast<int>(y_max) + 1 : static_cast<int>(y_max) / 3 + 1);
+    // Whole-number ticks: every second unit up to 6 (a unit each left no room
+    // for the labels in the small segment charts), every third above.
+    y_axis->setTickCount(y_max <= 6 ? static_cast<int>(y_max) / 2 + 1 : static_cast<int>(y_max) / 3 + 1);
     y_axis->setLabelFormat(QStringLiteral("%d"));
     for (QValueAxis* a : {x_axis, y_axis}) {
         QFont f = a->labelsFont();
@@ -78,6 +79,7 @@ QChartView* make_chart(const QString& name, const QString& title, double y_max, 
     view->setRenderHint(QPainter::Antialiasing);
     view->setFrameShape(QFrame::NoFrame);
     view->setMinimumHeight(120);
+    assessment_ui::dark_chart(*view, {x_axis, y_axis});
     return view;
 }
 
@@ -109,6 +111,21 @@ Toolbar::Toolbar() {
     thresholds =
         make_button(QStringLiteral("Button2"), QStringLiteral("Thresholds"), QStringLiteral("Angle Thresholds"));
     row->addWidget(thresholds);
+    row->addSpacing(8);
+
+    // The published method's task scores, which the posture cannot show.
+    const auto task = [&](const char* name, const QString& caption, const QString& hint) {
+        row->addWidget(make_label(caption, "caption"));
+        QSpinBox* spin = make_spin(QString::fromLatin1(name), 0, 3, 0, hint);
+        row->addWidget(spin);
+        return spin;
+    };
+    load = task("spin_reba_load", QStringLiteral("Load/force"),
+                QStringLiteral("0 below 5 kg, 1 for 5-10 kg, 2 above; +1 for shock or rapid force"));
+    coupling = task("spin_reba_coupling", QStringLiteral("Coupling"),
+                    QStringLiteral("0 good, 1 fair, 2 poor, 3 unacceptable"));
+    activity = task("spin_reba_activity", QStringLiteral("Activity"),
+                    QStringLiteral("+1 each: static over a minute, small-range repetition, rapid large changes"));
     row->addSpacing(8);
 
     QGroupBox* planes = assessment_ui::plane_boxes(QStringLiteral("Visibility"), 4, plane_boxes);
@@ -311,23 +328,24 @@ Summary::Summary(Cells& cells, const QVector<assessment_ui::BarChart::Bar>& bars
     // The continuous chart and the action-level gauge side by side.
     auto* middle = new QHBoxLayout;
     middle->setSpacing(8);
-    QVector<QLineSeries*> continuous;
-    QValueAxis* x_axis = nullptr;
     middle->addWidget(card(QStringLiteral("continuous_panel"), QString(), body), 1);
-    body->addWidget(make_chart(QStringLiteral("continuous_chart"), QStringLiteral("Continous Reba Index"), 9,
-                               {{QColor(0, 128, 255), 1.5}, {QColor(0, 128, 0), 1.5}, {QColor(255, 0, 0), 3}},
-                               continuous, x_axis));
+    QChartView* continuous_view = make_chart(
+        QStringLiteral("continuous_chart"), QStringLiteral("Continous Reba Index"), 9,
+        {{QColor(0, 128, 255), 1.5}, {QColor(0, 128, 0), 1.5}, {QColor(255, 0, 0), 3}}, continuous, continuous_x);
+    body->addWidget(continuous_view);
+    const QList<QAbstractAxis*> verticals = continuous_view->chart()->axes(Qt::Vertical);
+    continuous_y = verticals.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(verticals.first());
     middle->addWidget(card(QStringLiteral("action_panel"), QString(), body), 0);
-    auto* gauge = new assessment_ui::RoundGauge(QStringLiteral("Acction Level"), 1, 15, 14,
-                                                {{1, 2, QColor(225, 255, 225)},
-                                                 {2, 4, QColor(255, 234, 213)},
-                                                 {4, 8, QColor(255, 187, 119)},
-                                                 {8, 11, QColor(255, 128, 128)},
-                                                 {11, 15, QColor(255, 0, 0)}});
+    gauge = new assessment_ui::RoundGauge(QStringLiteral("Acction Level"), 1, 15, 14,
+                                          {{1, 2, QColor(225, 255, 225)},
+                                           {2, 4, QColor(255, 234, 213)},
+                                           {4, 8, QColor(255, 187, 119)},
+                                           {8, 11, QColor(255, 128, 128)},
+                                           {11, 15, QColor(255, 0, 0)}});
     gauge->setObjectName(QStringLiteral("gauge_action_level"));
     gauge->setFixedSize(175, 175);
     body->addWidget(gauge);
-    auto* risk = make_label(QStringLiteral("No Risk"), nullptr, QStringLiteral("Label_risk"));
+    risk = make_label(QStringLiteral("No Risk"), nullptr, QStringLiteral("Label_risk"));
     risk->setAlignment(Qt::AlignCenter);
     body->addWidget(risk);
     layout->addLayout(middle, 0);

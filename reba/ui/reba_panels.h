@@ -21,8 +21,9 @@ class QSpinBox;
 class QValueAxis;
 
 namespace assessment_ui {
+class RoundGauge;
 class SwitchButton;
-}
+}  // namespace assessment_ui
 
 namespace reba_ui {
 
@@ -42,6 +43,10 @@ public:
     QPushButton* thresholds = nullptr;
     std::array<QCheckBox*, 4> plane_boxes{};
     QLabel* status = nullptr;  // why the last tick evaluated nothing
+    // The task's scores of the published method, each 0..3.
+    QSpinBox* load = nullptr;
+    QSpinBox* coupling = nullptr;
+    QSpinBox* activity = nullptr;
     QLabel* rgb_thumbnail = nullptr;
     QLabel* depth_thumbnail = nullptr;
 };
@@ -68,6 +73,12 @@ public:
     Summary(Cells& cells, const QVector<assessment_ui::BarChart::Bar>& bars);
 
     assessment_ui::BarChart* bar_chart = nullptr;
+    // The continuous chart's left, right and overall REBA lines and its axes.
+    QVector<QLineSeries*> continuous;
+    QValueAxis* continuous_x = nullptr;
+    QValueAxis* continuous_y = nullptr;
+    assessment_ui::RoundGauge* gauge = nullptr;
+    QLabel* risk = nullptr;
 };
 
 // The thresholds panel, one spin box per threshold, defaults filled in.

@@ -96,6 +96,15 @@ void StudioServer::deliver(int sensor, std::int64_t t_ms, const NUI_SKELETON_FRA
     [[maybe_unused]] const ssize_t n = ::write(wake_[1], &c, 1);
 }
 
+void StudioServer::played_to_end() {
+    {
+        std::lock_guard lock(rows_mutex_);
+        finished_ = true;
+    }
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_[1], &c, 1);
+}
+
 void StudioServer::run() {
     while (!stop_) {
         pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -180,12 +189,18 @@ void StudioServer::serve(int fd) {
 
 bool StudioServer::flush_rows(Session& session) {
     std::string rows;
-    bool overflow = false;
+    bool overflow = false, finished = false;
     {
         std::lock_guard lock(rows_mutex_);
         rows.swap(rows_);
         overflow = overflow_;
         overflow_ = false;
+        finished = finished_;
+        finished_ = false;
+    }
+    if (finished && (session.state == State::Playing || session.state == State::Paused)) {
+        session.state = State::Idle;
+        rows += ok_message("finished");
     }
     if (overflow) {
         target_.set_recording(false);
@@ -205,6 +220,7 @@ void StudioServer::finish(Session& session) {
         recording_ = false;
         rows_.clear();
         overflow_ = false;
+        finished_ = false;
     }
     if (session.state == State::Recording)
         target_.set_recording(false);
@@ -244,6 +260,11 @@ bool StudioServer::handle(Session& session, const std::string& line) {
             return reply(session, error_message("the recording to play holds no frame"));
         const std::size_t frames = parsed.value->frames.size();
         finish(session);
+        {
+            // An end of an earlier playback not yet told is not this one's.
+            std::lock_guard lock(rows_mutex_);
+            finished_ = false;
+        }
         target_.play(std::move(*parsed.value), session.upload_loop);
         session.state = State::Playing;
         return reply(session, ok_message("playing " + std::to_string(frames) + " frames"));

@@ -46,6 +46,9 @@ public:
     // Any thread, while recording: one skeleton frame of sensor (1-based) at the
     // runtime's time t_ms.
     void deliver(int sensor, std::int64_t t_ms, const NUI_SKELETON_FRAME& frame);
+    // Any thread: a recording played once has passed its end and the runtime
+    // is back on its own source; the studio hears "ok finished".
+    void played_to_end();
 
 private:
     enum class State { Idle, Recording, Playing, Paused };
@@ -70,6 +73,7 @@ private:
     std::mutex rows_mutex_;
     bool recording_ = false;
     bool overflow_ = false;
+    bool finished_ = false;
     bool have_start_ = false;
     std::int64_t start_ms_ = 0;
     std::string rows_;  // rows waiting to be sent

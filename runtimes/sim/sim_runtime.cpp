@@ -37,6 +37,12 @@ public:
         replay_.produce(local, view, frame);
     }
 
+    // Played once and past its end at t_ms (never while paused).
+    bool ended(std::int64_t t_ms) {
+        std::lock_guard lock(mutex_);
+        return !replay_.loops() && !paused_ && t_ms - start_ms_ >= replay_.length_ms();
+    }
+
     void set_paused(bool paused, std::int64_t now_ms) {
         std::lock_guard lock(mutex_);
         if (paused == paused_)
@@ -338,7 +344,7 @@ void Runtime::deliver_notes(std::unique_lock<std::mutex>& lock) {
 void Runtime::step_to(std::int64_t target, std::unique_lock<std::mutex>& lock) {
     stepping_ = true;
     const std::uint64_t generation = generation_;
-    const std::shared_ptr<FrameSource> source = playback_ ? std::static_pointer_cast<FrameSource>(playback_) : source_;
+    std::shared_ptr<FrameSource> source = playback_ ? std::static_pointer_cast<FrameSource>(playback_) : source_;
     while (!stop_ && generation_ == generation) {
         const std::int64_t frame_at = frame_time(next_frame_);
         const std::int64_t event_at =
@@ -366,6 +372,13 @@ void Runtime::step_to(std::int64_t target, std::unique_lock<std::mutex>& lock) {
         }
         due.clear();
         lock.lock();
+        // A recording played once gives the sensors back to the runtime's own source.
+        if (playback_ && playback_->ended(frame_at)) {
+            playback_.reset();
+            source = source_;
+            if (studio_)
+                studio_->played_to_end();
+        }
     }
     if (generation_ == generation)
         sim_ms_ = std::max(sim_ms_, target);

@@ -4,8 +4,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -21,6 +24,7 @@
 #include "app/principal.h"
 #include "owas/owas_window.h"
 #include "reba/reba_window.h"
+#include "tests/support/contrast.h"
 #include "tests/support/sim_main_window.h"
 #include "tracker/scene/scene_viewer.h"
 #include "tracker/skeleton_tracker.h"
@@ -72,6 +76,7 @@ private:
             scene::SceneViewer* viewer = w.skeleton_tracker()->viewer();
             QVERIFY2(viewer->isVisible(), route);
             const std::uint64_t frames = viewer->frames_rendered();
+            QVERIFY(rig_.control().advance(34) >= 0);
             QTRY_VERIFY2(viewer->frames_rendered() > frames, route);
             return;
         }
@@ -147,6 +152,18 @@ private Q_SLOTS:
         child<QPushButton>(*w, "button_reba")->click();
         QVERIFY(w->reba()->isVisible());
         QVERIFY(w->reba()->widget()->isVisible());
+        // Where the views leave no room below them it rises over them, inside
+        // the scroll box's visible part and the screen.
+        QTRY_VERIFY(w->windowState() & Qt::WindowMaximized);
+        QTest::qWait(50);
+        w->reba()->close();
+        child<QPushButton>(*w, "button_reba")->click();
+        const QWidget* viewport = w->scroll_box()->viewport();
+        QVERIFY2(viewport->rect().contains(w->reba()->geometry()), "REBA window beyond the scroll box");
+        const QRect reba_on_screen(viewport->mapToGlobal(w->reba()->pos()), w->reba()->size());
+        QVERIFY2(w->screen()->availableGeometry().contains(reba_on_screen), "REBA window outside the screen");
+        QCOMPARE(w->reba()->x(), 3);
+        w->reba()->close();
 
         // The OWAS window sits inside the screen's free area, below the depth view.
         const QRect area = w->owas()->screen()->availableGeometry();
@@ -202,6 +219,22 @@ private Q_SLOTS:
         QVERIFY(ui::DialogService::history().back().text.contains(QLatin1String("cannot be found")));
     }
 
+    // The desktop's handler starts but cannot show the page (xdg-open without
+    // a handler): the user is told, with the manual's path.
+    void help_says_so_when_nothing_shows_the_manual() {
+        qputenv("POSTURION_OPENER", "false");
+        const auto w = rig_.start(kOne);
+        w->set_application_folder(qEnvironmentVariable("POSTURION_BIN_DIR"));
+        ui::DialogService::clear_history();
+        child<QAction>(*w, "action_posturion")->trigger();
+        QTRY_VERIFY(!ui::DialogService::history().empty());
+        qunsetenv("POSTURION_OPENER");
+        const QString manual = QDir(qEnvironmentVariable("POSTURION_BIN_DIR")).filePath(QStringLiteral("manual.html"));
+        QCOMPARE(
+            ui::DialogService::history().back().text,
+            QStringLiteral("The user manual %1 could not be opened: no program to show it was found.").arg(manual));
+    }
+
     void every_control_reads_well_on_the_dark_theme() {
         const auto w = rig_.start(kOne);
         const QList<QWidget*> controls = w->findChildren<QWidget*>();
@@ -236,6 +269,32 @@ private Q_SLOTS:
         }
         QVERIFY(child<QSpinBox>(*w, "SpinEdit1"));
         QVERIFY(checked > 20);
+    }
+
+    // One theme everywhere: the OWAS and REBA windows and the message boxes
+    // are dark like the main window, and every text in them reads on its
+    // background as painted.
+    void every_window_shares_the_dark_theme() {
+        const auto w = rig_.start(kOne);
+        w->owas_button_clicked();
+        child<QPushButton>(*w, "button_reba")->click();
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(rig_.control().advance(100) >= 0);
+        QTest::qWait(300);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Posturion"), QStringLiteral("Text"));
+        const QColor box_window = box.palette().color(QPalette::Window);
+        QVERIFY2(test_support::luminance(box_window) < 0.2, qPrintable(box_window.name()));
+        QVERIFY(test_support::contrast(box.palette().color(QPalette::WindowText), box_window) >= 4.5);
+        for (QWidget* window : std::initializer_list<QWidget*>{w->owas(), w->reba()}) {
+            QVERIFY(window->isVisible());
+            const QColor background = test_support::dominant_colour(window->grab().toImage());
+            QVERIFY2(test_support::luminance(background) < 0.2,
+                     qPrintable(window->objectName() + QLatin1Char(' ') + background.name()));
+            int checked = 0;
+            const QStringList bad = test_support::unreadable_labels(*window, &checked);
+            QVERIFY2(bad.isEmpty(), qPrintable(window->objectName() + QLatin1String(": ") + bad.join(", ")));
+            QVERIFY(checked > 20);
+        }
     }
 };
 

@@ -85,6 +85,16 @@ private Q_SLOTS:
         QCOMPARE(text(*w, "Label8"), QStringLiteral("No"));
         QCOMPARE(text(*w, "Label18"), QStringLiteral("NUI_DEVICE_NOT_CONNECTED"));
         QVERIFY(!child<QSlider>(*w, "TrackBar2")->isEnabled());
+        // The tilt in degrees beside each bar; an absent sensor's bar is grey and says "-".
+        auto* tilt = child<QSlider>(*w, "TrackBar1");
+        QCOMPARE(text(*w, "label_tilt1"), QStringLiteral("%1\u00b0").arg(tilt->value()));
+        QCOMPARE(text(*w, "label_tilt2"), QStringLiteral("-"));
+        const QPalette absent = child<QSlider>(*w, "TrackBar2")->palette();
+        QVERIFY(absent.color(QPalette::Disabled, QPalette::Highlight) !=
+                absent.color(QPalette::Active, QPalette::Highlight));
+        QCOMPARE(absent.color(QPalette::Disabled, QPalette::Highlight).saturation(), 0);
+        tilt->setValue(12);
+        QCOMPARE(text(*w, "label_tilt1"), QStringLiteral("12\u00b0"));
 
         QVERIFY(child<QLabel>(*w, "panel_no_devices")->isHidden());
         QVERIFY(!child<QWidget>(*w, "panel_windows")->isHidden());

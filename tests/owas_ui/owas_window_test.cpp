@@ -161,6 +161,7 @@ private Q_SLOTS:
     void the_plane_boxes_reach_the_scene();
     void a_text_report_carries_the_window_figures_and_rows();
     void the_report_goes_to_the_users_folder_unless_a_folder_is_set();
+    void a_report_nothing_can_show_says_where_it_was_written();
     void summarise_observations_folds_the_reports_rows_into_runs();
     void above_10000_observations_no_leaves_every_timer_as_it_was();
     void a_missing_project_reports_failure_and_opens_nothing();
@@ -412,6 +413,9 @@ void OwasWindowTest::reset_puts_the_displays_and_the_load_back() {
     QCOMPARE(rig.text("trunk_percent_risk"), QString("Acceptable"));
     QCOMPARE(rig.child<assessment_ui::DiodeNumber>("global_diode")->text(), QString("0.00"));
     QCOMPARE(rig.child<assessment_ui::BarChart>("members_chart")->value(0), 1.0);
+    // The risks are read against a labelled value axis, 1 to 4.
+    QVERIFY(rig.child<assessment_ui::BarChart>("members_chart")->axis_labels());
+    QCOMPARE(rig.child<assessment_ui::BarChart>("members_chart")->axis_max(), 4.0);
     QVERIFY(rig.child<QRadioButton>("RadioGroup1_0")->isChecked());
     QCOMPARE(rig.text("instantaneous_text"), risk);  // kept until the next observation
 
@@ -488,6 +492,11 @@ void OwasWindowTest::the_thresholds_panel_opens_below_its_button() {
     QCOMPARE(panel->pos(), QPoint(corner.x() - 25, corner.y()));
     QCOMPARE(rig.child<QSpinBox>("SpinEdit6")->value(), 150);
     QCOMPARE(rig.child<QSpinBox>("SpinEdit6")->minimum(), 120);
+    // Each threshold shows its unit.
+    for (const char* angle : {"SpinEdit2", "SpinEdit3", "SpinEdit4", "SpinEdit6"})
+        QCOMPARE(rig.child<QSpinBox>(angle)->text(),
+                 QString::number(rig.child<QSpinBox>(angle)->value()) + QStringLiteral("\u00b0"));
+    QCOMPARE(rig.child<QSpinBox>("SpinEdit5")->text(), QStringLiteral("5 cm"));
     rig.click("Button3");
     QVERIFY(!panel->isVisible());
 }
@@ -520,6 +529,10 @@ void OwasWindowTest::a_text_report_carries_the_window_figures_and_rows() {
 
     QVERIFY2(ui::DialogService::history().empty(), "no message expected");
     QCOMPARE(rig.opened, std::vector<std::string>{dir.filePath("owas.txt").toStdString()});
+    // Under Print, where the report is.
+    QVERIFY(rig.child<QLabel>("label_report")->isVisibleTo(&rig.owas));
+    QCOMPARE(rig.child<QLabel>("label_report")->toolTip(), dir.filePath("owas.txt"));
+    QVERIFY(rig.text("label_report").startsWith("Written to "));
     QVERIFY(!QFile::exists(dir.filePath("owas.pdf")));
     QVERIFY(QFile::exists(dir.filePath("Report.ndr")));
     const std::string txt = read_file(dir.filePath("owas.txt"));
@@ -548,6 +561,37 @@ void OwasWindowTest::the_report_goes_to_the_users_folder_unless_a_folder_is_set(
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", was);
+}
+
+// Without a program to show the report, the user is told where it was
+// written: the viewer does not start, or it starts and fails (xdg-open
+// without a handler).
+void OwasWindowTest::a_report_nothing_can_show_says_where_it_was_written() {
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(POSTURION_SHIPPED_PROJECT, dir.filePath("owas.rav")));
+    const QString expected = QStringLiteral("The report was written to %1, but no program to show it was found.")
+                                 .arg(dir.filePath("owas.txt"));
+    for (const char* opener : {"", "false"}) {
+        Rig rig;
+        rig.owas.set_application_folder(dir.path());
+        if (*opener) {
+            qputenv("POSTURION_OPENER", opener);
+            Towas fresh(rig.acquisition);  // its own viewer: the desktop's, here one that fails
+            fresh.set_application_folder(dir.path());
+            fresh.findChild<QCheckBox*>("CheckBox7")->click();
+            ui::DialogService::clear_history();
+            fresh.findChild<QPushButton*>("Button5")->click();
+            QTRY_COMPARE(ui::DialogService::history().size(), std::size_t{1});
+            qunsetenv("POSTURION_OPENER");
+        } else {
+            rig.owas.set_opener([](const std::string&) { return false; });
+            rig.click("CheckBox7");
+            ui::DialogService::clear_history();
+            rig.click("Button5");
+            QCOMPARE(ui::DialogService::history().size(), std::size_t{1});
+        }
+        QCOMPARE(ui::DialogService::history()[0].text, expected);
+    }
 }
 
 // Off at start, the report has one row per observation; ticked, one row per

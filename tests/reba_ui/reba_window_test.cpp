@@ -19,6 +19,7 @@
 #include "app/principal.h"
 #include "assess/assess_cli.h"
 #include "assessment/ui/bar_chart.h"
+#include "assessment/ui/round_gauge.h"
 #include "assessment/ui/switch_button.h"
 #include "reba/reba_window.h"
 #include "runtimes/sim/sim_control.h"
@@ -138,15 +139,44 @@ private Q_SLOTS:
             QCOMPARE(s->count(), 1);
             QCOMPARE(s->at(0), QPointF(0.2, scores[static_cast<int>(i)]));
         }
+        // The published score of the same evaluation fills the rest: bars, punctuations, gauge, caption.
+        QVERIFY(rig.reba->score().has_value());
+        const reba::RebaScore r = reba::reba_score(rig.reba->puntuaciones_reba(), poses[variant], {});
+        QCOMPARE(rig.reba->score()->reba, r.reba);
+        const std::map<QString, int> published = {{"A Group", r.score_a},
+                                                  {"L-Wrist", r.left.wrist},
+                                                  {"B Group L", r.left.score_b},
+                                                  {"R-Wrist", r.right.wrist},
+                                                  {"B Group R", r.right.score_b},
+                                                  {"L-Load", 0},
+                                                  {"L-Grip", 0},
+                                                  {"C. Punct.L", r.left.table_c},
+                                                  {"R-Load", 0},
+                                                  {"R-Grip", 0},
+                                                  {"C. Punct.R", r.right.table_c},
+                                                  {"L-REBA", r.left.reba},
+                                                  {"R-REBA", r.right.reba}};
         assessment_ui::BarChart* bars = rig.reba->bar_chart();
         QCOMPARE(bars->bar_count(), 20);
         for (int b = 0; b < 20; ++b) {
             const Treba::BarSpec& spec = Treba::kBars[static_cast<std::size_t>(b)];
             QCOMPARE(bars->colour(b), QColor(spec.r, spec.g, spec.b));
             const auto at = std::find(std::begin(kSegments), std::end(kSegments), reba::Segment(spec.segment));
-            const double expected = spec.segment < 0 ? 0 : scores[static_cast<int>(at - std::begin(kSegments))];
+            const double expected = spec.segment < 0 ? published.at(QLatin1String(spec.label))
+                                                     : scores[static_cast<int>(at - std::begin(kSegments))];
             QCOMPARE(bars->value(b), expected);
         }
+        QCOMPARE(rig.text("punctuation_0_0"), QString::number(r.score_a));
+        QCOMPARE(rig.text("punctuation_0_5"), QString::number(r.left.reba));
+        QCOMPARE(rig.text("punctuation_1_5"), QString::number(r.right.reba));
+        QCOMPARE(rig.text("punctuation_1_6"),
+                 QLatin1String(Treba::kLevelCaptions[std::size_t(reba::action_level(r.right.reba))]));
+        auto* gauge = rig.reba->findChild<assessment_ui::RoundGauge*>("gauge_action_level");
+        QVERIFY(gauge->has_value());
+        QCOMPARE(gauge->value(), double(r.reba));
+        QCOMPARE(rig.text("Label_risk"), QLatin1String(Treba::kLevelCaptions[std::size_t(r.level)]));
+        QCOMPARE(rig.reba->continuous(2)->count(), 1);
+        QCOMPARE(rig.reba->continuous(2)->at(0), QPointF(0.2, r.reba));
         // The evaluation placed the scene's trunk grid on the shoulder centre.
         const auto* trunk = rig.tracker.scene().find<scene::Grid>("troncofrontal");
         QVERIFY(trunk);
@@ -154,7 +184,7 @@ private Q_SLOTS:
     }
 
     // The bars as the window shows them, against their own table: the
-    // segment whose charted score a bar takes, or none (it stays 0).
+    // segment whose charted score a bar takes, or none (the published score's part).
     void the_twenty_bars_show_their_labels_colours_and_sources() {
         using S = reba::Segment;
         struct Bar {
@@ -191,11 +221,27 @@ private Q_SLOTS:
              {owas_test::posed({.flexion = 30, .knee_left = 70}), owas_test::posed({.flexion = 70})}) {
             rig.pose(pose);
             rig.reba->Timer1Timer();
+            // The bars without a segment show the published score of the same evaluation.
+            const reba::RebaScore r = reba::reba_score(rig.reba->puntuaciones_reba(), pose, {});
+            const std::map<std::string, int> published = {{"A Group", r.score_a},
+                                                          {"L-Wrist", r.left.wrist},
+                                                          {"B Group L", r.left.score_b},
+                                                          {"R-Wrist", r.right.wrist},
+                                                          {"B Group R", r.right.score_b},
+                                                          {"L-Load", 0},
+                                                          {"L-Grip", 0},
+                                                          {"C. Punct.L", r.left.table_c},
+                                                          {"R-Load", 0},
+                                                          {"R-Grip", 0},
+                                                          {"C. Punct.R", r.right.table_c},
+                                                          {"L-REBA", r.left.reba},
+                                                          {"R-REBA", r.right.reba}};
             for (int b = 0; b < 20; ++b) {
                 const Bar& e = expected[b];
                 QCOMPARE(bars->caption(b), QLatin1String(e.label));
                 QCOMPARE(bars->colour(b), e.colour);
-                const double score = e.source ? rig.series(*e.source)->points().last().y() : 0.0;
+                const double score =
+                    e.source ? rig.series(*e.source)->points().last().y() : double(published.at(e.label));
                 QVERIFY2(!e.source || score > 0, e.label);
                 QCOMPARE(bars->value(b), score);
             }
@@ -385,6 +431,13 @@ private Q_SLOTS:
                     shown = shown == QStringLiteral("Yes") ? QStringLiteral("2") : QStringLiteral("1");
                 QVERIFY2(shown == r.at(QLatin1String(column)),
                          qPrintable(QStringLiteral("%1 at %2 ms").arg(QLatin1String(label)).arg(t)));
+            }
+            // The published score: each side's REBA index, and the larger on the gauge.
+            if (!r.at("reba").isEmpty()) {
+                QCOMPARE(window.findChild<QLabel*>("punctuation_0_5")->text(), r.at("reba_left"));
+                QCOMPARE(window.findChild<QLabel*>("punctuation_1_5")->text(), r.at("reba_right"));
+                QCOMPARE(QString::number(window.findChild<assessment_ui::RoundGauge*>("gauge_action_level")->value()),
+                         r.at("reba"));
             }
         }
         QCOMPARE(row, rows.size());

@@ -131,6 +131,21 @@ private Q_SLOTS:
                      qPrintable(QString::number(x11.geometry(studio)->x)));
         QVERIFY(x11.geometry(studio)->x + x11.geometry(studio)->width <= area.right() + 1);
 
+        // Where that place covers a control of the main window, the strip goes where it covers none.
+        auto* all = new QPushButton(QStringLiteral("All"), windows_);
+        all->setGeometry(10, 20, 130, 30);
+        all->show();
+        const auto strip = [&x11, studio] {
+            const auto g = x11.geometry(studio);
+            return g ? QRect(g->x, g->y, g->width, g->height) : QRect();
+        };
+        QVERIFY(strip().intersects(QRect(all->mapToGlobal(QPoint(0, 0)), all->size())));
+        control->dock();
+        QTRY_VERIFY2(!strip().intersects(QRect(all->mapToGlobal(QPoint(0, 0)), all->size())),
+                     qPrintable(QString::number(strip().x())));
+        QVERIFY(area.contains(strip()));
+        delete all;
+
         control->close_studio();
         QTRY_COMPARE_WITH_TIMEOUT(x11.find(app::kStudioWindowTitle), std::uint64_t{0}, 10000);
     }
@@ -187,21 +202,47 @@ private Q_SLOTS:
         const auto studio = x11.find(app::kStudioWindowTitle);
         QVERIFY(studio);
         QTest::qWait(300);  // the placement after the start
+        const auto strip = [&] { return QPoint(x11.geometry(studio)->x, x11.geometry(studio)->y); };
+        const QPoint before = strip();
 
+        // The real window's move docks the strip again, by itself: where the
+        // docking puts it for the new place, not where it was.
         w->move(140, 110);
         QTRY_COMPARE(w->frameGeometry().topLeft(), QPoint(140, 110));
-        const auto* devices = w->findChild<QWidget*>(QStringLiteral("panel_devices_control"));
-        const QPoint at = devices->mapTo(w.get(), QPoint(0, 0));
-        const int dx = 140 + at.x() + devices->width() + 10, dy = 110 + at.y() + 25;
-        QVERIFY(dx + x11.geometry(studio)->width <= w->screen()->availableGeometry().right() + 1);
-        QTRY_VERIFY2(near(x11.geometry(studio)->x, dx, 8) && near(x11.geometry(studio)->y, dy, 40),
-                     qPrintable(QStringLiteral("%1,%2 for %3,%4")
-                                    .arg(x11.geometry(studio)->x)
-                                    .arg(x11.geometry(studio)->y)
-                                    .arg(dx)
-                                    .arg(dy)));
+        QTRY_VERIFY_WITH_TIMEOUT(strip() != before, 5000);
+        QTest::qWait(300);
+        const QPoint followed = strip();
+        w->kinect_studio()->dock();
+        QTest::qWait(300);
+        QVERIFY2(near(strip().x(), followed.x(), 8) && near(strip().y(), followed.y(), 8),
+                 qPrintable(QStringLiteral("%1,%2 after the move, %3,%4 docked")
+                                .arg(followed.x())
+                                .arg(followed.y())
+                                .arg(strip().x())
+                                .arg(strip().y())));
+        QVERIFY(followed.x() + x11.geometry(studio)->width <= w->screen()->availableGeometry().right() + 1);
         w->kinect_studio()->close_studio();
         QTRY_COMPARE_WITH_TIMEOUT(x11.find(app::kStudioWindowTitle), std::uint64_t{0}, 10000);
+    }
+
+    // A studio started by hand is docked as soon as its window appears.
+    void a_studio_started_by_hand_is_docked() {
+        auto control = make_control(bin_dir() + "/posturion-studio");
+        app::X11Windows x11;
+        main_.move(60, 60);
+        QTRY_COMPARE(main_.frameGeometry().topLeft(), QPoint(60, 60));
+        QProcess studio;
+        studio.start(QString::fromStdString(bin_dir() + "/posturion-studio"), {});
+        QVERIFY(studio.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(x11.find(app::kStudioWindowTitle) != 0, 10000);
+        const auto window = x11.find(app::kStudioWindowTitle);
+        const QPoint at = devices_->mapTo(&main_, QPoint(0, 0));
+        const int dx = main_.frameGeometry().x() + at.x() + devices_->width() + 10;
+        const int dy = main_.frameGeometry().y() + at.y() + 25;
+        QTRY_VERIFY_WITH_TIMEOUT(near(x11.geometry(window)->x, dx, 8) && near(x11.geometry(window)->y, dy, 40), 5000);
+        QTRY_VERIFY(x11.is_above(window));
+        studio.terminate();
+        QVERIFY(studio.waitForFinished(5000));
     }
 
 private:

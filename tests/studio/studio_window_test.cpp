@@ -22,6 +22,7 @@
 #include "recording/recording.h"
 #include "runtimes/sim/sim_control.h"
 #include "studio/studio_window.h"
+#include "tests/support/contrast.h"
 #include "tests/support/studio_probe.h"
 #include "tests/support/temp_dir.h"
 #include "ui/dialog_service.h"
@@ -221,6 +222,56 @@ private Q_SLOTS:
         const auto& shown = ui::DialogService::history();
         QVERIFY(!shown.empty());
         QVERIFY2(shown.back().text.contains(QStringLiteral("is not a regular file")), qPrintable(shown.back().text));
+    }
+
+    // On the application's dark theme, its dialog too, every text readable.
+    void the_studio_shares_the_dark_theme() {
+        studio::StudioWindow window(socket_);
+        window.start();
+        QTRY_VERIFY(window.connect_dialog()->isVisible());
+        for (QWidget* w : std::initializer_list<QWidget*>{&window, window.connect_dialog()}) {
+            const QColor background = test_support::dominant_colour(w->grab().toImage());
+            QVERIFY2(test_support::luminance(background) < 0.2, qPrintable(background.name()));
+            const QStringList bad = test_support::unreadable_labels(*w);
+            QVERIFY2(bad.isEmpty(), qPrintable(bad.join(", ")));
+        }
+        window.connect_dialog()->reject();
+    }
+
+    // Played once to its end: the studio says "Finished", the runtime goes
+    // back to its own worker, and the position stands at the length.
+    void a_playback_without_loop_finishes_and_gives_the_sensor_back() {
+        studio::StudioWindow window(socket_);
+        window.start();
+        QTRY_VERIFY(window.connect_dialog()->isVisible());
+        QTest::keyClick(window.connect_dialog(), Qt::Key_Return);
+        QTRY_VERIFY(window.client().connected());
+        QCOMPARE(control_->advance(100), S_OK);
+        const float own_x = hip_x();
+
+        const std::string file = dir_ / "once.csv";
+        recording::Recording marked;
+        marked.frames = {test_support::marker_frame(1, 0, 1.25f), test_support::marker_frame(1, 500, 1.5f)};
+        std::string error;
+        QVERIFY(recording::save_recording(file, marked, error));
+        child<QLineEdit>(&window, "file_edit")->setText(QString::fromStdString(file));
+        child<QCheckBox>(&window, "loop_check")->setChecked(false);
+        QSignalSpy replies(&window.client(), &studio::StudioClient::replied);
+        QTest::mouseClick(child<QPushButton>(&window, "play_button"), Qt::LeftButton);
+        QTRY_COMPARE(replies.count(), 1);
+        QVERIFY(child<QLabel>(&window, "record_time")->text().endsWith(QStringLiteral(" / 00:00.5")));
+        QCOMPARE(child<QLabel>(&window, "record_frames")->text(), QStringLiteral("2 frames"));
+        QCOMPARE(control_->advance(100), S_OK);
+        QCOMPARE(hip_x(), 1.25f);
+
+        QCOMPARE(control_->advance(1500), S_OK);
+        QTRY_VERIFY(child<QLabel>(&window, "message_label")->text().startsWith(QStringLiteral("Finished")));
+        QCOMPARE(child<QLabel>(&window, "record_time")->text(), QStringLiteral("00:00.5 / 00:00.5"));
+        QVERIFY(child<QPushButton>(&window, "play_button")->isEnabled());
+        QVERIFY(!child<QPushButton>(&window, "pause_button")->isEnabled());
+        QVERIFY(!window.position_timer()->isActive());
+        QCOMPARE(control_->advance(100), S_OK);
+        QVERIFY2(std::abs(hip_x() - own_x) < 0.05f, "the runtime's own worker again");
     }
 
 private:

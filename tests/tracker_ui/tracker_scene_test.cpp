@@ -94,3 +94,14 @@ TEST(TrackerSceneTest, BodyPlaneGridsArePlacedAndShownOneByOne) {
 }
 
 }  // namespace
+
+TEST(TrackerSceneTest, FusedJointsHaveAColourOfTheirOwn) {
+    tracker::TrackerScene scene;
+    const auto* mix = scene.scene().find<scene::PointList>("joints_mix");
+    ASSERT_NE(mix, nullptr);
+    for (const auto state :
+         {tracker::JointState::Tracked, tracker::JointState::Inferred, tracker::JointState::NotTracked})
+        EXPECT_NE(mix->color(), tracker::colores_joint(state));
+    for (const platform::Rgba& line : tracker::kLineColours)
+        EXPECT_NE(mix->color(), line);
+}

@@ -16,6 +16,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -177,6 +178,74 @@ private Q_SLOTS:
         QCOMPARE(rig.cell(5, 1), x_before);
         QVERIFY(rig.child<QLabel>("warning_top")->isVisible());
         QCOMPARE(rig.tracker->core().joints(0).positions[5].x, 0.05f);
+    }
+
+    // With "All Skeletons" on the table shows no values while the status says
+    // "Tracked": one line above it says why; the option stays as it is.
+    void the_table_says_why_it_shows_no_values_with_all_skeletons_on() {
+        Rig rig;
+        auto* notice = rig.child<QLabel>("label_table_notice");
+        rig.sensor.next_frame.SkeletonData[0] = standing(0.0f);
+        rig.tracker->Timer1Timer();
+        QVERIFY(notice->isHidden());
+        QCOMPARE(rig.cell(5, 1), QStringLiteral("50"));
+
+        Rig all;
+        auto* box = all.child<QCheckBox>("CheckBox4");
+        box->setChecked(false);  // the rig turned the option off behind the box
+        box->click();
+        QVERIFY(all.tracker->core().options.all_skeletons);
+        all.sensor.next_frame.SkeletonData[0] = standing(0.0f);
+        all.tracker->Timer1Timer();
+        QCOMPARE(all.child<QLabel>("label_status")->text(), QStringLiteral("Tracked"));
+        QCOMPARE(all.cell(5, 1), QStringLiteral("-"));
+        auto* shown = all.child<QLabel>("label_table_notice");
+        QVERIFY(shown->isVisibleTo(all.tracker));
+        QCOMPARE(shown->text(), QStringLiteral("No values while All Skeletons is on"));
+        QVERIFY2(shown->width() >= shown->sizeHint().width(), "the line is cut");
+        QVERIFY(all.tracker->core().options.all_skeletons);
+
+        box->click();
+        QVERIFY(shown->isHidden());
+    }
+
+    // The virtual sensors' headings are whole: each column as wide as its heading needs.
+    void the_sensor_table_shows_every_heading_whole() {
+        Rig rig;
+        auto* table = rig.child<QTableWidget>("table_sensors");
+        QHeaderView* header = table->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        for (int c = 0; c < table->columnCount(); ++c) {
+            if (table->isColumnHidden(c))
+                continue;
+            const QString text = table->horizontalHeaderItem(c)->text();
+            QVERIFY2(header->sectionSize(c) >= metrics.horizontalAdvance(text) + 8, qPrintable(text));
+        }
+    }
+
+    // Seated, the lower body is not tracked: its rows show "-", not red
+    // numbers; a lower joint that is tracked, and every upper one, keep theirs.
+    void seated_untracked_lower_joints_show_no_position() {
+        Rig rig;
+        rig.tracker->core().options.seated = true;
+        NUI_SKELETON_DATA d = standing(0.0f);
+        for (int j : {0, 1, 12, 13, 14, 15, 16, 17, 18, 19})
+            d.eSkeletonPositionTrackingState[j] = NUI_SKELETON_POSITION_NOT_TRACKED;
+        d.eSkeletonPositionTrackingState[19] = NUI_SKELETON_POSITION_TRACKED;
+        d.eSkeletonPositionTrackingState[7] = NUI_SKELETON_POSITION_NOT_TRACKED;  // left hand, upper body
+        rig.sensor.next_frame.SkeletonData[0] = d;
+        rig.tracker->Timer1Timer();
+        for (int j : {0, 1, 12, 13, 14, 15, 16, 17, 18})
+            for (int c = 1; c <= 3; ++c)
+                QVERIFY2(rig.cell(j, c) == QStringLiteral("-"), qPrintable(QString::number(j)));
+        QVERIFY(rig.cell(19, 2) != QStringLiteral("-"));
+        QVERIFY(rig.cell(7, 2) != QStringLiteral("-"));  // red, with its number
+        // The assessments still read the texts.
+        QVERIFY(rig.tracker->core().table_model.rows[14].cells[1] != "-");
+
+        rig.tracker->core().options.seated = false;
+        rig.tracker->Timer1Timer();
+        QVERIFY(rig.cell(14, 2) != QStringLiteral("-"));
     }
 
     void status_label_and_clipping_warnings_follow_each_frame() {
@@ -512,10 +581,49 @@ private Q_SLOTS:
         rig.table.dispositivos[1].device.reset();
     }
 
+    // A view whose scene does not change draws nothing at its cadence; a
+    // change is drawn once, at the next step.
+    void an_unchanged_scene_is_not_drawn_again() {
+        Rig rig;
+        scene::SceneViewer* viewer = rig.tracker->viewer();
+        QTRY_VERIFY(!viewer->repaint_requested());
+        QTest::qWait(50);
+        const std::uint64_t still = viewer->frames_rendered();
+        QTest::qWait(200);
+        QCOMPARE(viewer->frames_rendered(), still);
+        viewer->request_repaint();
+        QTRY_COMPARE(viewer->frames_rendered(), still + 1);
+        QTest::qWait(100);
+        QCOMPARE(viewer->frames_rendered(), still + 1);
+    }
+
+    // Reopened after a while, the view draws again at once and counts its frames.
+    void a_reopened_view_counts_its_frames_again() {
+        Rig rig;
+        scene::SceneViewer* viewer = rig.tracker->viewer();
+        QTimer moving;
+        connect(&moving, &QTimer::timeout, viewer, &scene::SceneViewer::request_repaint);
+        moving.start(5);
+        QTRY_VERIFY(viewer->frames_rendered() > 2);
+        rig.tracker->close();
+        QTest::qWait(1500);
+        auto* fps = rig.child<QLabel>("label_fps");
+        fps->setText(QStringLiteral("-"));  // so the first count after the reopen shows
+        rig.tracker->show();
+        const std::uint64_t shown = viewer->frames_rendered();
+        // Within a second, not after as long as the window was closed.
+        QTRY_VERIFY_WITH_TIMEOUT(viewer->frames_rendered() > shown + 3, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(fps->text() != QLatin1String("-"), 3000);
+        QVERIFY2(fps->text() != QLatin1String("0.0 FPS"), qPrintable(fps->text()));
+    }
+
     // The view draws at its cadence only while it can be seen.
     void a_covered_view_draws_nothing() {
         Rig rig;
-        const scene::SceneViewer* viewer = rig.tracker->viewer();
+        scene::SceneViewer* viewer = rig.tracker->viewer();
+        QTimer moving;  // the scene keeps changing
+        connect(&moving, &QTimer::timeout, viewer, &scene::SceneViewer::request_repaint);
+        moving.start(5);
         const std::uint64_t start = viewer->frames_rendered();
         QTRY_VERIFY(viewer->frames_rendered() > start + 2);
 

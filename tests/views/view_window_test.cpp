@@ -116,6 +116,24 @@ private Q_SLOTS:
         QVERIFY(rgb->picture().cacheKey() != first.cacheKey());
     }
 
+    // A new frame is scaled for the screen once; paints without one copy it.
+    void each_frame_is_scaled_once_however_often_it_is_painted() {
+        const auto w = start(kStill);
+        for (views::CameraView* view : std::initializer_list<views::CameraView*>{w->form_rgb(), w->form_depth()}) {
+            view->show();
+            next_frame();
+            QTRY_VERIFY(!view->picture().isNull());
+            view->image()->repaint();
+            const long once = view->image()->scalings();
+            for (int i = 0; i < 5; ++i)
+                view->image()->repaint();
+            QCOMPARE(view->image()->scalings(), once);
+            next_frame();
+            view->image()->repaint();
+            QCOMPARE(view->image()->scalings(), once + 1);
+        }
+    }
+
     void depth_view_colours_by_range_and_counts_frames() {
         const auto w = start(kStill);
         Tform_depth* depth = w->form_depth();

@@ -1,9 +1,12 @@
 #include "tracker/scene/scene_viewer.h"
 
+#include <QHideEvent>
 #include <QMatrix3x3>
 #include <QMatrix4x4>
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
 #include <QSurfaceFormat>
@@ -244,23 +247,32 @@ struct SceneViewer::Renderer {
     float viewport_w = 1, viewport_h = 1, pixel_ratio = 1;
 };
 
-SceneViewer::SceneViewer(QWidget* parent) : QOpenGLWidget(parent) {
+namespace {
+
+QSurfaceFormat view_format() {
     QSurfaceFormat format;
     format.setRenderableType(QSurfaceFormat::OpenGL);
     format.setVersion(3, 3);
     format.setProfile(QSurfaceFormat::CoreProfile);
     format.setDepthBufferSize(24);
-    setFormat(format);
+    return format;
+}
+
+}  // namespace
+
+SceneViewer::SceneViewer(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(64, 64);
 
     cadencer_.setTimerType(Qt::PreciseTimer);
     cadencer_.setInterval(16);
     connect(&cadencer_, &QTimer::timeout, this, &SceneViewer::cadence);
-    connect(this, &QOpenGLWidget::frameSwapped, this, &SceneViewer::frame_swapped);
 }
 
 void SceneViewer::cadence() {
+    if (!dirty_)
+        return;
     // Nothing is drawn for a view that cannot be seen.
     if (!isVisible() || visibleRegion().isEmpty())
         return;
@@ -268,37 +280,26 @@ void SceneViewer::cadence() {
         return;
     // A frame slower than the cadence (a large environment under a software
     // renderer) leaves the user interface at least as long again to itself.
-    // A request whose frame never came (the view was hidden meanwhile) is
-    // given up after a second.
-    if (frame_requested_.isValid() && frame_requested_.elapsed() < 1000)
-        return;
     if (frame_done_.isValid() && frame_done_.elapsed() < last_frame_ms_)
         return;
-    frame_requested_.start();
+    render_pending_ = true;
     update();
 }
 
-void SceneViewer::frame_swapped() {
-    if (!painted_)
-        return;
-    painted_ = false;
-    if (frame_requested_.isValid())
-        last_frame_ms_ = frame_requested_.elapsed();
-    frame_requested_.invalidate();
-    frame_done_.start();
-}
-
 void SceneViewer::request_repaint() {
-    if (!cadencer_.isActive())
+    dirty_ = true;
+    if (!cadencer_.isActive()) {
+        render_pending_ = true;
         update();
+    }
 }
 
 SceneViewer::~SceneViewer() {
-    // The base class destroys the context after this object's members are gone.
-    disconnect(context_gone_);
-    if (renderer_ && context()) {
+    // The GL objects and the framebuffer go while their context is current.
+    if (context_) {
         makeCurrent();
         release_gl();
+        fbo_.reset();
         doneCurrent();
     }
 }
@@ -306,21 +307,117 @@ SceneViewer::~SceneViewer() {
 void SceneViewer::set_scene(Scene* new_scene) {
     if (new_scene == scene_)
         return;
-    if (renderer_ && context()) {
+    if (renderer_ && context_) {
         makeCurrent();
         release_slots();
         doneCurrent();
     }
     scene_ = new_scene;
-    update();
+    request_repaint();
 }
 
 void SceneViewer::start_cadencer() {
     cadencer_.start();
+    dirty_ = true;
+    render_pending_ = true;
     update();
 }
 
 void SceneViewer::stop_cadencer() { cadencer_.stop(); }
+
+void SceneViewer::hideEvent(QHideEvent* event) {
+    // Shown again, the view draws the scene as it is by then.
+    dirty_ = true;
+    QWidget::hideEvent(event);
+}
+
+bool SceneViewer::ensure_context() {
+    if (context_tried_)
+        return context_ && renderer_;
+    context_tried_ = true;
+    auto context = std::make_unique<QOpenGLContext>();
+    context->setFormat(view_format());
+    auto surface = std::make_unique<QOffscreenSurface>();
+    surface->setFormat(view_format());
+    surface->create();
+    if (!context->create() || !surface->isValid() || !context->makeCurrent(surface.get())) {
+        gl_error_ = tr("The 3D view could not start OpenGL.");
+        return false;
+    }
+    context_ = std::move(context);
+    surface_ = std::move(surface);
+    initializeGL();
+    context_->doneCurrent();
+    return renderer_ != nullptr;
+}
+
+void SceneViewer::makeCurrent() {
+    if (!context_)
+        return;
+    context_->makeCurrent(surface_.get());
+    if (fbo_)
+        fbo_->bind();
+}
+
+void SceneViewer::doneCurrent() {
+    if (context_)
+        context_->doneCurrent();
+}
+
+void SceneViewer::render_frame() {
+    render_pending_ = false;
+    dirty_ = false;
+    if (!ensure_context()) {
+        if (gl_error_.isEmpty())
+            gl_error_ = tr("The 3D view could not start OpenGL.");
+        frame_ = QImage();
+        return;
+    }
+    QElapsedTimer took;
+    took.start();
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize().expandedTo(QSize(1, 1));
+    context_->makeCurrent(surface_.get());
+    if (!fbo_ || fbo_->size() != pixels) {
+        fbo_.reset();
+        fbo_ = std::make_unique<QOpenGLFramebufferObject>(pixels, QOpenGLFramebufferObject::Depth);
+        fbo_->bind();
+        resizeGL(pixels.width(), pixels.height());
+    }
+    fbo_->bind();
+    paintGL();
+    // Read straight into the picture's own layout (BGRA bytes are RGB32 on a
+    // little-endian machine; the view keeps its alpha at 1), then turn it
+    // upright in place: one pass instead of a conversion and a copy.
+    if (frame_.size() != pixels || frame_.format() != QImage::Format_RGB32)
+        frame_ = QImage(pixels, QImage::Format_RGB32);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, pixels.width(), pixels.height(), GL_BGRA, GL_UNSIGNED_BYTE, frame_.bits());
+    frame_ = std::move(frame_).mirrored(false, true);
+    frame_.setDevicePixelRatio(ratio);
+    fbo_->release();
+    context_->doneCurrent();
+    last_frame_ms_ = took.elapsed();
+    frame_done_.start();
+}
+
+QImage SceneViewer::grabFramebuffer() {
+    render_frame();
+    update();
+    return frame_;
+}
+
+void SceneViewer::paintEvent(QPaintEvent*) {
+    // Other paints (an overlapping window moved away, a scroll) show the last
+    // picture again without rendering.
+    if (render_pending_ || frame_.isNull() || frame_.deviceIndependentSize().toSize() != size())
+        render_frame();
+    if (!gl_error_.isEmpty() || frame_.isNull()) {
+        paint_error();
+        return;
+    }
+    QPainter(this).drawImage(QPoint(0, 0), frame_);
+}
 
 QPointF SceneViewer::map_to_widget(TVector3f point) const {
     if (!scene_)
@@ -346,15 +443,6 @@ void SceneViewer::initializeGL() {
                         .arg(actual.minorVersion());
         return;
     }
-    // The context can go away before the widget does (when the widget is moved to another
-    // window); its GL objects go with it.
-    disconnect(context_gone_);
-    context_gone_ = connect(ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        release_gl();
-        doneCurrent();
-    });
-
     auto r = std::make_unique<Renderer>();
     const auto build = [this](QOpenGLShaderProgram& program, const char* vertex, const char* geometry,
                               const char* fragment) {
@@ -510,8 +598,6 @@ void build_grid_lines(const Grid& grid, std::vector<TVector3f>& out) {
 // --- Painting -------------------------------------------------------------------------------
 
 void SceneViewer::paint_error() {
-    glClearColor(0.2f, 0.2f, 0.2f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
     QPainter painter(this);
     painter.fillRect(rect(), QColor(40, 40, 40));
     painter.setPen(Qt::white);
@@ -519,13 +605,8 @@ void SceneViewer::paint_error() {
 }
 
 void SceneViewer::paintGL() {
-    painted_ = true;
-    if (!renderer_) {
-        if (gl_error_.isEmpty())
-            gl_error_ = tr("The 3D view could not start OpenGL.");
-        paint_error();
+    if (!renderer_)
         return;
-    }
     Renderer& r = *renderer_;
     r.pixel_ratio = static_cast<float>(devicePixelRatioF());
     r.viewport_w = static_cast<float>(width()) * r.pixel_ratio;
@@ -822,12 +903,12 @@ void SceneViewer::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QOpenGLWidget::mousePressEvent(event);
+    QWidget::mousePressEvent(event);
 }
 
 void SceneViewer::mouseMoveEvent(QMouseEvent* event) {
     if (drag_button_ == Qt::NoButton || !scene_) {
-        QOpenGLWidget::mouseMoveEvent(event);
+        QWidget::mouseMoveEvent(event);
         return;
     }
     const QPoint position = event->position().toPoint();
@@ -853,12 +934,12 @@ void SceneViewer::mouseReleaseEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QOpenGLWidget::mouseReleaseEvent(event);
+    QWidget::mouseReleaseEvent(event);
 }
 
 void SceneViewer::wheelEvent(QWheelEvent* event) {
     if (!scene_) {
-        QOpenGLWidget::wheelEvent(event);
+        QWidget::wheelEvent(event);
         return;
     }
     // A forward notch moves closer.

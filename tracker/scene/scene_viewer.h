@@ -1,25 +1,32 @@
 // An OpenGL 3.3 core-profile view of a scene::Scene, with orbit and zoom navigation and a
-// repaint cadencer.
+// repaint cadencer. The scene is rendered off screen and shown as a picture, so that the
+// window holding the view stays a plain raster window: a GL widget would make the window
+// system compose the whole window through OpenGL whenever any of its widgets repaints,
+// which under a software renderer costs a core.
 #pragma once
 
 #include "tracker/scene/scene_model.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QOpenGLExtraFunctions>
-#include <QOpenGLWidget>
 #include <QPoint>
 #include <QPointF>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 #include <cstdint>
 #include <memory>
 
 class QMatrix4x4;
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 
 namespace scene {
 
-class SceneViewer : public QOpenGLWidget, protected QOpenGLExtraFunctions {
+class SceneViewer : public QWidget, protected QOpenGLExtraFunctions {
     Q_OBJECT
 public:
     // Degrees of orbit per pixel dragged, and the distance factor per wheel notch.
@@ -41,8 +48,13 @@ public:
     bool cadencer_running() const { return cadencer_.isActive(); }
     void set_cadence_interval(int milliseconds) { cadencer_.setInterval(milliseconds); }
     // A change to show: drawn at the next cadence step, or at once while the
-    // cadencer is stopped. Frames are thus never drawn above the cadence.
+    // cadencer is stopped. Frames are thus never drawn above the cadence, and
+    // a cadence step without a change draws nothing.
     void request_repaint();
+    bool repaint_requested() const { return dirty_; }
+
+    // Renders the scene now and returns the picture.
+    QImage grabFramebuffer();
 
     // Repaints completed since the viewer was created; a window turns the difference over a
     // second into a frame rate.
@@ -57,9 +69,16 @@ public:
     QPointF map_to_widget(TVector3f point) const;
 
 protected:
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
+    void initializeGL();
+    void resizeGL(int w, int h);
+    void paintGL();
+    // The off-screen context made current with the view's framebuffer bound.
+    void makeCurrent();
+    void doneCurrent();
+    QOpenGLContext* context() const { return context_.get(); }
+
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -70,7 +89,9 @@ private:
     struct Renderer;
 
     void cadence();
-    void frame_swapped();
+    // Creates the context on first use; false when OpenGL cannot start.
+    bool ensure_context();
+    void render_frame();
 
     // All of these expect the context to be current.
     void release_gl();
@@ -95,15 +116,17 @@ private:
     Scene* scene_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     QTimer cadencer_;
-    QElapsedTimer frame_requested_;  // valid from a cadence request until its frame is swapped
     QElapsedTimer frame_done_;
-    qint64 last_frame_ms_ = 0;
-    // frameSwapped also comes whenever the window is composed for another
-    // widget's repaint; only a swap after our own paint ends a frame.
-    bool painted_ = false;
+    qint64 last_frame_ms_ = 0;    // how long the last render took
+    bool dirty_ = true;           // a change waits to be drawn
+    bool render_pending_ = true;  // the next paint renders instead of showing frame_
+    std::unique_ptr<QOffscreenSurface> surface_;
+    std::unique_ptr<QOpenGLContext> context_;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo_;
+    bool context_tried_ = false;
+    QImage frame_;  // the last rendered picture
     std::uint64_t frames_rendered_ = 0;
     QString gl_error_;
-    QMetaObject::Connection context_gone_;
     QPoint last_mouse_;
     Qt::MouseButton drag_button_ = Qt::NoButton;
 };

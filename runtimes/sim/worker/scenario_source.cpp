@@ -290,6 +290,13 @@ ReplaySource::ReplaySource(recording::Recording recording, bool loop, Room room)
     }
 }
 
+std::int64_t ReplaySource::length_ms() const {
+    std::int64_t length = 0;
+    for (const auto& [sensor, track] : tracks_)
+        length = std::max(length, track->period_ms);
+    return length;
+}
+
 std::unique_ptr<ReplaySource> ReplaySource::open(const std::string& path, bool loop, Room room,
                                                  platform::FileError& error, int place_every) {
     recording::FrameReader reader;

@@ -82,6 +82,9 @@ public:
     // The recorded frame sensor (1-based) shows at t_ms, or none before its
     // first frame and, without looping, after its last.
     std::optional<recording::RecordedFrame> frame_at(int sensor, std::int64_t t_ms);
+    // How long one pass lasts: the longest sensor's last frame plus the gap before it.
+    std::int64_t length_ms() const;
+    bool loops() const { return loop_; }
 
     class Track;
 
