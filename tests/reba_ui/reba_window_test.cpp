@@ -96,6 +96,24 @@ constexpr reba::Segment kSegments[] = {reba::Segment::Trunk,         reba::Segme
                                        reba::Segment::RightLowerArm, reba::Segment::LeftLowerArm,
                                        reba::Segment::Legs};
 
+// The bars of the published score, by caption; load and grip are the task's,
+// 0 in these tests.
+std::map<std::string, int> published_bars(const reba::RebaScore& r) {
+    return {{"A Group", r.score_a},
+            {"L-Wrist", r.left.wrist},
+            {"B Group L", r.left.score_b},
+            {"R-Wrist", r.right.wrist},
+            {"B Group R", r.right.score_b},
+            {"L-Load", 0},
+            {"L-Grip", 0},
+            {"C. Punct.L", r.left.table_c},
+            {"R-Load", 0},
+            {"R-Grip", 0},
+            {"C. Punct.R", r.right.table_c},
+            {"L-REBA", r.left.reba},
+            {"R-REBA", r.right.reba}};
+}
+
 }  // namespace
 
 class RebaWindowTest : public QObject {
@@ -143,27 +161,15 @@ private Q_SLOTS:
         QVERIFY(rig.reba->score().has_value());
         const reba::RebaScore r = reba::reba_score(rig.reba->puntuaciones_reba(), poses[variant], {});
         QCOMPARE(rig.reba->score()->reba, r.reba);
-        const std::map<QString, int> published = {{"A Group", r.score_a},
-                                                  {"L-Wrist", r.left.wrist},
-                                                  {"B Group L", r.left.score_b},
-                                                  {"R-Wrist", r.right.wrist},
-                                                  {"B Group R", r.right.score_b},
-                                                  {"L-Load", 0},
-                                                  {"L-Grip", 0},
-                                                  {"C. Punct.L", r.left.table_c},
-                                                  {"R-Load", 0},
-                                                  {"R-Grip", 0},
-                                                  {"C. Punct.R", r.right.table_c},
-                                                  {"L-REBA", r.left.reba},
-                                                  {"R-REBA", r.right.reba}};
+        const std::map<std::string, int> published = published_bars(r);
         assessment_ui::BarChart* bars = rig.reba->bar_chart();
         QCOMPARE(bars->bar_count(), 20);
         for (int b = 0; b < 20; ++b) {
             const Treba::BarSpec& spec = Treba::kBars[static_cast<std::size_t>(b)];
             QCOMPARE(bars->colour(b), QColor(spec.r, spec.g, spec.b));
             const auto at = std::find(std::begin(kSegments), std::end(kSegments), reba::Segment(spec.segment));
-            const double expected = spec.segment < 0 ? published.at(QLatin1String(spec.label))
-                                                     : scores[static_cast<int>(at - std::begin(kSegments))];
+            const double expected =
+                spec.segment < 0 ? published.at(spec.label) : scores[static_cast<int>(at - std::begin(kSegments))];
             QCOMPARE(bars->value(b), expected);
         }
         QCOMPARE(rig.text("punctuation_0_0"), QString::number(r.score_a));
@@ -223,19 +229,7 @@ private Q_SLOTS:
             rig.reba->Timer1Timer();
             // The bars without a segment show the published score of the same evaluation.
             const reba::RebaScore r = reba::reba_score(rig.reba->puntuaciones_reba(), pose, {});
-            const std::map<std::string, int> published = {{"A Group", r.score_a},
-                                                          {"L-Wrist", r.left.wrist},
-                                                          {"B Group L", r.left.score_b},
-                                                          {"R-Wrist", r.right.wrist},
-                                                          {"B Group R", r.right.score_b},
-                                                          {"L-Load", 0},
-                                                          {"L-Grip", 0},
-                                                          {"C. Punct.L", r.left.table_c},
-                                                          {"R-Load", 0},
-                                                          {"R-Grip", 0},
-                                                          {"C. Punct.R", r.right.table_c},
-                                                          {"L-REBA", r.left.reba},
-                                                          {"R-REBA", r.right.reba}};
+            const std::map<std::string, int> published = published_bars(r);
             for (int b = 0; b < 20; ++b) {
                 const Bar& e = expected[b];
                 QCOMPARE(bars->caption(b), QLatin1String(e.label));
