@@ -155,6 +155,8 @@ std::string replace_field(std::string r, int column, const std::string& value) {
     return r.replace(start, end == std::string::npos ? std::string::npos : end - start, value);
 }
 
+const std::string kForty = "0123456789012345678901234567890123456789";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordingReaderRefuses,
     ::testing::Values(
@@ -163,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"NoHeader", std::string(kRecordingMagic) + "\n# only comments\n", 3, 0, "header line is missing"},
         BadRecording{"HeaderNameWrong", std::string(kRecordingMagic) + "\nsensor,time,skeleton\n", 2, 2, "'time_ms'"},
         BadRecording{"HeaderShort", std::string(kRecordingMagic) + "\nsensor,time_ms\n", 2, 3, "85 columns"},
+        BadRecording{"HeaderNameOf40Bytes", std::string(kRecordingMagic) + "\nsensor," + kForty + "\n", 2, 2,
+                     "found '" + kForty + "'"},
+        BadRecording{"HeaderNameOf41Bytes", std::string(kRecordingMagic) + "\nsensor," + kForty + "A\n", 2, 2,
+                     "found '" + kForty + "...'"},
         BadRecording{"RowShort", file({"1,0,0,2,0,0.1"}), 3, 7, "85 columns"},
         BadRecording{"RowLong", file({row("1,0,0,2,0") + ",9"}), 3, 86, "85 columns"},
         BadRecording{"SensorZero", file({row("0,0,0,2,0")}), 3, 1, "sensor must be 1 to 4"},
@@ -401,6 +407,84 @@ TEST(Recording, CommentsAndWindowsLineEndsAreAccepted) {
     const auto r = parse_recording(crlf);
     ASSERT_TRUE(r) << r.error.text();
     EXPECT_EQ(r.value->frames.size(), 1u);
+}
+
+// Windows line ends, a last line without its line end and a byte order mark
+// read the same through the whole-file reader, the stream and a replay's scan.
+TEST(Recording, EveryReaderTakesWindowsLineEndsAndAByteOrderMark) {
+    const std::string lf = file({row("1,0,0,2,0"), row("1,33,1,1,8", 0), row("2,33,0,0,0", 0)});
+    const auto expected = parse_recording(lf);
+    ASSERT_TRUE(expected) << expected.error.text();
+    std::string crlf;
+    for (char c : lf)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string bom = "\xEF\xBB\xBF";
+    for (const std::string& text : {crlf, crlf.substr(0, crlf.size() - 1), bom + lf, bom + crlf}) {
+        SCOPED_TRACE(text.substr(0, 8));
+        const auto whole = parse_recording(text);
+        ASSERT_TRUE(whole) << whole.error.text();
+        EXPECT_EQ(*whole.value, *expected.value);
+
+        const TextFile f(text);
+        Recording streamed;
+        const platform::Status st =
+            stream_recording(f.path, [&](const RecordedFrame& frame) { streamed.frames.push_back(frame); });
+        ASSERT_TRUE(st) << st.error().text();
+        EXPECT_EQ(streamed, *expected.value);
+
+        FrameReader reader;
+        ASSERT_TRUE(reader.open(f.path));
+        Recording scanned;
+        const platform::Status sc =
+            reader.scan([&](const RecordedFrame& frame, const FramePlace&) { scanned.frames.push_back(frame); });
+        ASSERT_TRUE(sc) << sc.error().text();
+        EXPECT_EQ(scanned, *expected.value);
+    }
+}
+
+// What a sensor reported comes back from its recording: a tracked skeleton's
+// joints and states, a position-only skeleton's place, and every clipped edge.
+TEST(Recording, ASkeletonFrameRecordedAndReplayedIsTheFrameTheSensorGave) {
+    NUI_SKELETON_FRAME frame{};
+    NUI_SKELETON_DATA& tracked = frame.SkeletonData[1];
+    tracked.eTrackingState = NUI_SKELETON_TRACKED;
+    tracked.dwQualityFlags = NUI_SKELETON_QUALITY_CLIPPED_BOTTOM | NUI_SKELETON_QUALITY_CLIPPED_LEFT | 0x100;
+    tracked.Position = {0.25f, 1.0f, 2.5f, 1.0f};
+    for (std::size_t j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j) {
+        tracked.SkeletonPositions[j] = {0.1f * static_cast<float>(j), 1.0f, 2.5f, 1.0f};
+        tracked.eSkeletonPositionTrackingState[j] = static_cast<NUI_SKELETON_POSITION_TRACKING_STATE>(j % 3);
+    }
+    NUI_SKELETON_DATA& only = frame.SkeletonData[4];
+    only.eTrackingState = NUI_SKELETON_POSITION_ONLY;
+    only.dwQualityFlags = NUI_SKELETON_QUALITY_CLIPPED_BOTTOM | NUI_SKELETON_QUALITY_CLIPPED_TOP;
+    only.Position = {-0.4f, 0.9f, 3.1f, 1.0f};
+
+    Recording rec;
+    rec.frames.push_back(record_frame(2, 66, frame));
+    const auto back = parse_recording(write_recording(rec));
+    ASSERT_TRUE(back) << back.error.text();
+    ASSERT_EQ(back.value->frames.size(), 1u);
+    ASSERT_EQ(back.value->frames[0].skeletons.size(), 2u);
+    NUI_SKELETON_FRAME replayed{};
+    replay_frame(back.value->frames[0], replayed);
+
+    for (std::size_t s : {0u, 2u, 3u, 5u})
+        EXPECT_EQ(replayed.SkeletonData[s].eTrackingState, NUI_SKELETON_NOT_TRACKED) << s;
+    const NUI_SKELETON_DATA& t = replayed.SkeletonData[1];
+    EXPECT_EQ(t.eTrackingState, NUI_SKELETON_TRACKED);
+    EXPECT_EQ(t.dwQualityFlags, NUI_SKELETON_QUALITY_CLIPPED_BOTTOM | NUI_SKELETON_QUALITY_CLIPPED_LEFT);
+    for (std::size_t j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j) {
+        EXPECT_FLOAT_EQ(t.SkeletonPositions[j].x, 0.1f * static_cast<float>(j)) << j;
+        EXPECT_FLOAT_EQ(t.SkeletonPositions[j].y, 1.0f) << j;
+        EXPECT_FLOAT_EQ(t.SkeletonPositions[j].z, 2.5f) << j;
+        EXPECT_EQ(t.eSkeletonPositionTrackingState[j], tracked.eSkeletonPositionTrackingState[j]) << j;
+    }
+    const NUI_SKELETON_DATA& p = replayed.SkeletonData[4];
+    EXPECT_EQ(p.eTrackingState, NUI_SKELETON_POSITION_ONLY);
+    EXPECT_EQ(p.dwQualityFlags, NUI_SKELETON_QUALITY_CLIPPED_BOTTOM | NUI_SKELETON_QUALITY_CLIPPED_TOP);
+    EXPECT_FLOAT_EQ(p.Position.x, -0.4f);
+    EXPECT_FLOAT_EQ(p.Position.y, 0.9f);
+    EXPECT_FLOAT_EQ(p.Position.z, 3.1f);
 }
 
 TEST(Recording, SummaryCountsFramesDurationAndTrackedShare) {
