@@ -71,8 +71,12 @@ TEST(ParseNumber, LeadingNumberSaysWhereItEnds) {
     std::size_t used = 0;
     EXPECT_EQ(platform::parse_leading_number("12.5mm", used), 12.5);
     EXPECT_EQ(used, 4u);
-    for (const char* bad : {"", "mm", "+1", "inf"})
+    for (const char* bad : {"", "mm", "+1", "inf", "1e999"})
         EXPECT_EQ(platform::parse_leading_number(bad, used), std::nullopt) << bad;
+    // A field ends where its view ends, whatever follows it in memory.
+    const std::string line = "12.56";
+    EXPECT_EQ(platform::parse_leading_number(std::string_view(line).substr(0, 4), used), 12.5);
+    EXPECT_EQ(used, 4u);
 }
 
 TEST(ParseNumber, PlainFormsRefuseSignsAndExponents) {
@@ -81,6 +85,8 @@ TEST(ParseNumber, PlainFormsRefuseSignsAndExponents) {
     EXPECT_EQ(platform::parse_digits("9223372036854775807"), 9223372036854775807);
     EXPECT_EQ(platform::parse_digits("9223372036854775808"), std::nullopt);
     EXPECT_EQ(platform::parse_digits("00000000000000000000042"), 42);
+    const std::string longest = "92233720368547758070";
+    EXPECT_EQ(platform::parse_digits(std::string_view(longest).substr(0, 19)), 9223372036854775807);
     EXPECT_EQ(platform::parse_decimal("-0.25"), -0.25f);
     EXPECT_EQ(platform::parse_decimal("3"), 3.0f);
     for (const char* bad : {"", "-1", "+1", "1.5", " 1"})
@@ -126,9 +132,10 @@ TEST(ParseNumber, DecimalsReadAsTheNearestFloat) {
         ASSERT_EQ(std::memcmp(&*v, &want, sizeof want), 0) << text << ": " << *v << " against " << want;
         ++checked;
     }
-    // Exactly halfway between two floats, and the smallest steps.
-    for (const char* text :
-         {"16777217.0", "0.000000000000000000000000000000000000011754944", "-0.0", "0.5", "1000.0"}) {
+    // Exactly halfway between two floats, decimals whose double quotient
+    // rounds to such a midpoint while they lie to one side of it, and the smallest steps.
+    for (const char* text : {"16777217.0", "0.001000001619104296", "-0.001000002201180905",
+                             "0.000000000000000000000000000000000000011754944", "-0.0", "0.5", "1000.0"}) {
         const auto v = platform::parse_decimal(text);
         ASSERT_TRUE(v) << text;
         const float want = reference(text);
