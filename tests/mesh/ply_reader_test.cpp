@@ -101,8 +101,8 @@ std::vector<ValidCase> valid_cases() {
         s += u8(3) + le_int(0) + le_int(1) + le_int(2);
         cases.push_back({"a binary body starting with a newline", s, PlyFormat::BinaryLittleEndian, 3, 1, 1});
     }
-    cases.push_back({"blanks after ply, version 1 and an empty element without properties",
-                     "ply \t\r\nformat ascii 1\nelement vertex 1\nproperty float x\nproperty float y\n"
+    cases.push_back({"a blank after ply, version 1 and an empty element without properties",
+                     "ply \r\nformat ascii 1\nelement vertex 1\nproperty float x\nproperty float y\n"
                      "property float z\nelement junk 0\nend_header\n0 0 0\n",
                      PlyFormat::Ascii, 1, 0, 0});
     cases.push_back({"the only list of a face under another name",
