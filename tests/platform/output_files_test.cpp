@@ -340,6 +340,9 @@ TEST(OutputFiles, ARunStoppedBySigintOrSigtermLeavesNoTemporaryFileOrFolder) {
             *out << "half" << std::flush;
             std::error_code ec;
             fs::create_directories(staging / "sub" / "deeper", ec);
+            // Names that start with dots go as well.
+            for (const char* hidden : {".a", "..b", "...", ".d.txt"})
+                write_text(staging / "sub" / hidden, "x");
             // Until stopped; a minute at most, should the parent be gone.
             const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
             for (int k = 0; std::chrono::steady_clock::now() < until; ++k) {
