@@ -384,11 +384,13 @@ TEST(RecordingStream, RefusesALineTooLongForARow) {
         ASSERT_FALSE(scanned) << c.line;
         EXPECT_EQ(scanned.error().text(), st.error().text());
     }
-    // The longest line that is allowed is read (and refused as a row).
-    const TextFile f(file({}) + longest + "\n");
-    const platform::Status st = stream_recording(f.path, [](const RecordedFrame&) {});
-    ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().message.find("longer than"), std::string::npos) << st.error().message;
+    // The longest line that is allowed is read (and refused as a row), also at the end without its line end.
+    for (const char* end : {"\n", ""}) {
+        const TextFile f(file({}) + longest + end);
+        const platform::Status st = stream_recording(f.path, [](const RecordedFrame&) {});
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.error().message.find("longer than"), std::string::npos) << st.error().message;
+    }
 }
 
 TEST(RecordingStream, AMissingFileOrAFolderIsRefusedWithItsName) {
