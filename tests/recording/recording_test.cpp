@@ -393,6 +393,27 @@ TEST(RecordingStream, RefusesALineTooLongForARow) {
     }
 }
 
+// A file longer than all the chunks in flight together is read to its end,
+// each frame once and in order.
+TEST(RecordingStream, AFileLongerThanTheChunksInFlightIsReadWhole) {
+    const std::string body = row("1,0,0,2,0").substr(std::string("1,0").size());
+    std::string text = file({});
+    const int frames = static_cast<int>(8 * kStreamChunk / body.size()) + 1;
+    for (int t = 0; t < frames; ++t)
+        text += "1," + std::to_string(t) + body + "\n";
+    ASSERT_GT(text.size(), 7 * kStreamChunk);
+    const TextFile f(text);
+    int seen = 0;
+    bool in_order = true;
+    const platform::Status st = stream_recording(f.path, [&](const RecordedFrame& frame) {
+        in_order = in_order && frame.time_ms == seen;
+        ++seen;
+    });
+    ASSERT_TRUE(st) << st.error().text();
+    EXPECT_EQ(seen, frames);
+    EXPECT_TRUE(in_order);
+}
+
 TEST(RecordingStream, AMissingFileOrAFolderIsRefusedWithItsName) {
     for (const std::string& path : {std::string("/nonexistent/rec.csv"), ::testing::TempDir()}) {
         const platform::Status st = stream_recording(path, [](const RecordedFrame&) {});
