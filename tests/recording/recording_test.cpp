@@ -390,6 +390,11 @@ TEST(RecordingStream, RefusesALineTooLongForARow) {
         const platform::Status st = stream_recording(f.path, [](const RecordedFrame&) {});
         ASSERT_FALSE(st);
         EXPECT_EQ(st.error().message.find("longer than"), std::string::npos) << st.error().message;
+        FrameReader reader;
+        ASSERT_TRUE(reader.open(f.path));
+        const platform::Status scanned = reader.scan([](const RecordedFrame&, const FramePlace&) {});
+        ASSERT_FALSE(scanned);
+        EXPECT_EQ(scanned.error().text(), st.error().text());
     }
 }
 
