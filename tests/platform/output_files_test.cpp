@@ -105,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::vector{d / "out.txt"};
                   },
                   "is not a regular file"},
+        FaultCase{"NoPath", [](const fs::path&, auto&) { return std::vector{fs::path()}; }, "needs a file name"},
+        FaultCase{"AFolderNameOnly", [](const fs::path& d, auto&) { return std::vector{d / ""}; }, "needs a file name"},
+        FaultCase{"TheFolderItself", [](const fs::path& d, auto&) { return std::vector{d / "."}; },
+                  "needs a file name"},
+        FaultCase{"TheFolderAbove", [](const fs::path& d, auto&) { return std::vector{d / ".."}; },
+                  "needs a file name"},
         FaultCase{"AMissingFolder", [](const fs::path& d, auto&) { return std::vector{d / "no" / "out.txt"}; },
                   "does not exist"},
         FaultCase{"AFileAsTheFolder", [](const fs::path& d, auto&) { return std::vector{d / "old.txt" / "out.txt"}; },
