@@ -419,6 +419,27 @@ TEST(RecordingStream, AFileLongerThanTheChunksInFlightIsReadWhole) {
     EXPECT_TRUE(in_order);
 }
 
+// However the file's end falls against the read chunks, its last row is read
+// whole, also without a line end.
+TEST(RecordingStream, TheLastRowIsReadWholeWhereverTheFileEnds) {
+    const std::string last = row("1,100,0,2,0");
+    for (std::size_t past : {0u, 1u, 2u}) {
+        std::string text = file({row("1,0,0,2,0")});
+        // Comment lines up to the size wanted, each shorter than a line may be.
+        for (std::size_t pad; (pad = kStreamChunk + past - text.size() - last.size()) > 0;)
+            text += "#" + std::string((pad > 60000 ? 50000 : pad) - 2, 'x') + "\n";
+        text += last;
+        ASSERT_EQ(text.size(), kStreamChunk + past);
+        const TextFile f(text);
+        std::vector<RecordedFrame> frames;
+        const platform::Status st =
+            stream_recording(f.path, [&](const RecordedFrame& frame) { frames.push_back(frame); });
+        ASSERT_TRUE(st) << past << ": " << st.error().text();
+        ASSERT_EQ(frames.size(), 2u) << past;
+        EXPECT_EQ(frames[1].skeletons.at(0).states.back(), NUI_SKELETON_POSITION_TRACKED) << past;
+    }
+}
+
 TEST(RecordingStream, AMissingFileOrAFolderIsRefusedWithItsName) {
     for (const std::string& path : {std::string("/nonexistent/rec.csv"), ::testing::TempDir()}) {
         const platform::Status st = stream_recording(path, [](const RecordedFrame&) {});
