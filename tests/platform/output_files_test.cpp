@@ -117,6 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "is not a folder"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A file or folder used as what it was not declared as is refused, and nothing is made.
+TEST(OutputFiles, AnOutputUsedOtherwiseThanDeclaredIsRefused) {
+    TempDir dir;
+    platform::OutputFiles files;
+    ASSERT_TRUE(files.add(dir.path() / "a.txt"));
+    ASSERT_TRUE(files.add_folder(dir.path() / "dump"));
+    platform::Status st = platform::Status::ok();
+    EXPECT_EQ(files.open(dir.path() / "dump", st), nullptr);
+    EXPECT_NE(st.error().message.find("written without being declared"), std::string::npos);
+    EXPECT_EQ(files.open(dir.path() / "other.txt", st), nullptr);
+    EXPECT_NE(st.error().message.find("written without being declared"), std::string::npos);
+    EXPECT_TRUE(files.open_folder(dir.path() / "a.txt", st).empty());
+    EXPECT_NE(st.error().message.find("filled without being declared"), std::string::npos);
+    EXPECT_TRUE(files.open_folder(dir.path() / "other", st).empty());
+    EXPECT_NE(st.error().message.find("filled without being declared"), std::string::npos);
+    for (const char* name : {"a.txt", "other.txt"}) {
+        const platform::Status closed = files.close(dir.path() / name);
+        ASSERT_FALSE(closed) << name;
+        EXPECT_NE(closed.error().message.find("closed without being open"), std::string::npos) << name;
+    }
+    EXPECT_TRUE(listing(dir.path()).empty());
+}
+
 TEST(OutputFiles, ReplaceNothingUntilCommitAndEverythingThen) {
     TempDir dir;
     write_text(dir.path() / "a.txt", "old a");
