@@ -530,6 +530,7 @@ TEST(Recording, ASkeletonFrameRecordedAndReplayedIsTheFrameTheSensorGave) {
         EXPECT_FLOAT_EQ(t.SkeletonPositions[j].x, 0.1f * static_cast<float>(j)) << j;
         EXPECT_FLOAT_EQ(t.SkeletonPositions[j].y, 1.0f) << j;
         EXPECT_FLOAT_EQ(t.SkeletonPositions[j].z, 2.5f) << j;
+        EXPECT_EQ(t.SkeletonPositions[j].w, 1.0f) << j;
         EXPECT_EQ(t.eSkeletonPositionTrackingState[j], tracked.eSkeletonPositionTrackingState[j]) << j;
     }
     const NUI_SKELETON_DATA& p = replayed.SkeletonData[4];
@@ -538,6 +539,7 @@ TEST(Recording, ASkeletonFrameRecordedAndReplayedIsTheFrameTheSensorGave) {
     EXPECT_FLOAT_EQ(p.Position.x, -0.4f);
     EXPECT_FLOAT_EQ(p.Position.y, 0.9f);
     EXPECT_FLOAT_EQ(p.Position.z, 3.1f);
+    EXPECT_EQ(p.Position.w, 1.0f);
 }
 
 TEST(Recording, SummaryCountsFramesDurationAndTrackedShare) {
@@ -548,6 +550,27 @@ TEST(Recording, SummaryCountsFramesDurationAndTrackedShare) {
     EXPECT_EQ(summary[0].frames, 3);
     EXPECT_EQ(summary[0].frames_tracked, 2);
     EXPECT_EQ(summary[0].last_ms - summary[0].first_ms, 200);
+}
+
+// Each sensor has its own line, also with a single frame; only a fully
+// tracked skeleton makes a frame tracked.
+TEST(Recording, SummaryKeepsEachSensorApart) {
+    const auto r = parse_recording(file({row("1,0,0,2,0"), row("2,0,0,1,0", 0), row("2,100,0,2,0"),
+                                         row("4,50,3,1,0", 0), row("1,100,0,2,0"), row("1,200,0,0,0", 0)}));
+    ASSERT_TRUE(r) << r.error.text();
+    const auto summary = summarize(*r.value);
+    ASSERT_EQ(summary.size(), 3u);
+    const struct {
+        int sensor, frames, tracked;
+        std::int64_t first, last;
+    } want[] = {{1, 3, 2, 0, 200}, {2, 2, 1, 0, 100}, {4, 1, 0, 50, 50}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(summary[i].sensor, want[i].sensor) << i;
+        EXPECT_EQ(summary[i].frames, want[i].frames) << i;
+        EXPECT_EQ(summary[i].frames_tracked, want[i].tracked) << i;
+        EXPECT_EQ(summary[i].first_ms, want[i].first) << i;
+        EXPECT_EQ(summary[i].last_ms, want[i].last) << i;
+    }
 }
 
 TEST(ReplaySource, DeliversTheRecordedSkeletonsAtTheirTimesAndLoops) {
