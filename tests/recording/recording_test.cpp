@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"PositionPointOnly", file({replace_field(row("1,0,0,2,0"), 6, "1.")}), 3, 6, "decimal number"},
         BadRecording{"PositionMinusOnly", file({replace_field(row("1,0,0,2,0"), 8, "-")}), 3, 8, "decimal number"},
         BadRecording{"PositionJustPast", file({replace_field(row("1,0,0,2,0"), 83, "-1000.0001")}), 3, 83,
-                     "out of range"},
+                     "j19_y is out of range"},
         BadRecording{"PositionSpace", file({replace_field(row("1,0,0,2,0"), 7, "0.5 ")}), 3, 7, "decimal number"},
         BadRecording{"TrailingComma", file({row("1,0,0,2,0") + ","}), 3, 86, "85 columns"}),
     [](const ::testing::TestParamInfo<BadRecording>& param) { return param.param.name; });
@@ -550,6 +550,17 @@ TEST(Recording, SummaryCountsFramesDurationAndTrackedShare) {
     EXPECT_EQ(summary[0].frames, 3);
     EXPECT_EQ(summary[0].frames_tracked, 2);
     EXPECT_EQ(summary[0].last_ms - summary[0].first_ms, 200);
+}
+
+// A whole number may take up to 15 digits, leading zeros included.
+TEST(Recording, AWholeNumberOfFifteenDigitsIsRead) {
+    for (bool quick : {true, false}) {
+        set_quick_rows_for_testing(quick);
+        const auto r = parse_recording(file({row("1,000000000000042,0,2,0")}));
+        set_quick_rows_for_testing(true);
+        ASSERT_TRUE(r) << r.error.text();
+        EXPECT_EQ(r.value->frames.at(0).time_ms, 42);
+    }
 }
 
 // Each sensor has its own line, also with a single frame; only a fully
