@@ -218,6 +218,7 @@ TEST(ReadTextFile, TheLimitIsNamedInItsLargestWholeUnit) {
         {1u << 30, "1 GiB"}, {(1u << 30) + (1u << 20), "1025 MiB"},
         {3u << 20, "3 MiB"}, {(1u << 20) + 1024, "1025 KiB"},
         {2048, "2 KiB"},     {1536, "1536 bytes"},
+        {1u << 20, "1 MiB"}, {1024, "1 KiB"},
     };
     for (const auto& c : cases) {
         const std::filesystem::path path = dir / "sparse.txt";
