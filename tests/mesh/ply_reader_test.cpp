@@ -228,15 +228,21 @@ TEST(PlyReader, AsciiIntegersAreReadToTheEndsOfTheirTypesAndNoFurther) {
 
 // A decimal beyond a double is refused when too large and read as zero when too small.
 TEST(PlyReader, AsciiNumbersBeyondADoubleAreRefusedWhenLargeAndZeroWhenSmall) {
-    const char* too_large[] = {"1e400", "-1e400", "123456789e300"};
-    for (const char* word : too_large) {
-        const auto parsed = mesh::parse_ply(ascii_vertex("double", std::string("0 ") + word + " 0"), "far.ply");
+    // Where the first significant digit stands counts with the exponent.
+    const std::string zeros(400, '0');
+    const std::string too_large[] = {
+        "1e400", "-1e400", "123456789e300", "+1" + zeros + "e-50", "9" + zeros + ".5", "0.5e310", "0.00000001e+316"};
+    for (const std::string& word : too_large) {
+        const auto parsed = mesh::parse_ply(ascii_vertex("double", "0 " + word + " 0"), "far.ply");
         ASSERT_FALSE(parsed) << word;
         EXPECT_EQ(parsed.error.text(), "far.ply:8: a vertex coordinate is not a finite number");
     }
-    const char* too_small[] = {"1e-400", "-2.5e-400", "0.000001e-320", "0.001e-99999999999999999999"};
-    for (const char* word : too_small) {
-        const auto parsed = mesh::parse_ply(ascii_vertex("double", std::string("1 ") + word + " 2"), "tiny.ply");
+    const std::string too_small[] = {"1e-400",           "-2.5e-400",
+                                     "0.000001e-320",    "0.001e-99999999999999999999",
+                                     "0." + zeros + "1", "00." + zeros + "15e+5",
+                                     "1000e-330",        "0"};
+    for (const std::string& word : too_small) {
+        const auto parsed = mesh::parse_ply(ascii_vertex("double", "1 " + word + " 2"), "tiny.ply");
         ASSERT_TRUE(parsed) << word << ": " << parsed.error.text();
         EXPECT_EQ(parsed.value->vertices[0].y, 0.0f) << word;
     }
