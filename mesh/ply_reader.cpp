@@ -272,6 +272,37 @@ void set_coordinate(TVector3f& v, Role role, double value) {
         v.z = static_cast<float>(value);
 }
 
+// Whether a decimal number that from_chars read is smaller than 1 in magnitude,
+// from where its first significant digit stands and its exponent.
+bool below_one(std::string_view word) {
+    std::size_t i = word.find_first_not_of("+-");
+    std::int64_t position = 0;  // the power of ten of the first significant digit
+    bool significant = false, point = false;
+    for (; i < word.size() && word[i] != 'e' && word[i] != 'E'; ++i) {
+        if (word[i] == '.') {
+            point = true;
+        } else if (significant || word[i] != '0') {
+            if (!significant && point)
+                --position;
+            position += !point && significant;
+            significant = true;
+        } else if (point) {
+            --position;
+        }
+    }
+    if (!significant)
+        return true;
+    std::int64_t exponent = 0;
+    if (i + 1 < word.size()) {
+        const bool negative = word[i + 1] == '-';
+        for (std::size_t k = i + 1 + (word[i + 1] == '-' || word[i + 1] == '+'); k < word.size(); ++k)
+            exponent = std::min<std::int64_t>(exponent * 10 + (word[k] - '0'), 1'000'000);
+        if (negative)
+            exponent = -exponent;
+    }
+    return position + exponent < 0;
+}
+
 bool finite(TVector3f v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The fewest body bytes an element's record can take.
@@ -567,8 +598,9 @@ private:
             return {};
         }
         const auto r = std::from_chars(first, last, out);
-        if (r.ec == std::errc::result_out_of_range) {
-            out = std::numeric_limits<double>::infinity();
+        if (r.ec == std::errc::result_out_of_range && r.ptr == last) {
+            // Beyond a double: too large is not finite, too small is zero.
+            out = below_one(word) ? 0.0 : std::numeric_limits<double>::infinity();
             return {};
         }
         if (r.ec != std::errc() || r.ptr != last)

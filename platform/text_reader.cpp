@@ -167,6 +167,7 @@ const char* scan_decimal(const char* begin, const char* end, float& out) {
     p = gather_digits(p, end, m, count);
     if (p == whole)
         return nullptr;
+    const char* const whole_end = p;
     int fraction = 0;
     if (p < end && *p == '.') {
         const char* first = ++p;
@@ -182,6 +183,12 @@ const char* scan_decimal(const char* begin, const char* end, float& out) {
         }
     float v = 0;
     const auto [ptr, ec] = std::from_chars(begin, p, v, std::chars_format::fixed);
+    if (ec == std::errc::result_out_of_range && ptr == p &&
+        std::all_of(whole, whole_end, [](char c) { return c == '0'; })) {
+        // Below the smallest float, so zero.
+        out = negative ? -0.0f : 0.0f;
+        return p;
+    }
     if (ec != std::errc() || ptr != p || !std::isfinite(v))
         return nullptr;
     out = v;

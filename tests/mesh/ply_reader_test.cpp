@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,21 @@ std::vector<ValidCase> valid_cases() {
         s += u8(3) + le_int(0) + le_int(1) + le_int(2);
         cases.push_back({"a binary body starting with a newline", s, PlyFormat::BinaryLittleEndian, 3, 1, 1});
     }
+    cases.push_back({"a blank after ply, version 1 and an empty element without properties",
+                     "ply \r\nformat ascii 1\nelement vertex 1\nproperty float x\nproperty float y\n"
+                     "property float z\nelement junk 0\nend_header\n0 0 0\n",
+                     PlyFormat::Ascii, 1, 0, 0});
+    cases.push_back({"the only list of a face under another name",
+                     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                     "property float z\nelement face 1\nproperty uchar flags\nproperty list uchar int verts\n"
+                     "end_header\n0 0 0\n1 0 0\n0 1 0\n7 3 0 1 2\n",
+                     PlyFormat::Ascii, 3, 1, 1});
+    cases.push_back({"vertex_indices between a scalar and other lists",
+                     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                     "property float z\nelement face 2\nproperty uchar flags\nproperty list uchar float texcoord\n"
+                     "property list uchar int vertex_indices\nproperty list uchar uchar tags\nend_header\n"
+                     "0 0 0\n1 0 0\n0 1 0\n1 2 0.5 0.5 3 0 1 2 1 9\n2 0 3 2 1 0 0\n",
+                     PlyFormat::Ascii, 3, 2, 2});
     cases.push_back({"a point cloud without faces",
                      "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
                      "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n0 0 1\n",
@@ -179,6 +197,113 @@ TEST(PlyReader, KeepsPositionsAndTriangulatesFansAndStripsInOrder) {
     EXPECT_EQ(strip.value->strips, 2u);
 }
 
+// A single vertex of the given coordinate type with x y z as written.
+std::string ascii_vertex(const std::string& type, const std::string& xyz) {
+    return "ply\nformat ascii 1.0\nelement vertex 1\nproperty " + type + " x\nproperty " + type + " y\nproperty " +
+           type + " z\nend_header\n" + xyz + "\n";
+}
+
+// Each integer type takes its smallest and largest value and refuses one past either.
+TEST(PlyReader, AsciiIntegersAreReadToTheEndsOfTheirTypesAndNoFurther) {
+    const struct {
+        const char* type;
+        std::int64_t lo, hi;
+    } types[] = {{"char", -128, 127},           {"uchar", 0, 255},      {"short", -32768, 32767}, {"ushort", 0, 65535},
+                 {"int", INT32_MIN, INT32_MAX}, {"uint", 0, UINT32_MAX}};
+    for (const auto& t : types) {
+        SCOPED_TRACE(t.type);
+        const auto ends =
+            mesh::parse_ply(ascii_vertex(t.type, std::to_string(t.lo) + " " + std::to_string(t.hi) + " 0"), "ints.ply");
+        ASSERT_TRUE(ends) << ends.error.text();
+        EXPECT_EQ(ends.value->vertices[0].x, static_cast<float>(t.lo));
+        EXPECT_EQ(ends.value->vertices[0].y, static_cast<float>(t.hi));
+        for (std::int64_t past : {t.lo - 1, t.hi + 1}) {
+            const auto parsed = mesh::parse_ply(ascii_vertex(t.type, "0 " + std::to_string(past) + " 0"), "ints.ply");
+            ASSERT_FALSE(parsed) << past;
+            EXPECT_EQ(parsed.error.text(),
+                      "ints.ply:8: '" + std::to_string(past) + "' is out of the range of its type");
+        }
+    }
+}
+
+// A decimal beyond a double is refused when too large and read as zero when too small.
+TEST(PlyReader, AsciiNumbersBeyondADoubleAreRefusedWhenLargeAndZeroWhenSmall) {
+    // Where the first significant digit stands counts with the exponent.
+    const std::string zeros(400, '0');
+    const std::string too_large[] = {
+        "1e400", "-1e400", "123456789e300", "+1" + zeros + "e-50", "9" + zeros + ".5", "0.5e310", "0.00000001e+316"};
+    for (const std::string& word : too_large) {
+        const auto parsed = mesh::parse_ply(ascii_vertex("double", "0 " + word + " 0"), "far.ply");
+        ASSERT_FALSE(parsed) << word;
+        EXPECT_EQ(parsed.error.text(), "far.ply:8: a vertex coordinate is not a finite number");
+    }
+    const std::string too_small[] = {"1e-400",           "-2.5e-400",
+                                     "0.000001e-320",    "0.001e-99999999999999999999",
+                                     "0." + zeros + "1", "00." + zeros + "15e+5",
+                                     "1000e-330",        "0"};
+    for (const std::string& word : too_small) {
+        const auto parsed = mesh::parse_ply(ascii_vertex("double", "1 " + word + " 2"), "tiny.ply");
+        ASSERT_TRUE(parsed) << word << ": " << parsed.error.text();
+        EXPECT_EQ(parsed.value->vertices[0].y, 0.0f) << word;
+    }
+    const auto bad = mesh::parse_ply(ascii_vertex("double", "0 1e400x 0"), "far.ply");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error.text(), "far.ply:8: '1e400x' is not a number");
+}
+
+// Lists that are not indices are stepped over by their length, empty ones too,
+// and each face takes its own indices.
+TEST(PlyReader, BinaryListsAreSteppedOverAndEachFaceReadsItsOwnIndices) {
+    std::string s = "ply\nformat binary_little_endian 1.0\nelement vertex 4\nproperty list uchar int tags\n"
+                    "property float x\nproperty float y\nproperty float z\nelement face 2\n"
+                    "property list uchar int vertex_indices\nproperty list uchar short extra\nend_header\n";
+    const float v[4][3] = {{0, 0, 1}, {2, 0, 1}, {0, 4, 1}, {2, 4, 5}};
+    for (int i = 0; i < 4; ++i) {
+        s += u8(i % 3);  // 0, 1 or 2 tags
+        for (int k = 0; k < i % 3; ++k)
+            s += le_int(99);
+        for (float c : v[i])
+            s += le_float(c);
+    }
+    s += u8(3) + le_int(0) + le_int(1) + le_int(2) + u8(0);
+    s += u8(3) + le_int(1) + le_int(3) + le_int(2) + u8(1) + bytes_of(std::int16_t{5}, false);
+    const auto parsed = mesh::parse_ply(s, "lists.ply");
+    ASSERT_TRUE(parsed) << parsed.error.text();
+    ASSERT_EQ(parsed.value->vertices.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(parsed.value->vertices[i].x, v[i][0]) << i;
+        EXPECT_EQ(parsed.value->vertices[i].y, v[i][1]) << i;
+        EXPECT_EQ(parsed.value->vertices[i].z, v[i][2]) << i;
+    }
+    const std::vector<std::array<std::uint32_t, 3>> triangles = {{0, 1, 2}, {1, 3, 2}};
+    EXPECT_EQ(parsed.value->triangles, triangles);
+    EXPECT_EQ(parsed.value->faces, 2u);
+}
+
+// Separators at either end start no strip, and triangles with a repeated corner are dropped.
+TEST(PlyReader, StripsSkipEmptyRunsAndTrianglesWithARepeatedCorner) {
+    const struct {
+        const char* list;
+        std::size_t strips;
+        std::vector<std::array<std::uint32_t, 3>> triangles;
+    } cases[] = {
+        {"5 -1 0 1 2 -1", 1, {{0, 1, 2}}},
+        {"4 0 0 1 2", 1, {{1, 0, 2}}},
+        {"4 0 1 1 2", 1, {}},
+        {"4 0 1 0 2", 1, {{0, 1, 2}}},
+    };
+    for (const auto& c : cases) {
+        const std::string s = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                              "property float z\nelement tristrips 1\nproperty list int int vertex_indices\n"
+                              "end_header\n0 0 0\n1 0 0\n0 1 0\n" +
+                              std::string(c.list) + "\n";
+        const auto parsed = mesh::parse_ply(s, "strips.ply");
+        ASSERT_TRUE(parsed) << c.list << ": " << parsed.error.text();
+        EXPECT_EQ(parsed.value->strips, c.strips) << c.list;
+        EXPECT_EQ(parsed.value->triangles, c.triangles) << c.list;
+    }
+}
+
 struct BadCase {
     const char* what;
     std::string bytes;
@@ -196,8 +321,8 @@ std::vector<BadCase> bad_cases() {
     for (int i = 0; i < 9; ++i)
         bin_verts += le_float(float(i));
     std::vector<BadCase> cases = {
-        {"not a PLY file", "solid cube\nfacet normal 0 0 1\n", "Not a valid ply file !"},
-        {"an empty file", "", "Not a valid ply file !"},
+        {"not a PLY file", "solid cube\nfacet normal 0 0 1\n", "bad.ply: Not a valid ply file !"},
+        {"an empty file", "", "bad.ply: Not a valid ply file !"},
         {"a header without its end", "ply\nformat ascii 1.0\nelement vertex 1\n", "no end_header"},
         {"more data declared than the file holds",
          "ply\nformat ascii 1.0\nelement vertex 100\nproperty float x\nproperty float y\nproperty float z\n"
@@ -240,7 +365,59 @@ std::vector<BadCase> bad_cases() {
         {"a vertex element without z",
          "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\nend_header\n0 0\n",
          "the vertex element has no property z"},
-        {"no vertex element", "ply\nformat ascii 1.0\nend_header\n", "no vertex element"},
+        {"no vertex element", "ply\nformat ascii 1.0\nend_header\n", "bad.ply: the file has no vertex element"},
+        {"an unsupported version", "ply\nformat ascii 2.0\nend_header\n", "bad.ply:2: unsupported version '2.0'"},
+        {"an element count with a letter", "ply\nformat ascii 1.0\nelement vertex 3x\nend_header\n",
+         "bad.ply:3: element count '3x' is not a number"},
+        {"an unknown header line", "ply\nformat ascii 1.0\nelement vertex 1\nfoo float x\nend_header\n",
+         "bad.ply:4: unknown header line 'foo'"},
+        {"a list property without its types", "ply\nformat ascii 1.0\nelement vertex 1\nproperty list\nend_header\n",
+         "bad.ply:4: a list property is 'property list <count type> <item type> <name>'"},
+        {"a list length of an unknown type",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty list size int tags\nend_header\n",
+         "bad.ply:4: unknown property type 'size'"},
+        {"list items of an unknown type",
+         "ply\nformat ascii 1.0\nelement vertex 1\nproperty list uchar index tags\nend_header\n",
+         "bad.ply:4: unknown property type 'index'"},
+        {"a face with two lists, neither named vertex_indices",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty list uchar int a\nproperty list uchar int b\nend_header\n" +
+             verts + "3 0 1 2 3 0 1 2\n",
+         "bad.ply:7: element 'face' has no vertex_indices list"},
+        {"one record of an element with no properties",
+         "ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nproperty float y\nproperty float z\n"
+         "element junk 1\nend_header\n",
+         "bad.ply:7: element 'junk' has no properties"},
+        {"an index with a letter", head + verts + "3 0 1 2x\n", "bad.ply:13: '2x' is not an integer"},
+        {"a coordinate with a letter", head + "0 0 0\n1.5x 0 0\n0 1 0\n3 0 1 2\n",
+         "bad.ply:11: '1.5x' is not a number"},
+        {"binary vertices more than the body holds",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+         "property float z\nend_header\n" +
+             bin_verts,
+         "bad.ply:3: the header declares 4 vertex records, more than the body of 36 bytes can hold"},
+        {"faces that do not fit after the vertices",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+         "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n" +
+             bin_verts + u8(0),
+         "bad.ply:7: the header declares 2 face records, more than the body of 37 bytes can hold"},
+        {"a face line without its list length",
+         "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 1\nproperty uchar flags\nproperty list uchar int vertex_indices\nend_header\n" +
+             verts + "7\n",
+         "bad.ply:14: the line holds fewer values than the face element declares"},
+        {"a binary double cut short",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty list uchar int tags\n"
+         "property double x\nproperty double y\nproperty double z\nend_header\n" +
+             u8(1) + le_int(5) + bytes_of(1.0, false) + bytes_of(2.0, false) + std::string(4, '\0'),
+         "bad.ply: at byte 172: the body is truncated: it ends inside vertex 0 of 1"},
+        {"a binary list cut short", bin_head + bin_verts + u8(3) + le_int(0) + le_int(1),
+         "bad.ply: at byte 205: list length 3 of face 0 runs past the end of the file"},
+        {"a negative binary list length",
+         "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+         "property float z\nelement face 1\nproperty list char int vertex_indices\nend_header\n" +
+             bin_verts + u8(255) + le_int(0) + le_int(1) + le_int(2),
+         "bad.ply: at byte 204: negative list length -1 in face 0"},
         {"an element with no properties",
          "ply\nformat ascii 1.0\nelement vertex 0\nproperty float x\nproperty float y\nproperty float z\n"
          "element junk 5\nend_header\n",
@@ -271,6 +448,40 @@ TEST(PlyReader, CentresOnTheBarycentreAndTurnsTheNormalsAround) {
     // Counter-clockwise in x-y faces +z; inverted it faces -z.
     EXPECT_FLOAT_EQ(mesh::vertex_normals(m, false)[0].z, 1.0f);
     EXPECT_FLOAT_EQ(mesh::vertex_normals(m, true)[0].z, -1.0f);
+
+    // Each axis is centred on its own mean.
+    Mesh points;
+    points.vertices = {{0, 0, 1}, {2, 0, 1}, {0, 4, 1}, {2, 4, 5}};
+    const auto c = mesh::centre_on_barycentre(points);
+    EXPECT_FLOAT_EQ(c.x, 1.0f);
+    EXPECT_FLOAT_EQ(c.y, 2.0f);
+    EXPECT_FLOAT_EQ(c.z, 2.0f);
+    EXPECT_FLOAT_EQ(points.vertices[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(points.vertices[3].y, 2.0f);
+    EXPECT_FLOAT_EQ(points.vertices[3].z, 3.0f);
+}
+
+// Each vertex's normal is that of its triangle, whatever the triangle's place and slant.
+TEST(PlyReader, NormalsOfASlantedTriangleAwayFromTheOrigin) {
+    Mesh m;
+    m.vertices = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    m.triangles = {{0, 1, 2}};
+    const float k = 1.0f / std::sqrt(3.0f);
+    for (const auto& n : mesh::vertex_normals(m, false)) {
+        EXPECT_FLOAT_EQ(n.x, k);
+        EXPECT_FLOAT_EQ(n.y, k);
+        EXPECT_FLOAT_EQ(n.z, k);
+    }
+}
+
+TEST(PlyReader, LoadsAFileFromDisk) {
+    const std::string path = ::testing::TempDir() + "ply-reader-test-cube.ply";
+    std::ofstream(path, std::ios::binary) << kAsciiCube;
+    const auto parsed = mesh::load_ply(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(parsed) << parsed.error.text();
+    EXPECT_EQ(parsed.value->vertices.size(), 8u);
+    EXPECT_EQ(parsed.value->triangles.size(), 12u);
 }
 
 TEST(PlyReader, ReportsAFileThatCannotBeOpened) {

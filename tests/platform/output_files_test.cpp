@@ -105,11 +105,40 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::vector{d / "out.txt"};
                   },
                   "is not a regular file"},
+        FaultCase{"NoPath", [](const fs::path&, auto&) { return std::vector{fs::path()}; }, "needs a file name"},
+        FaultCase{"AFolderNameOnly", [](const fs::path& d, auto&) { return std::vector{d / ""}; }, "needs a file name"},
+        FaultCase{"TheFolderItself", [](const fs::path& d, auto&) { return std::vector{d / "."}; },
+                  "needs a file name"},
+        FaultCase{"TheFolderAbove", [](const fs::path& d, auto&) { return std::vector{d / ".."}; },
+                  "needs a file name"},
         FaultCase{"AMissingFolder", [](const fs::path& d, auto&) { return std::vector{d / "no" / "out.txt"}; },
                   "does not exist"},
         FaultCase{"AFileAsTheFolder", [](const fs::path& d, auto&) { return std::vector{d / "old.txt" / "out.txt"}; },
                   "is not a folder"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A file or folder used as what it was not declared as is refused, and nothing is made.
+TEST(OutputFiles, AnOutputUsedOtherwiseThanDeclaredIsRefused) {
+    TempDir dir;
+    platform::OutputFiles files;
+    ASSERT_TRUE(files.add(dir.path() / "a.txt"));
+    ASSERT_TRUE(files.add_folder(dir.path() / "dump"));
+    platform::Status st = platform::Status::ok();
+    EXPECT_EQ(files.open(dir.path() / "dump", st), nullptr);
+    EXPECT_NE(st.error().message.find("written without being declared"), std::string::npos);
+    EXPECT_EQ(files.open(dir.path() / "other.txt", st), nullptr);
+    EXPECT_NE(st.error().message.find("written without being declared"), std::string::npos);
+    EXPECT_TRUE(files.open_folder(dir.path() / "a.txt", st).empty());
+    EXPECT_NE(st.error().message.find("filled without being declared"), std::string::npos);
+    EXPECT_TRUE(files.open_folder(dir.path() / "other", st).empty());
+    EXPECT_NE(st.error().message.find("filled without being declared"), std::string::npos);
+    for (const char* name : {"a.txt", "other.txt"}) {
+        const platform::Status closed = files.close(dir.path() / name);
+        ASSERT_FALSE(closed) << name;
+        EXPECT_NE(closed.error().message.find("closed without being open"), std::string::npos) << name;
+    }
+    EXPECT_TRUE(listing(dir.path()).empty());
+}
 
 TEST(OutputFiles, ReplaceNothingUntilCommitAndEverythingThen) {
     TempDir dir;
@@ -340,6 +369,9 @@ TEST(OutputFiles, ARunStoppedBySigintOrSigtermLeavesNoTemporaryFileOrFolder) {
             *out << "half" << std::flush;
             std::error_code ec;
             fs::create_directories(staging / "sub" / "deeper", ec);
+            // Names that start with dots go as well.
+            for (const char* hidden : {".a", "..b", "...", ".d.txt"})
+                write_text(staging / "sub" / hidden, "x");
             // Until stopped; a minute at most, should the parent be gone.
             const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
             for (int k = 0; std::chrono::steady_clock::now() < until; ++k) {

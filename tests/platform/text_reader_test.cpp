@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -71,8 +72,12 @@ TEST(ParseNumber, LeadingNumberSaysWhereItEnds) {
     std::size_t used = 0;
     EXPECT_EQ(platform::parse_leading_number("12.5mm", used), 12.5);
     EXPECT_EQ(used, 4u);
-    for (const char* bad : {"", "mm", "+1", "inf"})
+    for (const char* bad : {"", "mm", "+1", "inf", "1e999"})
         EXPECT_EQ(platform::parse_leading_number(bad, used), std::nullopt) << bad;
+    // A field ends where its view ends, whatever follows it in memory.
+    const std::string line = "12.56";
+    EXPECT_EQ(platform::parse_leading_number(std::string_view(line).substr(0, 4), used), 12.5);
+    EXPECT_EQ(used, 4u);
 }
 
 TEST(ParseNumber, PlainFormsRefuseSignsAndExponents) {
@@ -81,6 +86,8 @@ TEST(ParseNumber, PlainFormsRefuseSignsAndExponents) {
     EXPECT_EQ(platform::parse_digits("9223372036854775807"), 9223372036854775807);
     EXPECT_EQ(platform::parse_digits("9223372036854775808"), std::nullopt);
     EXPECT_EQ(platform::parse_digits("00000000000000000000042"), 42);
+    const std::string longest = "92233720368547758070";
+    EXPECT_EQ(platform::parse_digits(std::string_view(longest).substr(0, 19)), 9223372036854775807);
     EXPECT_EQ(platform::parse_decimal("-0.25"), -0.25f);
     EXPECT_EQ(platform::parse_decimal("3"), 3.0f);
     for (const char* bad : {"", "-1", "+1", "1.5", " 1"})
@@ -126,15 +133,23 @@ TEST(ParseNumber, DecimalsReadAsTheNearestFloat) {
         ASSERT_EQ(std::memcmp(&*v, &want, sizeof want), 0) << text << ": " << *v << " against " << want;
         ++checked;
     }
-    // Exactly halfway between two floats, and the smallest steps.
+    // Exactly halfway between two floats, decimals whose double quotient
+    // rounds to such a midpoint while they lie to one side of it, and the smallest steps.
+    // Digits past the 19 a whole number holds, after leading zeros or
+    // wrapping around 2^64, and values beyond a float either way.
+    const std::string tiny = "0." + std::string(60, '0') + "1";
     for (const char* text :
-         {"16777217.0", "0.000000000000000000000000000000000000011754944", "-0.0", "0.5", "1000.0"}) {
+         {"16777217.0", "0.001000001619104296", "-0.001000002201180905",
+          "0.000000000000000000000000000000000000011754944", "-0.0", "0.5", "1000.0", "0.000000000000000001",
+          "0.0000000000000000001", "0.000000000000000000123456789", "18446744073709551616.0", "0.18446744073709551616",
+          "1844674407370955161.6", tiny.c_str()}) {
         const auto v = platform::parse_decimal(text);
         ASSERT_TRUE(v) << text;
         const float want = reference(text);
         EXPECT_EQ(std::memcmp(&*v, &want, sizeof want), 0) << text;
     }
     EXPECT_EQ(checked, 200000);
+    EXPECT_EQ(platform::parse_decimal("1" + std::string(39, '0') + ".0"), std::nullopt);
 }
 
 TEST(ReadTextFile, ReadsBytesAsTheyAreOrNamesWhatFailed) {
@@ -162,6 +177,7 @@ TEST(Quoted, ShortensLongTokensAndEscapesBytesThatAreNotPrintable) {
         {std::string(5 << 20, 'x'), "'" + std::string(40, 'x') + "...'"},
         {std::string("a\0b\x1b\xff\\", 6), "'a\\x00b\\x1b\\xff\\x5c'"},
         {"tab\there", "'tab\\x09here'"},
+        {" ~\x7f", "' ~\\x7f'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::quoted(c.token), c.message);
@@ -192,6 +208,28 @@ TEST(ReadTextFile, RefusesFoldersDevicesAndFilesPastTheLimit) {
     EXPECT_EQ(small.value->size(), 10u);
 }
 
+// The limit in the message is said in the largest unit it is a whole number of.
+TEST(ReadTextFile, TheLimitIsNamedInItsLargestWholeUnit) {
+    test_support::TempDir dir;
+    const struct {
+        std::uintmax_t limit;
+        std::string text;
+    } cases[] = {
+        {1u << 30, "1 GiB"}, {(1u << 30) + (1u << 20), "1025 MiB"},
+        {3u << 20, "3 MiB"}, {(1u << 20) + 1024, "1025 KiB"},
+        {2048, "2 KiB"},     {1536, "1536 bytes"},
+        {1u << 20, "1 MiB"}, {1024, "1 KiB"},
+    };
+    for (const auto& c : cases) {
+        const std::filesystem::path path = dir / "sparse.txt";
+        std::ofstream(path, std::ios::binary).close();
+        std::filesystem::resize_file(path, c.limit + 1);
+        const platform::Status st = platform::check_input_file(path.string(), "example", c.limit);
+        ASSERT_FALSE(st) << c.text;
+        EXPECT_EQ(st.error().text(), path.string() + ": is larger than a example can be (" + c.text + " at most)");
+    }
+}
+
 TEST(ReadTextFile, ReadsFilesLargerThanOneReadBuffer) {
     test_support::TempDir dir;
     const std::string text(3 * (1 << 20) + 7, 'y');
@@ -199,6 +237,10 @@ TEST(ReadTextFile, ReadsFilesLargerThanOneReadBuffer) {
     const auto read = platform::read_text_file(dir / "big.txt", "example", 4 << 20);
     ASSERT_TRUE(read) << read.error.text();
     EXPECT_EQ(*read.value, text);
+    // A file as large as the limit allows, past the first buffer.
+    const auto exact = platform::read_text_file(dir / "big.txt", "example", text.size());
+    ASSERT_TRUE(exact) << exact.error.text();
+    EXPECT_EQ(exact.value->size(), text.size());
 }
 
 }  // namespace

@@ -155,6 +155,8 @@ std::string replace_field(std::string r, int column, const std::string& value) {
     return r.replace(start, end == std::string::npos ? std::string::npos : end - start, value);
 }
 
+const std::string kForty = "0123456789012345678901234567890123456789";
+
 INSTANTIATE_TEST_SUITE_P(
     Table, RecordingReaderRefuses,
     ::testing::Values(
@@ -163,6 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"NoHeader", std::string(kRecordingMagic) + "\n# only comments\n", 3, 0, "header line is missing"},
         BadRecording{"HeaderNameWrong", std::string(kRecordingMagic) + "\nsensor,time,skeleton\n", 2, 2, "'time_ms'"},
         BadRecording{"HeaderShort", std::string(kRecordingMagic) + "\nsensor,time_ms\n", 2, 3, "85 columns"},
+        BadRecording{"HeaderNameOf40Bytes", std::string(kRecordingMagic) + "\nsensor," + kForty + "\n", 2, 2,
+                     "found '" + kForty + "'"},
+        BadRecording{"HeaderNameOf41Bytes", std::string(kRecordingMagic) + "\nsensor," + kForty + "A\n", 2, 2,
+                     "header column 2 must be 'time_ms', found '" + kForty + "...'"},
+        BadRecording{"HeaderFirstNameWrong", std::string(kRecordingMagic) + "\nsensors,time_ms\n", 2, 1,
+                     "header column 1 must be 'sensor', found 'sensors'"},
+        BadRecording{"HeaderLong", std::string(kRecordingMagic) + "\n" + header_line() + ",extra\n", 2, 86,
+                     "the header must have 85 columns, found 86"},
         BadRecording{"RowShort", file({"1,0,0,2,0,0.1"}), 3, 7, "85 columns"},
         BadRecording{"RowLong", file({row("1,0,0,2,0") + ",9"}), 3, 86, "85 columns"},
         BadRecording{"SensorZero", file({row("0,0,0,2,0")}), 3, 1, "sensor must be 1 to 4"},
@@ -192,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"PositionPointOnly", file({replace_field(row("1,0,0,2,0"), 6, "1.")}), 3, 6, "decimal number"},
         BadRecording{"PositionMinusOnly", file({replace_field(row("1,0,0,2,0"), 8, "-")}), 3, 8, "decimal number"},
         BadRecording{"PositionJustPast", file({replace_field(row("1,0,0,2,0"), 83, "-1000.0001")}), 3, 83,
-                     "out of range"},
+                     "j19_y is out of range"},
         BadRecording{"PositionSpace", file({replace_field(row("1,0,0,2,0"), 7, "0.5 ")}), 3, 7, "decimal number"},
         BadRecording{"TrailingComma", file({row("1,0,0,2,0") + ","}), 3, 86, "85 columns"},
         BadRecording{"TwoByteOrderMarks", "\xEF\xBB\xBF\xEF\xBB\xBF" + file({row("1,0,0,2,0")}), 1, 0, "first line"},
@@ -376,11 +386,60 @@ TEST(RecordingStream, RefusesALineTooLongForARow) {
         ASSERT_FALSE(scanned) << c.line;
         EXPECT_EQ(scanned.error().text(), st.error().text());
     }
-    // The longest line that is allowed is read (and refused as a row).
-    const TextFile f(file({}) + longest + "\n");
-    const platform::Status st = stream_recording(f.path, [](const RecordedFrame&) {});
-    ASSERT_FALSE(st);
-    EXPECT_EQ(st.error().message.find("longer than"), std::string::npos) << st.error().message;
+    // The longest line that is allowed is read (and refused as a row), also at the end without its line end.
+    for (const char* end : {"\n", ""}) {
+        const TextFile f(file({}) + longest + end);
+        const platform::Status st = stream_recording(f.path, [](const RecordedFrame&) {});
+        ASSERT_FALSE(st);
+        EXPECT_EQ(st.error().message.find("longer than"), std::string::npos) << st.error().message;
+        FrameReader reader;
+        ASSERT_TRUE(reader.open(f.path));
+        const platform::Status scanned = reader.scan([](const RecordedFrame&, const FramePlace&) {});
+        ASSERT_FALSE(scanned);
+        EXPECT_EQ(scanned.error().text(), st.error().text());
+    }
+}
+
+// A file longer than all the chunks in flight together is read to its end,
+// each frame once and in order.
+TEST(RecordingStream, AFileLongerThanTheChunksInFlightIsReadWhole) {
+    const std::string body = row("1,0,0,2,0").substr(std::string("1,0").size());
+    std::string text = file({});
+    const int frames = static_cast<int>(8 * kStreamChunk / body.size()) + 1;
+    for (int t = 0; t < frames; ++t)
+        text += "1," + std::to_string(t) + body + "\n";
+    ASSERT_GT(text.size(), 7 * kStreamChunk);
+    const TextFile f(text);
+    int seen = 0;
+    bool in_order = true;
+    const platform::Status st = stream_recording(f.path, [&](const RecordedFrame& frame) {
+        in_order = in_order && frame.time_ms == seen;
+        ++seen;
+    });
+    ASSERT_TRUE(st) << st.error().text();
+    EXPECT_EQ(seen, frames);
+    EXPECT_TRUE(in_order);
+}
+
+// However the file's end falls against the read chunks, its last row is read
+// whole, also without a line end.
+TEST(RecordingStream, TheLastRowIsReadWholeWhereverTheFileEnds) {
+    const std::string last = row("1,100,0,2,0");
+    for (std::size_t past : {0u, 1u, 2u}) {
+        std::string text = file({row("1,0,0,2,0")});
+        // Comment lines up to the size wanted, each shorter than a line may be.
+        for (std::size_t pad; (pad = kStreamChunk + past - text.size() - last.size()) > 0;)
+            text += "#" + std::string((pad > 60000 ? 50000 : pad) - 2, 'x') + "\n";
+        text += last;
+        ASSERT_EQ(text.size(), kStreamChunk + past);
+        const TextFile f(text);
+        std::vector<RecordedFrame> frames;
+        const platform::Status st =
+            stream_recording(f.path, [&](const RecordedFrame& frame) { frames.push_back(frame); });
+        ASSERT_TRUE(st) << past << ": " << st.error().text();
+        ASSERT_EQ(frames.size(), 2u) << past;
+        EXPECT_EQ(frames[1].skeletons.at(0).states.back(), NUI_SKELETON_POSITION_TRACKED) << past;
+    }
 }
 
 TEST(RecordingStream, AMissingFileOrAFolderIsRefusedWithItsName) {
@@ -416,6 +475,86 @@ TEST(Recording, CommentsAndWindowsLineEndsAreAccepted) {
     EXPECT_EQ(r.value->frames.size(), 1u);
 }
 
+// Windows line ends, a last line without its line end and a byte order mark
+// read the same through the whole-file reader, the stream and a replay's scan.
+TEST(Recording, EveryReaderTakesWindowsLineEndsAndAByteOrderMark) {
+    const std::string lf = file({row("1,0,0,2,0"), row("1,33,1,1,8", 0), row("2,33,0,0,0", 0)});
+    const auto expected = parse_recording(lf);
+    ASSERT_TRUE(expected) << expected.error.text();
+    std::string crlf;
+    for (char c : lf)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string bom = "\xEF\xBB\xBF";
+    for (const std::string& text : {crlf, crlf.substr(0, crlf.size() - 1), bom + lf, bom + crlf}) {
+        SCOPED_TRACE(text.substr(0, 8));
+        const auto whole = parse_recording(text);
+        ASSERT_TRUE(whole) << whole.error.text();
+        EXPECT_EQ(*whole.value, *expected.value);
+
+        const TextFile f(text);
+        Recording streamed;
+        const platform::Status st =
+            stream_recording(f.path, [&](const RecordedFrame& frame) { streamed.frames.push_back(frame); });
+        ASSERT_TRUE(st) << st.error().text();
+        EXPECT_EQ(streamed, *expected.value);
+
+        FrameReader reader;
+        ASSERT_TRUE(reader.open(f.path));
+        Recording scanned;
+        const platform::Status sc =
+            reader.scan([&](const RecordedFrame& frame, const FramePlace&) { scanned.frames.push_back(frame); });
+        ASSERT_TRUE(sc) << sc.error().text();
+        EXPECT_EQ(scanned, *expected.value);
+    }
+}
+
+// What a sensor reported comes back from its recording: a tracked skeleton's
+// joints and states, a position-only skeleton's place, and every clipped edge.
+TEST(Recording, ASkeletonFrameRecordedAndReplayedIsTheFrameTheSensorGave) {
+    NUI_SKELETON_FRAME frame{};
+    NUI_SKELETON_DATA& tracked = frame.SkeletonData[1];
+    tracked.eTrackingState = NUI_SKELETON_TRACKED;
+    tracked.dwQualityFlags = NUI_SKELETON_QUALITY_CLIPPED_BOTTOM | NUI_SKELETON_QUALITY_CLIPPED_LEFT | 0x100;
+    tracked.Position = {0.25f, 1.0f, 2.5f, 1.0f};
+    for (std::size_t j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j) {
+        tracked.SkeletonPositions[j] = {0.1f * static_cast<float>(j), 1.0f, 2.5f, 1.0f};
+        tracked.eSkeletonPositionTrackingState[j] = static_cast<NUI_SKELETON_POSITION_TRACKING_STATE>(j % 3);
+    }
+    NUI_SKELETON_DATA& only = frame.SkeletonData[4];
+    only.eTrackingState = NUI_SKELETON_POSITION_ONLY;
+    only.dwQualityFlags = NUI_SKELETON_QUALITY_CLIPPED_BOTTOM | NUI_SKELETON_QUALITY_CLIPPED_TOP;
+    only.Position = {-0.4f, 0.9f, 3.1f, 1.0f};
+
+    Recording rec;
+    rec.frames.push_back(record_frame(2, 66, frame));
+    const auto back = parse_recording(write_recording(rec));
+    ASSERT_TRUE(back) << back.error.text();
+    ASSERT_EQ(back.value->frames.size(), 1u);
+    ASSERT_EQ(back.value->frames[0].skeletons.size(), 2u);
+    NUI_SKELETON_FRAME replayed{};
+    replay_frame(back.value->frames[0], replayed);
+
+    for (std::size_t s : {0u, 2u, 3u, 5u})
+        EXPECT_EQ(replayed.SkeletonData[s].eTrackingState, NUI_SKELETON_NOT_TRACKED) << s;
+    const NUI_SKELETON_DATA& t = replayed.SkeletonData[1];
+    EXPECT_EQ(t.eTrackingState, NUI_SKELETON_TRACKED);
+    EXPECT_EQ(t.dwQualityFlags, NUI_SKELETON_QUALITY_CLIPPED_BOTTOM | NUI_SKELETON_QUALITY_CLIPPED_LEFT);
+    for (std::size_t j = 0; j < NUI_SKELETON_POSITION_COUNT; ++j) {
+        EXPECT_FLOAT_EQ(t.SkeletonPositions[j].x, 0.1f * static_cast<float>(j)) << j;
+        EXPECT_FLOAT_EQ(t.SkeletonPositions[j].y, 1.0f) << j;
+        EXPECT_FLOAT_EQ(t.SkeletonPositions[j].z, 2.5f) << j;
+        EXPECT_EQ(t.SkeletonPositions[j].w, 1.0f) << j;
+        EXPECT_EQ(t.eSkeletonPositionTrackingState[j], tracked.eSkeletonPositionTrackingState[j]) << j;
+    }
+    const NUI_SKELETON_DATA& p = replayed.SkeletonData[4];
+    EXPECT_EQ(p.eTrackingState, NUI_SKELETON_POSITION_ONLY);
+    EXPECT_EQ(p.dwQualityFlags, NUI_SKELETON_QUALITY_CLIPPED_BOTTOM | NUI_SKELETON_QUALITY_CLIPPED_TOP);
+    EXPECT_FLOAT_EQ(p.Position.x, -0.4f);
+    EXPECT_FLOAT_EQ(p.Position.y, 0.9f);
+    EXPECT_FLOAT_EQ(p.Position.z, 3.1f);
+    EXPECT_EQ(p.Position.w, 1.0f);
+}
+
 TEST(Recording, SummaryCountsFramesDurationAndTrackedShare) {
     const auto r = parse_recording(file({row("1,0,0,2,0"), row("1,100,0,0,0", 0), row("1,200,0,2,0")}));
     ASSERT_TRUE(r);
@@ -438,6 +577,38 @@ TEST(Recording, SummaryCountsEachSensorsGaps) {
     EXPECT_EQ(summary[0].gaps.longest_ms, 21600);
     EXPECT_EQ(summary[0].gaps.total_ms, 1001 + 12799 + 21600);
     EXPECT_EQ(summary[1].gaps.count, 0);
+}
+
+// A whole number may take up to 15 digits, leading zeros included.
+TEST(Recording, AWholeNumberOfFifteenDigitsIsRead) {
+    for (bool quick : {true, false}) {
+        set_quick_rows_for_testing(quick);
+        const auto r = parse_recording(file({row("1,000000000000042,0,2,0")}));
+        set_quick_rows_for_testing(true);
+        ASSERT_TRUE(r) << r.error.text();
+        EXPECT_EQ(r.value->frames.at(0).time_ms, 42);
+    }
+}
+
+// Each sensor has its own line, also with a single frame; only a fully
+// tracked skeleton makes a frame tracked.
+TEST(Recording, SummaryKeepsEachSensorApart) {
+    const auto r = parse_recording(file({row("1,0,0,2,0"), row("2,0,0,1,0", 0), row("2,100,0,2,0"),
+                                         row("4,50,3,1,0", 0), row("1,100,0,2,0"), row("1,200,0,0,0", 0)}));
+    ASSERT_TRUE(r) << r.error.text();
+    const auto summary = summarize(*r.value);
+    ASSERT_EQ(summary.size(), 3u);
+    const struct {
+        int sensor, frames, tracked;
+        std::int64_t first, last;
+    } want[] = {{1, 3, 2, 0, 200}, {2, 2, 1, 0, 100}, {4, 1, 0, 50, 50}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(summary[i].sensor, want[i].sensor) << i;
+        EXPECT_EQ(summary[i].frames, want[i].frames) << i;
+        EXPECT_EQ(summary[i].frames_tracked, want[i].tracked) << i;
+        EXPECT_EQ(summary[i].first_ms, want[i].first) << i;
+        EXPECT_EQ(summary[i].last_ms, want[i].last) << i;
+    }
 }
 
 TEST(ReplaySource, DeliversTheRecordedSkeletonsAtTheirTimesAndLoops) {

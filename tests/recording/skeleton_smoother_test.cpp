@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "recording/skeleton_smoother.h"
 
@@ -126,6 +127,91 @@ TEST(SkeletonSmoother, WithoutAnInterruptionAStepIsNotTakenAtOnce) {
     for (int i = 0; i < 10; ++i)
         smoothed_hand(s, kStart);
     EXPECT_LT(smoothed_hand(s, kEnd).x, kEnd.x - 0.01f);
+}
+
+// The hand's path through a ramp with jitter on it, smoothed with p.
+std::vector<Vector4> smoothed_path(const NUI_TRANSFORM_SMOOTH_PARAMETERS& p) {
+    recording::SkeletonSmoother s;
+    std::vector<Vector4> path;
+    for (int i = 0; i < 30; ++i) {
+        const float jitter = (i % 2 ? 0.01f : -0.01f);
+        path.push_back(smoothed_hand(s, {0.02f * static_cast<float>(i) + jitter, 0.0f, 2.0f, 1.0f}, 7,
+                                     NUI_SKELETON_POSITION_TRACKED, p));
+    }
+    return path;
+}
+
+// A parameter outside its range, or not a number, acts as the nearest value
+// that is meaningful (or its default).
+TEST(SkeletonSmoother, ParametersOutsideTheirRangeActAsTheNearestMeaningfulValue) {
+    const NUI_TRANSFORM_SMOOTH_PARAMETERS base{0.5f, 0.5f, 0.5f, 0.05f, 1.0f};
+    using Field = float NUI_TRANSFORM_SMOOTH_PARAMETERS::*;
+    const float nan = std::nanf("");
+    const struct {
+        const char* what;
+        Field field;
+        float given, acts_as;
+    } cases[] = {
+        {"smoothing above", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fSmoothing, 2.0f, 0.99f},
+        {"smoothing below", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fSmoothing, -1.0f, 0.0f},
+        {"smoothing nan", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fSmoothing, nan, 0.5f},
+        {"correction above", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fCorrection, 3.0f, 1.0f},
+        {"correction below", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fCorrection, -1.0f, 0.0f},
+        {"correction nan", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fCorrection, nan, 0.5f},
+        {"prediction below", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fPrediction, -1.0f, 0.0f},
+        {"prediction nan", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fPrediction, nan, 0.0f},
+        {"jitter radius below", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fJitterRadius, -1.0f, 0.0f},
+        {"jitter radius nan", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fJitterRadius, nan, 0.0f},
+        {"deviation radius below", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fMaxDeviationRadius, -1.0f, 0.0f},
+        {"deviation radius nan", &NUI_TRANSFORM_SMOOTH_PARAMETERS::fMaxDeviationRadius, nan, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NUI_TRANSFORM_SMOOTH_PARAMETERS given = base, clean = base;
+        given.*c.field = c.given;
+        clean.*c.field = c.acts_as;
+        const auto a = smoothed_path(given), b = smoothed_path(clean);
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(a[i].x)) << i;
+            EXPECT_FLOAT_EQ(a[i].x, b[i].x) << i;
+        }
+    }
+}
+
+// The second frame is the mean of the first two, whatever the smoothing; then
+// the trend carries a steady ramp ahead of itself.
+TEST(SkeletonSmoother, TheSecondFrameIsTheMeanOfTwoAndPredictionLeadsARamp) {
+    recording::SkeletonSmoother s;
+    const NUI_TRANSFORM_SMOOTH_PARAMETERS mean_first{0.9f, 0.5f, 0.0f, 0.0f, 10.0f};
+    smoothed_hand(s, kStart, 7, NUI_SKELETON_POSITION_TRACKED, mean_first);
+    EXPECT_FLOAT_EQ(smoothed_hand(s, kEnd, 7, NUI_SKELETON_POSITION_TRACKED, mean_first).x, (kStart.x + kEnd.x) / 2);
+
+    recording::SkeletonSmoother ramp;
+    const NUI_TRANSFORM_SMOOTH_PARAMETERS follow{0.0f, 1.0f, 1.0f, 0.0f, 10.0f};
+    Vector4 out;
+    for (int i = 0; i < 5; ++i)
+        out = smoothed_hand(ramp, {0.1f * static_cast<float>(i), 0.0f, 2.0f, 1.0f}, 7, NUI_SKELETON_POSITION_TRACKED,
+                            follow);
+    EXPECT_NEAR(out.x, 0.5f, 1e-5f);
+
+    // Without correction no trend builds: the joint is where it was seen.
+    recording::SkeletonSmoother flat;
+    const NUI_TRANSFORM_SMOOTH_PARAMETERS no_trend{0.0f, 0.0f, 1.0f, 0.0f, 10.0f};
+    for (int i = 0; i < 5; ++i)
+        out = smoothed_hand(flat, {0.1f * static_cast<float>(i), 0.0f, 2.0f, 1.0f}, 7, NUI_SKELETON_POSITION_TRACKED,
+                            no_trend);
+    EXPECT_NEAR(out.x, 0.4f, 1e-5f);
+}
+
+// Without a jitter radius a joint that keeps still stays where it is.
+TEST(SkeletonSmoother, AStillJointStaysPutWithoutAJitterRadius) {
+    recording::SkeletonSmoother s;
+    const NUI_TRANSFORM_SMOOTH_PARAMETERS p{0.5f, 0.5f, 0.5f, 0.0f, 0.04f};
+    for (int i = 0; i < 5; ++i) {
+        const Vector4 out = smoothed_hand(s, kStart, 7, NUI_SKELETON_POSITION_TRACKED, p);
+        EXPECT_FLOAT_EQ(out.x, kStart.x) << i;
+        EXPECT_FLOAT_EQ(out.z, kStart.z) << i;
+    }
 }
 
 }  // namespace
