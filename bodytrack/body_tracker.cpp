@@ -193,7 +193,9 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
 
 void BodyTracker::fill_skeleton(const Person& person, const Blob& blob, NUI_SKELETON_DATA& data) {
     const RoomFrame room = RoomFrame::from_floor(floor_);
-    const body::Joints joints = model_joints(person.model);
+    body::Joints joints = model_joints(person.model);
+    if (offsets_ != nullptr)
+        joints = offset_joints(person.model.pose, joints, *offsets_);
     std::array<TVector3f, body::kJointCount> skel{};
     for (std::size_t j = 0; j < skel.size(); ++j)
         skel[j] = room.to_skeleton(joints[j]);

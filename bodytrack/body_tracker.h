@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bodytrack/body_fit.h"
+#include "bodytrack/joint_offsets.h"
 #include "bodytrack/scene.h"
 #include "bodytrack/skeleton_producer.h"
 
@@ -20,6 +21,11 @@ public:
     void produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) override;
     const std::uint8_t* players() const override { return players_.data(); }
     void set_tracking_flags(DWORD flags) override { flags_ = flags; }
+
+    // Where the reported joints sit relative to the fitted body's: a real
+    // sensor's conventions by default, null for the body's own joints (the
+    // simulator's skeletons are those).
+    void set_joint_offsets(const JointOffsets* offsets) { offsets_ = offsets; }
 
     const FloorPlane& floor() const { return floor_; }
     // The body fitted to the person in a skeleton slot this frame, or null.
@@ -44,6 +50,7 @@ private:
     void set_players(const DepthFrame& depth);
 
     DWORD flags_ = NUI_SKELETON_TRACKING_FLAG_SUPPRESS_NO_FRAME_DATA;
+    const JointOffsets* offsets_ = &sensor_joint_offsets();
     WorkImage image_;
     FloorPlane floor_;
     float guessed_floor_ = 0;  // sensor height guessed from the lowest body point, while no floor is seen
