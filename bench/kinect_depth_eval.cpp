@@ -62,8 +62,8 @@ std::optional<Matrix> read_mat(const std::string& path, std::string& error) {
     }
     std::string data(kMaxMatBytes, '\0');
     uLongf size = data.size();
-    if (uncompress(reinterpret_cast<Bytef*>(data.data()), &size,
-                   reinterpret_cast<const Bytef*>(file.data() + 136), u32(file, 132)) != Z_OK) {
+    if (uncompress(reinterpret_cast<Bytef*>(data.data()), &size, reinterpret_cast<const Bytef*>(file.data() + 136),
+                   u32(file, 132)) != Z_OK) {
         error = path + ": compressed element does not inflate";
         return std::nullopt;
     }
@@ -113,11 +113,31 @@ std::optional<Matrix> read_mat(const std::string& path, std::string& error) {
                 switch (type) {
                 case 1: v = static_cast<std::int8_t>(*p); break;
                 case 2: v = static_cast<std::uint8_t>(*p); break;
-                case 3: { std::int16_t x; std::memcpy(&x, p, 2); v = x; } break;
-                case 4: { std::uint16_t x; std::memcpy(&x, p, 2); v = x; } break;
-                case 5: { std::int32_t x; std::memcpy(&x, p, 4); v = x; } break;
-                case 6: { std::uint32_t x; std::memcpy(&x, p, 4); v = x; } break;
-                case 7: { float x; std::memcpy(&x, p, 4); v = x; } break;
+                case 3: {
+                    std::int16_t x;
+                    std::memcpy(&x, p, 2);
+                    v = x;
+                } break;
+                case 4: {
+                    std::uint16_t x;
+                    std::memcpy(&x, p, 2);
+                    v = x;
+                } break;
+                case 5: {
+                    std::int32_t x;
+                    std::memcpy(&x, p, 4);
+                    v = x;
+                } break;
+                case 6: {
+                    std::uint32_t x;
+                    std::memcpy(&x, p, 4);
+                    v = x;
+                } break;
+                case 7: {
+                    float x;
+                    std::memcpy(&x, p, 4);
+                    v = x;
+                } break;
                 default: std::memcpy(&v, p, 8); break;
                 }
                 m.values[k] = v;
@@ -326,7 +346,8 @@ recording::RecordedFrame recorded(std::int64_t t_ms, const Skeleton* s, const st
         d.Position = {(*s)[0].x, (*s)[0].y, (*s)[0].z, 1};
         for (std::size_t j = 0; j < s->size(); ++j) {
             const bool on = reported == nullptr || (*reported)[j];
-            d.eSkeletonPositionTrackingState[j] = on ? NUI_SKELETON_POSITION_TRACKED : NUI_SKELETON_POSITION_NOT_TRACKED;
+            d.eSkeletonPositionTrackingState[j] =
+                on ? NUI_SKELETON_POSITION_TRACKED : NUI_SKELETON_POSITION_NOT_TRACKED;
             d.SkeletonPositions[j] = on ? Vector4{(*s)[j].x, (*s)[j].y, (*s)[j].z, 1} : Vector4{};
         }
     }
@@ -340,7 +361,8 @@ Tally measure(const Run& run, const bodytrack::JointOffsets& offsets) {
     for (std::size_t f = static_cast<std::size_t>(lag); f < run.frames.size(); ++f) {
         const Tracked& t = run.frames[f];
         const Skeleton& sensor = run.seq->sensor[f - static_cast<std::size_t>(lag)];
-        const auto t_ms = static_cast<std::int64_t>(static_cast<double>(f - static_cast<std::size_t>(lag)) * 1000.0 / 30.0);
+        const auto t_ms =
+            static_cast<std::int64_t>(static_cast<double>(f - static_cast<std::size_t>(lag)) * 1000.0 / 30.0);
         want.frames.push_back(recorded(t_ms, &sensor, nullptr));
         ++tally.frames;
         if (!t.present) {
@@ -375,13 +397,42 @@ void print_header(const char* what) {
 }
 
 void print_row(const std::string& name, const Tally& t) {
-    const double owas = t.observations > 0 ? 100.0 * static_cast<double>(t.agree) / static_cast<double>(t.observations) : 0;
+    const double owas =
+        t.observations > 0 ? 100.0 * static_cast<double>(t.agree) / static_cast<double>(t.observations) : 0;
     char agree[32];
     std::snprintf(agree, sizeof agree, "%zu/%zu %3.0f%%", t.agree, t.observations, owas);
     std::printf("%-16s %7ld %7.1f%% %8.1f %8.1f %14s %9.2f\n", name.c_str(), t.frames,
                 t.frames > 0 ? 100.0 * static_cast<double>(t.tracked) / static_cast<double>(t.frames) : 0.0,
                 100 * eval::mean(t.errors), 100 * eval::p95(t.errors), agree,
                 t.ms / static_cast<double>(std::max(1L, t.frames)));
+}
+
+// Segment lengths of the sensor's skeletons and of the fitted body, median over the run.
+void trace_shape(const Run& run) {
+    static constexpr int kBones[][2] = {{0, 2}, {2, 3}, {4, 8}, {4, 5}, {5, 6}, {12, 13}, {13, 14}, {12, 16}, {0, 1}};
+    std::printf("   height");
+    std::vector<float> h;
+    for (const Tracked& t : run.frames)
+        if (t.present)
+            h.push_back(t.model.height);
+    std::printf(" %.2f |", h.empty() ? 0.0 : static_cast<double>(h[h.size() / 2]));
+    for (const auto& b : kBones) {
+        std::vector<float> sensor, ours;
+        for (std::size_t f = 0; f < run.frames.size(); ++f) {
+            const auto& s = run.seq->sensor[f];
+            sensor.push_back(geometry::distancef(s[static_cast<std::size_t>(b[0])], s[static_cast<std::size_t>(b[1])]));
+            if (run.frames[f].present) {
+                const body::Joints j = bodytrack::model_joints(run.frames[f].model);
+                ours.push_back(
+                    geometry::distancef(j[static_cast<std::size_t>(b[0])], j[static_cast<std::size_t>(b[1])]));
+            }
+        }
+        std::sort(sensor.begin(), sensor.end());
+        std::sort(ours.begin(), ours.end());
+        std::printf(" %d-%d %.2f/%.2f", b[0], b[1], static_cast<double>(sensor[sensor.size() / 2]),
+                    ours.empty() ? 0.0 : static_cast<double>(ours[ours.size() / 2]));
+    }
+    std::printf("\n");
 }
 
 const char* action_name(int a) {
@@ -405,7 +456,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string only;
-    bool print_offsets = false, raw = false;
+    bool print_offsets = false, raw = false, trace = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
@@ -413,6 +464,8 @@ int main(int argc, char** argv) {
             print_offsets = true;
         else if (std::strcmp(argv[i], "--raw") == 0)
             raw = true;
+        else if (std::strcmp(argv[i], "--trace") == 0)
+            trace = true;
     }
     std::filesystem::path dir = argv[1];
     if (std::filesystem::is_directory(dir / "mat"))
@@ -460,6 +513,8 @@ int main(int argc, char** argv) {
     for (const Run& r : runs) {
         const Tally t = measure(r, offsets_for[r.seq->person]);
         print_row(r.seq->name, t);
+        if (trace)
+            trace_shape(r);
         all.merge(t);
         by_action[r.seq->action].merge(t);
         by_person[r.seq->person].merge(t);

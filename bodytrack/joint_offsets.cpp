@@ -10,7 +10,30 @@ using body::rot_y;
 using body::rot_z;
 
 const JointOffsets& sensor_joint_offsets() {
-    static const JointOffsets offsets{};
+    // Mean over four people and seven actions; measured person by person,
+    // learning from the other three (docs/bodytrack.md).
+    static const JointOffsets offsets{{{
+        {-0.0297f, 0.0152f, -0.0137f},   // hip centre
+        {-0.0273f, -0.0777f, -0.0297f},  // spine
+        {-0.0192f, -0.0269f, -0.0233f},  // shoulder centre
+        {-0.0115f, 0.0102f, -0.0564f},   // head
+        {-0.0304f, -0.0982f, -0.0083f},  // shoulder left
+        {-0.0057f, -0.0414f, -0.0174f},  // elbow left
+        {-0.0270f, -0.0154f, -0.0118f},  // wrist left
+        {-0.0320f, 0.0098f, -0.0119f},   // hand left
+        {-0.0110f, -0.0896f, -0.0242f},  // shoulder right
+        {-0.0291f, -0.0356f, -0.0093f},  // elbow right
+        {-0.0047f, -0.0143f, -0.0070f},  // wrist right
+        {-0.0009f, 0.0097f, -0.0114f},   // hand right
+        {-0.0416f, -0.0045f, -0.0103f},  // hip left
+        {-0.0313f, -0.0036f, -0.0464f},  // knee left
+        {-0.0393f, 0.0461f, 0.0048f},    // ankle left
+        {-0.0366f, 0.0127f, -0.0474f},   // foot left
+        {-0.0193f, -0.0038f, -0.0180f},  // hip right
+        {-0.0017f, -0.0028f, -0.0466f},  // knee right
+        {0.0140f, 0.0434f, 0.0079f},     // ankle right
+        {0.0031f, 0.0092f, -0.0455f},    // foot right
+    }}};
     return offsets;
 }
 

@@ -6,6 +6,7 @@
 
 #include "body/rotation.h"
 #include "bodytrack/body_tracker.h"
+#include "bodytrack/joint_offsets.h"
 #include "bodytrack/scene.h"
 #include "runtimes/sim/worker/depth_noise.h"
 #include "runtimes/sim/worker/scenario_source.h"
@@ -63,6 +64,38 @@ float mean_joint_error(const NUI_SKELETON_DATA& a, const NUI_SKELETON_DATA& b) {
     return n > 0 ? sum / static_cast<float>(n) : 1e9f;
 }
 
+// An offset up a segment moves its end joint towards the joint it hangs
+// from, however the body is turned and bent.
+TEST(JointOffsets, MoveEachJointInTheFrameOfTheSegmentItEnds) {
+    body::Pose pose;
+    pose.heading = 70;
+    pose.trunk_flexion = 40;
+    pose.trunk_lateral = 15;
+    pose.trunk_torsion = -20;
+    pose.left = {60, 30, 80, 0, 70, 20, 90, 0};
+    pose.right = {-30, 10, 20, 0, 10, 5, 40, 0};
+    const body::Joints joints = body::pose_joints(body::dimensions_for_height(1.7f), pose);
+    bodytrack::JointOffsets up;
+    for (auto& o : up.offset)
+        o = {0, 0.1f, 0};
+    const body::Joints moved = bodytrack::offset_joints(pose, joints, up);
+    const std::pair<int, int> hanging[] = {
+        {NUI_SKELETON_POSITION_SPINE, NUI_SKELETON_POSITION_SHOULDER_CENTER},
+        {NUI_SKELETON_POSITION_ELBOW_LEFT, NUI_SKELETON_POSITION_SHOULDER_LEFT},
+        {NUI_SKELETON_POSITION_WRIST_RIGHT, NUI_SKELETON_POSITION_ELBOW_RIGHT},
+        {NUI_SKELETON_POSITION_HAND_LEFT, NUI_SKELETON_POSITION_WRIST_LEFT},
+        {NUI_SKELETON_POSITION_KNEE_RIGHT, NUI_SKELETON_POSITION_HIP_RIGHT},
+        {NUI_SKELETON_POSITION_ANKLE_LEFT, NUI_SKELETON_POSITION_KNEE_LEFT},
+    };
+    for (const auto& [joint, towards] : hanging) {
+        const auto j = static_cast<std::size_t>(joint), t = static_cast<std::size_t>(towards);
+        // The spine lies on the trunk's axis, below the shoulder centre.
+        const geometry::TVector3f along = joints[t] - joints[joint == NUI_SKELETON_POSITION_SPINE ? 0 : j];
+        const geometry::TVector3f want = along * (0.1f / geometry::lengthf(along));
+        EXPECT_LT(geometry::distancef(moved[j] - joints[j], want), 1e-4f) << "joint " << joint;
+    }
+}
+
 struct FloorCase {
     float height;
     int tilt;
@@ -100,6 +133,7 @@ class TrackingFollows : public testing::TestWithParam<PostureCase> {};
 TEST_P(TrackingFollows, TheWorkerThroughHisPostures) {
     SimScene scene(builtin(GetParam().scenario));
     BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);  // the simulator's skeletons are the body's own joints
     NUI_SKELETON_FRAME got;
     float worst = 0;
     const auto end = static_cast<std::int64_t>(GetParam().seconds * 1000);
@@ -131,6 +165,7 @@ class OtherFrames : public testing::TestWithParam<FrameKind> {};
 TEST_P(OtherFrames, StillFollowTheWorker) {
     SimScene scene(builtin("standing"));
     BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);
     NUI_SKELETON_FRAME got;
     std::vector<std::uint16_t> buffer, labelled(640 * 480);
     for (std::int64_t t = 0; t <= 1000; t += 33) {

@@ -49,7 +49,8 @@ private:
         NUI_SKELETON_FRAME scratch;
         bodytrack::BodyTracker tracker;
         std::vector<std::uint16_t> depth;
-        explicit Sensor(NoiseSettings n) : model(n) {}
+        // The simulator's skeletons are the body's own joints, not a real sensor's.
+        explicit Sensor(NoiseSettings n) : model(n) { tracker.set_joint_offsets(nullptr); }
     };
     Sensor& sensor(int index);
     void produce_tracked(std::int64_t t_ms, const SensorView& view, Sensor& s, SensorFrame& frame);
