@@ -319,7 +319,8 @@ struct Tally {
     std::vector<float> errors;
     std::array<std::vector<float>, kJoints> joint;
     std::size_t observations = 0, agree = 0;
-    std::array<std::size_t, 3> digit{};  // back, arms, legs agreeing
+    std::array<std::size_t, 3> digit{};                        // back, arms, legs agreeing
+    std::array<std::array<std::size_t, 8>, 8> back{}, legs{};  // sensor's digit x ours
     double ms = 0;
     long frames = 0, tracked = 0;
 
@@ -331,6 +332,11 @@ struct Tally {
         agree += o.agree;
         for (std::size_t k = 0; k < digit.size(); ++k)
             digit[k] += o.digit[k];
+        for (std::size_t a = 0; a < 8; ++a)
+            for (std::size_t b = 0; b < 8; ++b) {
+                back[a][b] += o.back[a][b];
+                legs[a][b] += o.legs[a][b];
+            }
         ms += o.ms;
         frames += o.frames;
         tracked += o.tracked;
@@ -386,6 +392,8 @@ Tally measure(const Run& run, const bodytrack::JointOffsets& offsets) {
         tally.digit[0] += a[k].espalda == b[k].espalda;
         tally.digit[1] += a[k].brazos == b[k].brazos;
         tally.digit[2] += a[k].piernas == b[k].piernas;
+        ++tally.back[std::min<std::size_t>(a[k].espalda, 7)][std::min<std::size_t>(b[k].espalda, 7)];
+        ++tally.legs[std::min<std::size_t>(a[k].piernas, 7)][std::min<std::size_t>(b[k].piernas, 7)];
     }
     tally.ms = run.ms_per_frame * static_cast<double>(run.frames.size());
     return tally;
@@ -534,6 +542,15 @@ int main(int argc, char** argv) {
     };
     std::printf("OWAS digits agreeing: back %.0f%%, arms %.0f%%, legs %.0f%%\n", share(all.digit[0]),
                 share(all.digit[1]), share(all.digit[2]));
+    for (const auto* digit : {&all.back, &all.legs}) {
+        std::printf("%s digit, sensor's (rows) against ours (columns 1-7):\n", digit == &all.back ? "back" : "legs");
+        for (std::size_t a = 1; a < 8; ++a) {
+            std::printf("  %zu:", a);
+            for (std::size_t b = 1; b < 8; ++b)
+                std::printf(" %4zu", (*digit)[a][b]);
+            std::printf("\n");
+        }
+    }
     std::printf("\n%-16s %8s %8s\n", "joint", "mean cm", "p95 cm");
     for (std::size_t j = 0; j < all.joint.size(); ++j)
         std::printf("%-16s %8.1f %8.1f\n", eval::kJointNames[j], 100 * eval::mean(all.joint[j]),

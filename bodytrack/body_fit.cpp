@@ -17,6 +17,9 @@ constexpr float kFreeWeight = 1.5f;   // free-space samples against depth points
 constexpr float kTemporal = 4.5e-4f;  // per degree of change from the previous frame
 constexpr float kLimit = 1e-2f;       // per degree beyond a joint's range
 constexpr float kAnkleRest = 3e-4f;   // per degree of ankle
+// Torsion is hard to see in depth, and on real people the fit's errors
+// elsewhere end up in it: the trunk stays square unless the depth says otherwise.
+constexpr float kTorsionRest = 3e-4f;  // per degree
 
 // The fitted parameters: where each lives in the model, its finite-difference
 // step, its range and how much it may move between frames.
@@ -206,6 +209,7 @@ struct Problem {
         // Feet are barely seen over the floor: they rest flat unless the body says otherwise.
         r.push_back(kAnkleRest * m.pose.left.ankle);
         r.push_back(kAnkleRest * m.pose.right.ankle);
+        r.push_back(kTorsionRest * m.pose.trunk_torsion);
         // The floor holds the body up unless it is only guessed.
         r.push_back((view.floor_known ? 0.2f : 0.02f) * m.dy);
     }
