@@ -291,6 +291,10 @@ float standing_top_ratio() {
     return ratio;
 }
 
+float head_top_ratio(const body::Pose& pose) {
+    return body::pose_joints(body::dimensions_for_height(1.0f), pose)[NUI_SKELETON_POSITION_HEAD].y + 0.06f;
+}
+
 void distance_to_label(const std::vector<std::uint8_t>& labels, std::uint8_t label, std::vector<float>& out) {
     constexpr float kFar = 1e4f, kDiag = 1.41421356f;
     out.resize(labels.size());

@@ -35,6 +35,8 @@ body::Joints model_joints(const BodyModel& model);
 
 // Top of the head over the floor of a standing body of height 1.
 float standing_top_ratio();
+// Top of the head over the floor of a body of height 1 in a pose.
+float head_top_ratio(const body::Pose& pose);
 
 // One person's view for the fit. Everything but points refers to the work image.
 struct PersonView {

@@ -12,7 +12,9 @@ namespace {
 constexpr int kW = WorkImage::kWidth, kH = WorkImage::kHeight;
 constexpr std::size_t kMaxPoints = 700;
 constexpr int kFloorRefitFrames = 30;
-constexpr int kHeightFrames = 15;  // frames over which the standing height is measured
+constexpr int kHeightFrames = 15;        // frames over which the height is measured in any pose
+constexpr float kUprightMargin = 0.03f;  // head top against a standing one: upright
+constexpr float kHeadReach = 0.08f;      // of the height: points around the head that may be its top
 // A fit this poor starts again from the standard poses.
 constexpr float kLostMeanError = 0.035f, kLostOutliers = 0.15f;
 constexpr int kRestartGap = 10;
@@ -129,9 +131,22 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
     }
     distance_to_label(labels_, label, v.distance);
 
-    // Height from the standing silhouette over the first frames.
-    if (person.frames < kHeightFrames) {
-        const float h = std::clamp(blob.top / standing_top_ratio(), 1.4f, 2.1f);
+    // Height from the top of the head over the first frames: the
+    // silhouette's top for a standing body until a pose is fitted, then the
+    // highest point around the fitted head for the pose the fit sees. A
+    // person seated at first grows when later seen upright.
+    float top = blob.top, ratio = standing_top_ratio();
+    if (person.fitted) {
+        const TVector3f head = model_joints(person.model)[NUI_SKELETON_POSITION_HEAD];
+        top = 0;
+        for (const TVector3f& p : v.points)
+            if (std::hypot(p.x - head.x, p.z - head.z) < kHeadReach * person.model.height)
+                top = std::max(top, p.y);
+        ratio = head_top_ratio(person.model.pose);
+    }
+    const bool upright = std::abs(ratio / standing_top_ratio() - 1.0f) < kUprightMargin;
+    if (top > 0 && (person.frames < kHeightFrames || upright)) {
+        const float h = std::clamp(top / ratio, 1.4f, 2.1f);
         person.height_estimate = std::max(person.height_estimate, h);
         person.model.height = person.height_estimate;
     }
