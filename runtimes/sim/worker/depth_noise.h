@@ -22,4 +22,21 @@ float sensor_depth_mm(float mm, float normal_draw, float sigma_steps);
 void apply_depth_noise(const DepthNoise& noise, std::uint64_t key, std::int64_t t_ms, std::uint16_t* depth, int pitch,
                        int lo_mm, int hi_mm);
 
+// What the real sensor does not see, over a rendered 640 x 480 frame
+// (millimetres << 3 | player index) before its noise: no reading where the
+// projector beside the camera is hidden behind a nearer surface (a shadow
+// beside near edges), holes where a surface is seen nearly edge-on, and
+// mixed pixels at depth jumps, which take a depth between the near and the
+// far surface. Deterministic in seed, key and time.
+struct DepthArtefacts {
+    float baseline_m = 0.075f;  // projector to camera, along the rows
+    float steep_deg = 75.0f;    // surfaces steeper than this lose readings, all of them at 90
+    float mixed_share = 0.5f;   // of the pixels on the near side of a jump
+    float jump_mm = 60.0f;      // a depth jump between neighbours
+    std::uint64_t seed = 1;
+};
+
+void apply_depth_artefacts(const DepthArtefacts& artefacts, std::uint64_t key, std::int64_t t_ms, std::uint16_t* depth,
+                           int pitch);
+
 }  // namespace sim

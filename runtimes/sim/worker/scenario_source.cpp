@@ -75,6 +75,7 @@ void render_sensor_depth(SensorRenderer& renderer, const SensorView& view, const
     options.near_mode = (view.tracking_flags & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) != 0;
     out.resize(640 * 480);
     renderer.render_depth(camera_for(view), room, anonymous, options, out.data(), 1280);
+    apply_depth_artefacts({.seed = seed}, static_cast<std::uint64_t>(view.index), t_ms, out.data(), 1280);
     apply_depth_noise({0.4f, seed}, static_cast<std::uint64_t>(view.index), t_ms, out.data(), 1280,
                       options.near_mode ? 400 : 800, options.near_mode ? 3000 : 4000);
 }
