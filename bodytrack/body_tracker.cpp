@@ -101,7 +101,26 @@ std::vector<BodyModel> alternatives(const BodyModel& m) {
 
 Vector4 to_vector4(TVector3f v) { return {v.x, v.y, v.z, 1.0f}; }
 
+struct Range {
+    float near_m, far_m;
+};
+
+// Distances from the sensor at which it gives skeletons.
+Range skeleton_range(DWORD flags) {
+    return (flags & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) ? Range{0.4f, 3.0f} : Range{0.8f, 4.0f};
+}
+
 }  // namespace
+
+const char* tracker_state_text(TrackerState state) {
+    switch (state) {
+    case TrackerState::NoPerson: return "No person in view: step in front of the sensor, 0.8 to 4 m away.";
+    case TrackerState::OutOfRange:
+        return "The person is out of the sensor's range: stand 0.8 to 4 m away (0.4 to 3 m in near range).";
+    case TrackerState::Tracking: return "Tracking.";
+    }
+    return "";
+}
 
 BodyTracker::BodyTracker() {
     background_.reset();
@@ -214,8 +233,7 @@ void BodyTracker::fill_skeleton(const Person& person, const Blob& blob, NUI_SKEL
     std::array<TVector3f, body::kJointCount> skel{};
     for (std::size_t j = 0; j < skel.size(); ++j)
         skel[j] = room.to_skeleton(joints[j]);
-    const float near_m = (flags_ & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) ? 0.4f : 0.8f;
-    const float far_m = (flags_ & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) ? 3.0f : 4.0f;
+    const auto [near_m, far_m] = skeleton_range(flags_);
     const bool seated = (flags_ & NUI_SKELETON_TRACKING_FLAG_ENABLE_SEATED_SUPPORT) != 0;
 
     DWORD quality = 0;
@@ -307,6 +325,7 @@ void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
     frame = NUI_SKELETON_FRAME{};
     frame.liTimeStamp = depth.time_ms;
     frame.dwFrameNumber = ++frame_number_;
+    state_ = TrackerState::NoPerson;
     if (!to_work_image(depth, image_)) {
         people_.clear();
         players_.assign(static_cast<std::size_t>(std::max(0, depth.width * depth.height)), 0);
@@ -392,17 +411,25 @@ void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
     std::sort(order.begin(), order.end(),
               [](const Person* a, const Person* b) { return a->tracking_id < b->tracking_id; });
     blob_slot_.assign(blobs.size() + 1, 0);
-    for (std::size_t rank = 0; rank < order.size(); ++rank) {
-        Person& p = *order[rank];
+    int full = 0;  // people fully tracked so far
+    for (Person* person : order) {
+        Person& p = *person;
         const Blob& blob = blobs[static_cast<std::size_t>(p.label - 1)];
         blob_slot_[p.label] = static_cast<std::uint8_t>(p.slot + 1);
         NUI_SKELETON_DATA& data = frame.SkeletonData[static_cast<std::size_t>(p.slot)];
         data.dwTrackingID = p.tracking_id;
-        if (rank >= static_cast<std::size_t>(NUI_SKELETON_MAX_TRACKED_COUNT)) {
+        // Beyond the range the sensor's skeletons end at, only the position.
+        const auto [near_m, far_m] = skeleton_range(flags_);
+        const bool in_range = blob.centroid.z >= near_m && blob.centroid.z <= far_m;
+        if (full >= NUI_SKELETON_MAX_TRACKED_COUNT || !in_range) {
             data.eTrackingState = NUI_SKELETON_POSITION_ONLY;
             data.Position = to_vector4(blob.centroid);
+            if (state_ == TrackerState::NoPerson && !in_range)
+                state_ = TrackerState::OutOfRange;
             continue;
         }
+        state_ = TrackerState::Tracking;
+        ++full;
         fit_person(p, blob, p.label);
         const float h = p.model.pose.heading * body::kDegToRad;
         const TVector3f forward = room.to_skeleton(TVector3f{std::sin(h), room.d, std::cos(h)});

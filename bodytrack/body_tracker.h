@@ -15,6 +15,16 @@
 
 namespace bodytrack {
 
+// What the last frame gave, for a user who wonders why there is no skeleton.
+enum class TrackerState {
+    NoPerson,    // nobody in view: nothing person-sized stands out of the background
+    OutOfRange,  // people in view, but none within the sensor's range
+    Tracking,    // at least one person fully tracked
+};
+
+// The state in words, saying what the tracker needs.
+const char* tracker_state_text(TrackerState state);
+
 class BodyTracker final : public SkeletonProducer {
 public:
     BodyTracker();
@@ -27,6 +37,7 @@ public:
     // simulator's skeletons are those).
     void set_joint_offsets(const JointOffsets* offsets) { offsets_ = offsets; }
 
+    TrackerState state() const { return state_; }
     const FloorPlane& floor() const { return floor_; }
     // The body fitted to the person in a skeleton slot this frame, or null.
     const BodyModel* model_in_slot(int slot) const;
@@ -60,6 +71,7 @@ private:
     std::vector<std::uint8_t> players_;
     std::vector<std::uint8_t> blob_slot_;  // player index per blob label
     PersonView view_;
+    TrackerState state_ = TrackerState::NoPerson;
     DWORD next_id_ = 1;
     DWORD frame_number_ = 0;
 };

@@ -249,9 +249,53 @@ TEST(BodyTracker, GivesNoSkeletonForAnEmptyRoomOrAFrameOfAnotherSize) {
         tracker.produce(scene.frame(t), got);
     EXPECT_EQ(first_tracked(got), nullptr);
     EXPECT_GT(got.vFloorClipPlane.w, 0.7f);
+    EXPECT_EQ(tracker.state(), bodytrack::TrackerState::NoPerson);
     std::vector<std::uint16_t> odd(100 * 100, 1000);
     tracker.produce({odd.data(), 100, 100, 200, false, 400}, got);
     EXPECT_EQ(first_tracked(got), nullptr);
+}
+
+// Speckles, lone readings and short streaks anywhere in the range, as a
+// sensor's noise gives them over an empty view: never a person.
+TEST(BodyTracker, GivesNoSkeletonFromNoise) {
+    BodyTracker tracker;
+    NUI_SKELETON_FRAME got;
+    std::uint64_t h = 12345;
+    auto next = [&h] {
+        return h = h * 6364136223846793005ull + 1442695040888963407ull, static_cast<unsigned>(h >> 33);
+    };
+    std::vector<std::uint16_t> frame(640 * 480);
+    for (std::int64_t t = 0; t <= 2000; t += 33) {
+        std::fill(frame.begin(), frame.end(), std::uint16_t{0});
+        for (int k = 0; k < 6000; ++k) {
+            const unsigned at = next() % (640 * 470), len = 1 + next() % 6, mm = 800 + next() % 3200;
+            for (unsigned i = 0; i < len; ++i)
+                frame[at + i * 640] = static_cast<std::uint16_t>(mm + next() % 40);
+        }
+        tracker.produce({frame.data(), 640, 480, 1280, false, t}, got);
+        ASSERT_EQ(first_tracked(got), nullptr) << t << " ms";
+    }
+    EXPECT_EQ(tracker.state(), bodytrack::TrackerState::NoPerson);
+}
+
+// A person 3.5 m away is beyond near range's 3 m: no skeleton, and the
+// tracker says why; in the default range he is tracked.
+TEST(BodyTracker, SaysWhenThePersonIsOutOfRange) {
+    SimScene scene(parsed("scenario far\nperson p x=0 z=-3.5\nposture upright hold=5\n"));
+    BodyTracker tracker;
+    tracker.set_tracking_flags(NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE);
+    NUI_SKELETON_FRAME got;
+    std::int64_t t = 0;
+    for (; t <= 600; t += 33)
+        tracker.produce(scene.frame(t), got);
+    EXPECT_EQ(first_tracked(got), nullptr);
+    EXPECT_EQ(tracker.state(), bodytrack::TrackerState::OutOfRange);
+    EXPECT_NE(std::string(bodytrack::tracker_state_text(tracker.state())).find("0.8 to 4 m"), std::string::npos);
+    tracker.set_tracking_flags(0);
+    for (; t <= 1200; t += 33)
+        tracker.produce(scene.frame(t), got);
+    EXPECT_NE(first_tracked(got), nullptr);
+    EXPECT_EQ(tracker.state(), bodytrack::TrackerState::Tracking);
 }
 
 struct StepCase {
