@@ -551,6 +551,16 @@ int main(int argc, char** argv) {
             std::printf("\n");
         }
     }
+    // How soon a person coming into view gets a skeleton (each sequence starts with the person in view).
+    std::size_t first_worst = 0;
+    for (const Run& r : runs) {
+        std::size_t f = 0;
+        while (f < r.frames.size() && !r.frames[f].present)
+            ++f;
+        first_worst = std::max(first_worst, f);
+    }
+    std::printf("first skeleton: by frame %zu of every sequence (%.0f ms)\n", first_worst + 1,
+                static_cast<double>(first_worst) * 1000.0 / 30.0);
     std::printf("\n%-16s %8s %8s\n", "joint", "mean cm", "p95 cm");
     for (std::size_t j = 0; j < all.joint.size(); ++j)
         std::printf("%-16s %8.1f %8.1f\n", eval::kJointNames[j], 100 * eval::mean(all.joint[j]),

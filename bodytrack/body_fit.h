@@ -60,6 +60,13 @@ struct FitResult {
     float outliers = 0;    // share of points further than 8 cm from the surface
 };
 
+// The view's points further than beyond from the model's surface.
+std::vector<TVector3f> unexplained_points(const PersonView& view, const BodyModel& model, float beyond);
+
+// A start for the fit with one limb (0, 1: left, right arm; 2, 3: left,
+// right leg) straightened towards a room point.
+BodyModel limb_towards(const BodyModel& model, int limb, const TVector3f& target);
+
 // Fits from start; previous (may be null) pulls the angles gently towards it.
 FitResult fit_body(const PersonView& view, const BodyModel& start, const BodyModel* previous, int iterations);
 

@@ -18,6 +18,9 @@ constexpr float kHeadReach = 0.08f;      // of the height: points around the hea
 // A fit this poor starts again from the standard poses.
 constexpr float kLostMeanError = 0.035f, kLostOutliers = 0.15f;
 constexpr int kRestartGap = 10;
+// Points this far from the body, this many of them, are a limb to look for.
+constexpr float kUnexplained = 0.08f, kLimbOutliers = 0.03f;
+constexpr int kLimbPoints = 12;
 constexpr int kAlternativeEvery = 3;
 constexpr float kSimplerMargin = 1.02f;
 constexpr float kMatchDistance = 0.7f;
@@ -185,6 +188,33 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
             for (const BodyModel& start : alternatives(previous)) {
                 const FitResult r = fit_body(v, start, &previous, 6);
                 if (r.data_cost < best.data_cost * kSimplerMargin)
+                    best = r;
+            }
+        }
+        // Points the body leaves unexplained beside a shoulder are most often
+        // an arm it lost in a quick move: try that arm pointed at them.
+        if (best.outliers > kLimbOutliers) {
+            const std::vector<TVector3f> loose = unexplained_points(v, best.model, kUnexplained);
+            const body::Joints joints = model_joints(best.model);
+            // Grouped by the nearest shoulder or hip; only the arms are tried.
+            constexpr int kRoots[] = {NUI_SKELETON_POSITION_SHOULDER_LEFT, NUI_SKELETON_POSITION_SHOULDER_RIGHT,
+                                      NUI_SKELETON_POSITION_HIP_LEFT, NUI_SKELETON_POSITION_HIP_RIGHT};
+            std::array<TVector3f, 4> sum{};
+            std::array<int, 4> count{};
+            for (const TVector3f& p : loose) {
+                int nearest = 0;
+                for (int k = 1; k < 4; ++k)
+                    if (geometry::distancef(p, joints[static_cast<std::size_t>(kRoots[k])]) <
+                        geometry::distancef(p, joints[static_cast<std::size_t>(kRoots[nearest])]))
+                        nearest = k;
+                sum[static_cast<std::size_t>(nearest)] = sum[static_cast<std::size_t>(nearest)] + p;
+                ++count[static_cast<std::size_t>(nearest)];
+            }
+            const auto most = static_cast<std::size_t>(std::max_element(count.begin(), count.end()) - count.begin());
+            if (most < 2 && count[most] >= kLimbPoints) {
+                const TVector3f target = sum[most] * (1.0f / static_cast<float>(count[most]));
+                const FitResult r = fit_body(v, limb_towards(best.model, static_cast<int>(most), target), &previous, 6);
+                if (r.data_cost < best.data_cost)
                     best = r;
             }
         }
