@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -384,6 +385,17 @@ Tally measure(const Run& run, const bodytrack::JointOffsets& offsets) {
                 tally.errors.push_back(e);
                 tally.joint[j].push_back(e);
             }
+        if (std::getenv("KINECT_EVAL_FRAMES") != nullptr)
+            std::printf(
+                "  %3zu hands %5.1f %5.1f cm  shoulder flexion %4.0f %4.0f abduction %4.0f %4.0f elbow %4.0f %4.0f "
+                "sensor hand-shoulder z %5.2f %5.2f\n",
+                f, 100.0 * geometry::distancef(s[7], sensor[7]), 100.0 * geometry::distancef(s[11], sensor[11]),
+                static_cast<double>(t.model.pose.left.shoulder_flexion),
+                static_cast<double>(t.model.pose.right.shoulder_flexion),
+                static_cast<double>(t.model.pose.left.shoulder_abduction),
+                static_cast<double>(t.model.pose.right.shoulder_abduction),
+                static_cast<double>(t.model.pose.left.elbow), static_cast<double>(t.model.pose.right.elbow),
+                static_cast<double>(sensor[7].z - sensor[4].z), static_cast<double>(sensor[11].z - sensor[8].z));
     }
     const auto a = eval::codes_of(want), b = eval::codes_of(got);
     tally.observations = std::min(a.size(), b.size());

@@ -22,7 +22,6 @@ constexpr int kRestartGap = 10;
 constexpr float kUnexplained = 0.08f, kLimbOutliers = 0.03f;
 constexpr int kLimbPoints = 12;
 constexpr int kAlternativeEvery = 3;
-constexpr float kSimplerMargin = 1.02f;
 constexpr float kMatchDistance = 0.7f;
 // Facing-away test with hysteresis, as a sensor labels a person seen from behind.
 constexpr float kMirrorOn = 0.3f, kMirrorOff = -0.1f;
@@ -183,11 +182,11 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
         have = true;
         // Now and then also from poses near it that it may have missed.
         if (person.frames % kAlternativeEvery == 0) {
-            // They are simpler poses: where the depth cannot tell them apart
-            // from the fit's own, they win.
+            // Only where the depth prefers them: arms held out towards the
+            // sensor look much like lowered ones, and a tie lost them.
             for (const BodyModel& start : alternatives(previous)) {
                 const FitResult r = fit_body(v, start, &previous, 6);
-                if (r.data_cost < best.data_cost * kSimplerMargin)
+                if (r.data_cost < best.data_cost)
                     best = r;
             }
         }
