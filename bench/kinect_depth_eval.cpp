@@ -253,7 +253,8 @@ Run track(const Sequence& s) {
 
 // The tracker's skeleton of a frame with the given offsets, in skeleton space.
 Skeleton skeleton_of(const Tracked& t, const bodytrack::JointOffsets& offsets) {
-    const body::Joints j = bodytrack::offset_joints(t.model.pose, bodytrack::model_joints(t.model), offsets);
+    const body::Joints j =
+        bodytrack::offset_joints(t.model.pose, t.model.height, bodytrack::model_joints(t.model), offsets);
     Skeleton s{};
     for (std::size_t k = 0; k < s.size(); ++k)
         s[k] = t.room.to_skeleton(j[k]);
@@ -304,7 +305,8 @@ bodytrack::JointOffsets learn_offsets(const std::vector<const Run*>& runs) {
                 const TVector3f d = t.room.to_room(sensor[ju]) - model[ju];
                 if (geometry::lengthf(d) > 0.3f)
                     continue;  // a lost fit, not a convention
-                sum[ju] = sum[ju] + bodytrack::transposed(bodytrack::joint_frame(t.model.pose, j)) * d;
+                sum[ju] = sum[ju] + bodytrack::transposed(bodytrack::joint_frame(t.model.pose, j)) * d *
+                                        (bodytrack::kOffsetHeight / t.model.height);
                 ++count[ju];
             }
         }

@@ -258,7 +258,7 @@ void BodyTracker::fill_skeleton(const Person& person, const Blob& blob, NUI_SKEL
     const RoomFrame room = RoomFrame::from_floor(floor_);
     body::Joints joints = model_joints(person.model);
     if (offsets_ != nullptr)
-        joints = offset_joints(person.model.pose, joints, *offsets_);
+        joints = offset_joints(person.model.pose, person.model.height, joints, *offsets_);
     std::array<TVector3f, body::kJointCount> skel{};
     for (std::size_t j = 0; j < skel.size(); ++j)
         skel[j] = room.to_skeleton(joints[j]);

@@ -10,29 +10,29 @@ using body::rot_y;
 using body::rot_z;
 
 const JointOffsets& sensor_joint_offsets() {
-    // Mean over four people and seven actions; measured person by person,
-    // learning from the other three (docs/bodytrack.md).
+    // Mean over four people and seven actions, for a body 1.65 m tall;
+    // measured person by person, learning from the other three (docs/bodytrack.md).
     static const JointOffsets offsets{{{
-        {-0.0297f, 0.0152f, -0.0137f},   // hip centre
-        {-0.0273f, -0.0777f, -0.0297f},  // spine
-        {-0.0192f, -0.0269f, -0.0233f},  // shoulder centre
-        {-0.0115f, 0.0102f, -0.0564f},   // head
-        {-0.0304f, -0.0982f, -0.0083f},  // shoulder left
-        {-0.0057f, -0.0414f, -0.0174f},  // elbow left
-        {-0.0270f, -0.0154f, -0.0118f},  // wrist left
-        {-0.0320f, 0.0098f, -0.0119f},   // hand left
-        {-0.0110f, -0.0896f, -0.0242f},  // shoulder right
-        {-0.0291f, -0.0356f, -0.0093f},  // elbow right
-        {-0.0047f, -0.0143f, -0.0070f},  // wrist right
-        {-0.0009f, 0.0097f, -0.0114f},   // hand right
-        {-0.0416f, -0.0045f, -0.0103f},  // hip left
-        {-0.0313f, -0.0036f, -0.0464f},  // knee left
-        {-0.0393f, 0.0461f, 0.0048f},    // ankle left
-        {-0.0366f, 0.0127f, -0.0474f},   // foot left
-        {-0.0193f, -0.0038f, -0.0180f},  // hip right
-        {-0.0017f, -0.0028f, -0.0466f},  // knee right
-        {0.0140f, 0.0434f, 0.0079f},     // ankle right
-        {0.0031f, 0.0092f, -0.0455f},    // foot right
+        {-0.0283f, 0.0068f, -0.0076f},   // hip centre
+        {-0.0264f, -0.0888f, -0.0243f},  // spine
+        {-0.0201f, -0.0469f, -0.0197f},  // shoulder centre
+        {-0.0120f, -0.0145f, -0.0555f},  // head
+        {-0.0347f, -0.1156f, -0.0073f},  // shoulder left
+        {-0.0074f, -0.0487f, -0.0204f},  // elbow left
+        {-0.0245f, -0.0153f, -0.0124f},  // wrist left
+        {-0.0282f, 0.0121f, -0.0109f},   // hand left
+        {-0.0064f, -0.1094f, -0.0171f},  // shoulder right
+        {-0.0269f, -0.0427f, -0.0074f},  // elbow right
+        {-0.0061f, -0.0154f, -0.0067f},  // wrist right
+        {-0.0034f, 0.0121f, -0.0094f},   // hand right
+        {-0.0422f, -0.0109f, -0.0043f},  // hip left
+        {-0.0323f, 0.0007f, -0.0457f},   // knee left
+        {-0.0383f, 0.0588f, 0.0067f},    // ankle left
+        {-0.0362f, 0.0248f, -0.0480f},   // foot left
+        {-0.0153f, -0.0104f, -0.0121f},  // hip right
+        {-0.0009f, 0.0024f, -0.0453f},   // knee right
+        {0.0130f, 0.0568f, 0.0116f},     // ankle right
+        {0.0025f, 0.0213f, -0.0440f},    // foot right
     }}};
     return offsets;
 }
@@ -77,11 +77,12 @@ Mat3 joint_frame(const body::Pose& pose, int joint) {
     }
 }
 
-body::Joints offset_joints(const body::Pose& pose, const body::Joints& joints, const JointOffsets& offsets) {
+body::Joints offset_joints(const body::Pose& pose, float height, const body::Joints& joints,
+                           const JointOffsets& offsets) {
     body::Joints out = joints;
     for (int j = 0; j < body::kJointCount; ++j) {
         const auto ju = static_cast<std::size_t>(j);
-        out[ju] = out[ju] + joint_frame(pose, j) * offsets.offset[ju];
+        out[ju] = out[ju] + joint_frame(pose, j) * (offsets.offset[ju] * (height / kOffsetHeight));
     }
     return out;
 }

@@ -29,7 +29,11 @@ const JointOffsets& sensor_joint_offsets();
 body::Mat3 joint_frame(const body::Pose& pose, int joint);
 body::Mat3 transposed(const body::Mat3& m);
 
+// Offsets are for a body this tall and grow with the height.
+inline constexpr float kOffsetHeight = 1.65f;
+
 // joints (a body's room coordinates at pose) moved by the offsets.
-body::Joints offset_joints(const body::Pose& pose, const body::Joints& joints, const JointOffsets& offsets);
+body::Joints offset_joints(const body::Pose& pose, float height, const body::Joints& joints,
+                           const JointOffsets& offsets);
 
 }  // namespace bodytrack

@@ -78,7 +78,7 @@ TEST(JointOffsets, MoveEachJointInTheFrameOfTheSegmentItEnds) {
     bodytrack::JointOffsets up;
     for (auto& o : up.offset)
         o = {0, 0.1f, 0};
-    const body::Joints moved = bodytrack::offset_joints(pose, joints, up);
+    const body::Joints moved = bodytrack::offset_joints(pose, bodytrack::kOffsetHeight, joints, up);
     const std::pair<int, int> hanging[] = {
         {NUI_SKELETON_POSITION_SPINE, NUI_SKELETON_POSITION_SHOULDER_CENTER},
         {NUI_SKELETON_POSITION_ELBOW_LEFT, NUI_SKELETON_POSITION_SHOULDER_LEFT},
@@ -93,6 +93,21 @@ TEST(JointOffsets, MoveEachJointInTheFrameOfTheSegmentItEnds) {
         const geometry::TVector3f along = joints[t] - joints[joint == NUI_SKELETON_POSITION_SPINE ? 0 : j];
         const geometry::TVector3f want = along * (0.1f / geometry::lengthf(along));
         EXPECT_LT(geometry::distancef(moved[j] - joints[j], want), 1e-4f) << "joint " << joint;
+    }
+}
+
+// Offsets are learned for one height: a taller body moves its joints further.
+TEST(JointOffsets, GrowWithTheBodysHeight) {
+    const body::Pose pose;
+    const body::Joints joints = body::pose_joints(body::dimensions_for_height(1.9f), pose);
+    bodytrack::JointOffsets forward;
+    for (auto& o : forward.offset)
+        o = {0, 0, 0.05f};
+    for (const float height : {1.5f, bodytrack::kOffsetHeight, 1.9f}) {
+        const body::Joints moved = bodytrack::offset_joints(pose, height, joints, forward);
+        for (std::size_t j = 0; j < joints.size(); ++j)
+            EXPECT_NEAR(geometry::distancef(moved[j], joints[j]), 0.05f * height / bodytrack::kOffsetHeight, 1e-5f)
+                << "joint " << j << " at " << height << " m";
     }
 }
 
