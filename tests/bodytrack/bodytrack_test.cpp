@@ -169,12 +169,15 @@ TEST(BodyTracker, TracksTwoPeopleAndMarksTheirPixels) {
     for (const NUI_SKELETON_DATA& d : got.SkeletonData)
         tracked += d.eTrackingState == NUI_SKELETON_TRACKED;
     EXPECT_EQ(tracked, 2);
-    // Every pixel of a person, and nothing else, carries a player index.
+    // Every pixel of a person, and nothing else, carries a player index; a
+    // pixel without a reading (shadow, hole) can carry none.
     std::vector<std::uint16_t> labelled(640 * 480);
     scene.renderer.render_depth(sim::camera_for(scene.view), sim::Room{}, scene.model.shapes(), {}, labelled.data(),
                                 1280);
     int wrong = 0, people = 0;
     for (std::size_t i = 0; i < labelled.size(); ++i) {
+        if (scene.depth[i] == 0)
+            continue;
         const bool person = (labelled[i] & 7u) != 0;
         people += person;
         wrong += person != (tracker.players()[i] != 0);
