@@ -5,7 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "runtimes/sim/worker/builtin_scenarios.h"
 #include "runtimes/sim/worker/depth_noise.h"
+#include "runtimes/sim/worker/scenario_source.h"
 #include "runtimes/sim/worker/scene_geometry.h"
 
 namespace sim {
@@ -46,8 +48,8 @@ DepthArtefacts none() {
 Image sensed(const Scene& scene, const DepthArtefacts& artefacts, float sigma_steps = 0.0f, std::uint64_t seed = 1,
              std::int64_t t_ms = 0) {
     Image img;
-    sensor_depth_image(scene.z.data(), scene.reflectance.data(), {sigma_steps, seed}, artefacts, 0, t_ms,
-                       img.px.data(), kW * 2, 800, 4000);
+    sensor_depth_image(scene.z.data(), scene.reflectance.data(), {sigma_steps, seed}, artefacts, 0, t_ms, img.px.data(),
+                       kW * 2, 800, 4000);
     return img;
 }
 
@@ -212,6 +214,39 @@ TEST(SensorDepth, IsTheSameFrameForTheSameSeedAndTime) {
     EXPECT_EQ(a.px, sensed(scene, all, 0.4f, 7, 1000).px);
     EXPECT_NE(a.px, sensed(scene, all, 0.4f, 8, 1000).px);
     EXPECT_NE(a.px, sensed(scene, all, 0.4f, 7, 1033).px);
+}
+
+// The depth the runtime's frames carry with skeletons from the depth, for
+// each depth setting: the same as rendering that setting's depth directly.
+TEST(SensorDepth, TheConfigurationChoosesBetweenTheSensorsDepthAndTheExactOne) {
+    constexpr std::int64_t kTime = 1500;
+    SensorView view;  // no skeleton tracking: the frames keep no player indices
+    std::vector<std::uint16_t> sensor, exact;
+    for (const SimulatedDepth depth : {SimulatedDepth::Sensor, SimulatedDepth::Exact}) {
+        RuntimeSettings settings;
+        settings.scenario = "standing";
+        settings.skeletons = SkeletonSource::Depth;
+        settings.depth = depth;
+        std::string error;
+        const auto source = make_worker_source(worker_config_for(settings), error);
+        ASSERT_TRUE(source) << error;
+        std::vector<std::uint16_t> got(kW * kH);
+        SensorFrame frame;
+        frame.depth = got.data();
+        frame.depth_pitch = kW * 2;
+        source->produce(kTime, view, frame);
+
+        WorldSim world(*builtin_scenario("standing"));
+        SensorModel model;
+        SensorRenderer renderer;
+        NUI_SKELETON_FRAME skeletons;
+        model.skeleton_frame(kTime, view, world.people_at(kTime / 1000.0), renderer, skeletons);
+        std::vector<std::uint16_t> want;
+        render_sensor_depth(renderer, view, Room{}, model.shapes(), settings.seed, kTime, want, depth);
+        EXPECT_EQ(got, want);
+        (depth == SimulatedDepth::Exact ? exact : sensor) = got;
+    }
+    EXPECT_NE(sensor, exact);
 }
 
 }  // namespace
