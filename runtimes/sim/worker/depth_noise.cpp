@@ -66,10 +66,11 @@ void shadow_row(const float* z, float baseline_px, std::array<bool, kWidth>& sha
     }
 }
 
-// Millimetres reported for a surface at 1 / inverse_m metres. Disparities
-// below 0 (nearer than 0.3 m, far outside any range) read as 0.
+// Millimetres reported for a surface at 1 / inverse_m metres. The raw
+// disparity has 11 bits; below 0 it reads as 0.3 m, beyond about 1085 as no
+// distance (0), both outside any range.
 inline float sensed_mm(float inverse_m, float normal_draw, float sigma_steps) {
-    const float raw = std::max((kOffset - inverse_m) * (1.0f / kStep) + normal_draw * sigma_steps, 0.0f);
+    const float raw = std::clamp((kOffset - inverse_m) * (1.0f / kStep) + normal_draw * sigma_steps, 0.0f, 2047.0f);
     const float inverse = kOffset - kStep * static_cast<float>(static_cast<int>(raw + 0.5f));
     return inverse > 0.0f ? 1000.0f / inverse : 0.0f;
 }
