@@ -347,8 +347,14 @@ void TPrincipal::closeEvent(QCloseEvent* event) {
 void TPrincipal::detect_devices() {
     if (!core_)
         return;
+    // The detection stops acquisition before it closes the streams. The
+    // assessments read the pipeline whether or not the tracker is open, so
+    // acquisition that ran goes on over the streams the detection opened.
+    const bool acquiring = tracker_ && tracker_->acquisition_timer()->isActive();
     core_->detect_devices();
     apply_model();
+    if (acquiring)
+        tracker_->acquisition_timer()->start();
 }
 
 void TPrincipal::showEvent(QShowEvent* event) {

@@ -56,6 +56,8 @@ public:
     // tracker, colour view, depth view, REBA window, OWAS window.
     void create_windows();
 
+    // Closes the views and detects again; acquisition that was running
+    // resumes on the new streams, though the tracker stays closed.
     void detect_devices();
 
     app::PrincipalCore& core() { return *core_; }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "owas/assess/assess_cli.h"
+#include "assess/assess_cli.h"
 #include "recording/recording.h"
 #include "runtimes/sim/worker/render.h"
 #include "runtimes/sim/worker/scenario.h"

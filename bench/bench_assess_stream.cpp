@@ -2,54 +2,19 @@
 // side by side in one run, as separate processes: the time ratio, and the
 // program's peak resident memory (which must stay flat whatever the length).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/child_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Child {
-    bool ok = false;
-    double seconds = 0;
-    double peak_rss_mb = 0;
-};
-
-// Runs argv with its standard output and error on /dev/null.
-Child run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Child c;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (::wait4(pid, &status, 0, &usage) == pid) {
-            c.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            c.peak_rss_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-        }
-    }
-    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return c;
-}
+using bench::Child;
 
 // The programs beside this benchmark's build folder.
 fs::path program(const std::string& name) {
@@ -61,8 +26,8 @@ class TwoHourRecording {
 public:
     TwoHourRecording()
         : path_(fs::temp_directory_path() / ("posturion-bench-2h-" + std::to_string(::getpid()) + ".csv")) {
-        ok_ = run({program("posturion-sim").string(), "record", "--scenario", "work-cycle", "--duration", "7200",
-                   "--out", path_.string()})
+        ok_ = bench::run_child({program("posturion-sim").string(), "record", "--scenario", "work-cycle", "--duration",
+                                "7200", "--out", path_.string()})
                   .ok;
     }
     ~TwoHourRecording() {
@@ -87,8 +52,8 @@ void BM_AssessTwoHoursAgainstCat(benchmark::State& state) {
     }
     double cat_s = 0, assess_s = 0, peak = 0;
     for (auto _ : state) {
-        const Child cat = run({"cat", rec.path().string()});
-        const Child assess = run({program("posturion-assess").string(), rec.path().string()});
+        const Child cat = bench::run_child({"cat", rec.path().string()});
+        const Child assess = bench::run_child({program("posturion-assess").string(), rec.path().string()});
         if (!cat.ok || !assess.ok) {
             state.SkipWithError("cat or posturion-assess failed");
             return;

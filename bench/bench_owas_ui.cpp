@@ -11,6 +11,7 @@
 
 #include "geometry/body_geometry.h"
 #include "owas/owas_window.h"
+#include "platform/clock.h"
 #include "sensors/sensor_table.h"
 #include "tracker/core/acquisition.h"
 
@@ -67,6 +68,7 @@ struct Run {
         core.skeleton_tracked = true;
         for (int k = 0; k < kObservations; ++k) {
             pose(core, k / 40);
+            core.last_frame_time = platform::Clock::instance().now_datetime();  // a fresh frame each tick
             owas.Timer1Timer();
         }
         owas.resize(1600, 1000);

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "owas/report/pdf_renderer.h"
-#include "owas/report/report_run.h"
+#include "report/pdf_renderer.h"
+#include "report/report_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "owas/assess/pipeline.h"
+#include "assess/pipeline.h"
 #include "platform/clock.h"
 #include "recording/recording.h"
 

@@ -13,7 +13,7 @@ struct Header {
     const std::string& file;
     std::size_t token = 0;  // where the last number started
 
-    // Line and column of a byte offset, for messages.
+    // Line and column of a byte offset in the header, for messages.
     platform::FileError error_at(std::size_t at, std::string message) const {
         int line = 1, column = 1;
         for (std::size_t i = 0; i < at && i < bytes.size(); ++i) {
@@ -25,6 +25,11 @@ struct Header {
             }
         }
         return {file, line, column, std::move(message)};
+    }
+
+    // The samples are binary, where lines mean nothing: a byte offset.
+    platform::FileError error_at_byte(std::size_t at, std::string message) const {
+        return {file, 0, 0, "at byte " + std::to_string(at) + ": " + std::move(message)};
     }
 
     void skip_blanks_and_comments() {
@@ -85,11 +90,11 @@ platform::Parsed<DepthImage> parse_depth_pgm(std::string_view bytes, const std::
     const std::size_t data = h.pos + 1;
     const std::size_t need = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 2;
     if (data > bytes.size() || bytes.size() - data < need)
-        return Result::fail(h.error_at(std::min(data, bytes.size()),
-                                       "the samples end early: " + std::to_string(need) + " bytes expected, " +
-                                           std::to_string(data > bytes.size() ? 0 : bytes.size() - data) + " present"));
+        return Result::fail(h.error_at_byte(
+            bytes.size(), "the samples end early: " + std::to_string(need) + " bytes expected, " +
+                              std::to_string(data > bytes.size() ? 0 : bytes.size() - data) + " present"));
     if (bytes.size() - data > need)
-        return Result::fail(h.error_at(data + need, "unexpected bytes after the samples"));
+        return Result::fail(h.error_at_byte(data + need, "unexpected bytes after the samples"));
     DepthImage image;
     image.width = width;
     image.height = height;

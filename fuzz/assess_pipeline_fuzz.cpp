@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "owas/assess/pipeline.h"
+#include "assess/pipeline.h"
 #include "recording/recording.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "owas/report/report_dataset.h"
-#include "owas/report/report_layout.h"
-#include "owas/report/report_project.h"
-#include "owas/report/report_render.h"
+#include "report/report_dataset.h"
+#include "report/report_layout.h"
+#include "report/report_project.h"
+#include "report/report_render.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -10,7 +10,7 @@
 #elif FUZZ_READER == 2
 #include "runtimes/sim/worker/scenario.h"
 #else
-#include "owas/report/report_project.h"
+#include "report/report_project.h"
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

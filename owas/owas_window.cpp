@@ -21,22 +21,22 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "assessment/ui/bar_chart.h"
+#include "assessment/ui/diode_number.h"
+#include "assessment/ui/panel_parts.h"
+#include "assessment/ui/switch_button.h"
 #include "owas/charts/observation_table.h"
 #include "owas/charts/report_charts.h"
 #include "owas/core/observation_input.h"
 #include "owas/core/report_items.h"
-#include "owas/report/pdf_renderer.h"
-#include "owas/report/report_layout.h"
-#include "owas/report/report_run.h"
-#include "owas/ui/bar_chart.h"
-#include "owas/ui/diode_number.h"
 #include "owas/ui/owas_panels.h"
-#include "owas/ui/panel_parts.h"
 #include "owas/ui/percent_scale.h"
-#include "owas/ui/switch_button.h"
 #include "owas/ui/time_chart.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "report/pdf_renderer.h"
+#include "report/report_layout.h"
+#include "report/report_run.h"
 #include "tracker/core/acquisition.h"
 #include "ui/dialog_service.h"
 
@@ -51,7 +51,7 @@ constexpr std::int64_t kHugeReport = 10000;
 // From this many observations the report shows its progress.
 constexpr std::int64_t kProgressFrom = 2000;
 
-using owas_ui::qs;
+using assessment_ui::qs;
 
 const char* kStyle = R"(
 Towas, QWidget#owas_content { background: #eef1f5; }
@@ -87,7 +87,7 @@ Towas::Towas(const tracker::Acquisition& acquisition, QWidget* parent, std::size
 Towas::~Towas() = default;
 
 void Towas::build_ui() {
-    setStyleSheet(owas_ui::panel_style() + QString::fromLatin1(kStyle));
+    setStyleSheet(assessment_ui::panel_style() + QString::fromLatin1(kStyle));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
@@ -157,7 +157,7 @@ void Towas::SpinEdit1Change() {
     timer_->setInterval(owas::observation_interval_ms(toolbar_->frequency->value(), frequency_unit()));
 }
 
-void Towas::CheckBox1Click() { Q_EMIT plane_visibility_changed(owas_ui::plane_visibility(risk_->plane_boxes)); }
+void Towas::CheckBox1Click() { Q_EMIT plane_visibility_changed(assessment_ui::plane_visibility(risk_->plane_boxes)); }
 
 void Towas::Button2Click() {
     const QPoint right_bottom =
@@ -210,8 +210,8 @@ void Towas::place_below(const QWidget* depth_view) {
 }
 
 void Towas::set_camera_pictures(const QImage& rgb, const QImage& depth) {
-    owas_ui::show_picture(toolbar_->rgb_thumbnail, rgb);
-    owas_ui::show_picture(toolbar_->depth_thumbnail, depth);
+    assessment_ui::show_picture(toolbar_->rgb_thumbnail, rgb);
+    assessment_ui::show_picture(toolbar_->depth_thumbnail, depth);
 }
 
 QString Towas::application_folder() const {
@@ -234,7 +234,7 @@ void Towas::Timer1Timer() {
     // tries again.
     try {
         const owas::TickOutcome out = cycle_->tick(tick_input());
-        toolbar_->status->setText(status_text(out.kind));
+        toolbar_->status->setText(status_text(out.kind, acquisition_.tracking()));
         switch (out.kind) {
         case owas::TickKind::NoSkeleton: return;
         case owas::TickKind::CapacityReached:
@@ -265,9 +265,12 @@ void Towas::Timer1Timer() {
     } catch (...) {}
 }
 
-QString Towas::status_text(owas::TickKind kind) {
+QString Towas::status_text(owas::TickKind kind, tracker::Tracking tracking) {
     switch (kind) {
-    case owas::TickKind::NoSkeleton: return QStringLiteral("Not observing: no skeleton is tracked.");
+    case owas::TickKind::NoSkeleton:
+        return tracking == tracker::Tracking::Stale
+                   ? QStringLiteral("Not observing: no new skeleton frame for over half a second.")
+                   : QStringLiteral("Not observing: no skeleton is tracked.");
     case owas::TickKind::CapacityReached: return QStringLiteral("Not observing: the history is full.");
     case owas::TickKind::Filtered: return QStringLiteral("Not observing: a key joint is inferred or not tracked.");
     case owas::TickKind::NoSkeletonInSet: return QStringLiteral("Not observing: Device 1 holds no skeleton.");
@@ -335,7 +338,7 @@ void Towas::show_percent(const owas::PercentDisplay& d) {
     const std::array<const owas::SegmentBar*, 4> bars = {&d.trunk, &d.arms, &d.legs, &d.all};
     for (int i = 0; i < 4; ++i)
         percent_->members_chart->set_bar(i, bars[static_cast<std::size_t>(i)]->risk,
-                                         owas_ui::qcolour(bars[static_cast<std::size_t>(i)]->colour));
+                                         assessment_ui::qcolour(bars[static_cast<std::size_t>(i)]->colour));
     percent_->trunk_risk->setText(qs(d.trunk.text));
     percent_->arms_risk->setText(qs(d.arms.text));
     percent_->legs_risk->setText(qs(d.legs.text));

@@ -20,7 +20,8 @@ class QTimer;
 
 namespace tracker {
 class Acquisition;
-}
+enum class Tracking;
+}  // namespace tracker
 
 namespace owas_ui {
 class PercentPanels;
@@ -96,7 +97,7 @@ private:
     void read_thresholds();
 
     owas::TickInput tick_input() const;
-    static QString status_text(owas::TickKind kind);
+    static QString status_text(owas::TickKind kind, tracker::Tracking tracking);
     void show_counters();
     void show_trunk(const owas::ClassificationResult& r);
     void show_arms_legs(const owas::ClassificationResult& r);

@@ -14,16 +14,16 @@
 
 #include <algorithm>
 
-#include "owas/ui/bar_chart.h"
-#include "owas/ui/panel_parts.h"
-#include "owas/ui/switch_button.h"
+#include "assessment/ui/bar_chart.h"
+#include "assessment/ui/panel_parts.h"
+#include "assessment/ui/switch_button.h"
 #include "reba/core/evaluation_input.h"
 #include "reba/ui/reba_panels.h"
 #include "tracker/core/acquisition.h"
 
 namespace {
 
-using owas_ui::qs;
+using assessment_ui::qs;
 
 const char* kStyle = R"(
 QWidget#reba_content { background: #eef1f5; }
@@ -106,7 +106,7 @@ Treba::Treba(const tracker::Acquisition& acquisition, QWidget* parent)
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("reba_content"));
-    content->setStyleSheet(owas_ui::panel_style() + QString::fromLatin1(kStyle));
+    content->setStyleSheet(assessment_ui::panel_style() + QString::fromLatin1(kStyle));
     auto* main = new QVBoxLayout(content);
     main->setContentsMargins(8, 8, 8, 8);
     main->setSpacing(8);
@@ -125,7 +125,7 @@ Treba::Treba(const tracker::Acquisition& acquisition, QWidget* parent)
     series_ = segments->series;
     x_axes_ = segments->x_axes;
     columns->addWidget(segments, 1);
-    QVector<owas_ui::BarChart::Bar> bars;
+    QVector<assessment_ui::BarChart::Bar> bars;
     for (const BarSpec& b : kBars)
         bars.push_back({QString::fromLatin1(b.label), 0, QColor(b.r, b.g, b.b)});
     auto* summary = new reba_ui::Summary(cells_, bars);
@@ -170,11 +170,13 @@ void Treba::clear_graphics() {
 
 void Treba::SpinEdit1Change() { timer_->setInterval(reba::evaluation_interval_ms(toolbar_->frequency->value())); }
 
-void Treba::CheckBox1Click() { Q_EMIT plane_visibility_changed(owas_ui::plane_visibility(toolbar_->plane_boxes)); }
+void Treba::CheckBox1Click() {
+    Q_EMIT plane_visibility_changed(assessment_ui::plane_visibility(toolbar_->plane_boxes));
+}
 
 void Treba::set_camera_pictures(const QImage& rgb, const QImage& depth) {
-    owas_ui::show_picture(toolbar_->rgb_thumbnail, rgb);
-    owas_ui::show_picture(toolbar_->depth_thumbnail, depth);
+    assessment_ui::show_picture(toolbar_->rgb_thumbnail, rgb);
+    assessment_ui::show_picture(toolbar_->depth_thumbnail, depth);
 }
 
 void Treba::ButtonThresholdsClick() {
@@ -213,9 +215,16 @@ void Treba::place_below(const QWidget* depth_view) {
 
 void Treba::Timer1Timer() {
     Q_EMIT evaluation_starting();
-    const tracker::TrackerCore& core = acquisition_.core();
-    if (!core.skeleton_tracked)
+    switch (acquisition_.tracking()) {
+    case tracker::Tracking::NotTracked:
+        toolbar_->status->setText(QStringLiteral("Not evaluating: no skeleton is tracked."));
         return;
+    case tracker::Tracking::Stale:
+        toolbar_->status->setText(QStringLiteral("Not evaluating: no new skeleton frame for over half a second."));
+        return;
+    case tracker::Tracking::Tracked: break;
+    }
+    toolbar_->status->setText(QStringLiteral("Evaluating."));
     tiempo_reba_ += timer_->interval();
 
     Writer writer(*this);

@@ -24,7 +24,7 @@ namespace tracker {
 class Acquisition;
 }
 
-namespace owas_ui {
+namespace assessment_ui {
 class BarChart;
 }
 
@@ -53,7 +53,7 @@ public:
 
     // The segment series, in the order the evaluation hands their scores.
     QLineSeries* series(reba::Segment segment) const { return series_[static_cast<std::size_t>(segment)]; }
-    owas_ui::BarChart* bar_chart() const { return bars_; }
+    assessment_ui::BarChart* bar_chart() const { return bars_; }
 
     // The 20 bars: label, colour, and the segment that sets it (none: stays 0).
     struct BarSpec {
@@ -101,5 +101,5 @@ private:
     std::map<QString, QLabel*> cells_;
     std::array<QLineSeries*, reba::kSegmentCount> series_{};
     std::array<QValueAxis*, reba::kSegmentCount> x_axes_{};
-    owas_ui::BarChart* bars_ = nullptr;
+    assessment_ui::BarChart* bars_ = nullptr;
 };

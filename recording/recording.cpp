@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -15,6 +16,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/text_reader.h"
 
@@ -106,7 +110,7 @@ bool quick_row(std::string_view line, RowValues& row) {
 // the end. It keeps one open frame per sensor, so memory stays flat.
 class Reader {
 public:
-    using Sink = std::function<void(RecordedFrame&&, std::size_t ordinal)>;
+    using Sink = std::function<void(RecordedFrame&&, std::size_t ordinal, const FramePlace& place)>;
 
     Reader(std::string file, Sink sink) : file_(std::move(file)), sink_(std::move(sink)) {}
 
@@ -134,6 +138,17 @@ public:
         return parse_row(text, quick);
     }
 
+    // The byte offset of the line that line() reads next, for the places of frames.
+    void set_offset(std::uintmax_t offset) { offset_ = offset; }
+    // Goes on with line, a row of an earlier read: the magic and the header
+    // were read then.
+    void resume(int line) {
+        line_ = line - 1;
+        header_seen_ = true;
+    }
+    // A line that is not read, counted all the same.
+    void skip_line() { ++line_; }
+
     // After the last line: the open frames in the order they began.
     bool finish() {
         if (line_ == 0)
@@ -149,7 +164,7 @@ public:
         std::sort(open.begin(), open.end(), [](const Open* a, const Open* b) { return a->ordinal < b->ordinal; });
         for (Open* o : open) {
             o->open = false;
-            sink_(std::move(o->frame), o->ordinal);
+            sink_(std::move(o->frame), o->ordinal, o->place);
         }
         return true;
     }
@@ -161,6 +176,7 @@ private:
     struct Open {
         RecordedFrame frame;
         std::size_t ordinal = 0;  // the frame's place in the file
+        FramePlace place;
         bool open = false;
         bool empty_row = false;  // the frame is a tracking_state 0 row
     };
@@ -271,8 +287,9 @@ private:
                                     std::to_string(s) + " (" + std::to_string(o.frame.time_ms) + ")");
         if (!o.open || time > o.frame.time_ms) {
             if (o.open)
-                sink_(std::move(o.frame), o.ordinal);
+                sink_(std::move(o.frame), o.ordinal, o.place);
             o.frame.sensor = s;
+            o.place = {offset_, line_};
             o.frame.time_ms = time;
             o.frame.skeletons.clear();
             o.ordinal = next_ordinal_++;
@@ -304,6 +321,7 @@ private:
     std::string file_;
     Sink sink_;
     int line_ = 0;
+    std::uintmax_t offset_ = 0;
     bool header_seen_ = false;
     platform::FileError error_;
     std::vector<std::string_view> fields_;
@@ -389,7 +407,7 @@ platform::Parsed<Recording> parse_recording(std::string_view text, const std::st
     Recording recording;
     // Frames complete out of file order when sensors interleave; each takes
     // the place where it began.
-    Reader reader(file_name, [&](RecordedFrame&& frame, std::size_t ordinal) {
+    Reader reader(file_name, [&](RecordedFrame&& frame, std::size_t ordinal, const FramePlace&) {
         if (recording.frames.size() <= ordinal)
             recording.frames.resize(ordinal + 1);
         recording.frames[ordinal] = std::move(frame);
@@ -762,7 +780,7 @@ platform::Status stream_recording(const std::string& path, const FrameHandler& o
     std::exception_ptr failure;
     std::thread reading([&] {
         try {
-            Reader reader(path, [&](RecordedFrame&& frame, std::size_t) { queue.add(frame); });
+            Reader reader(path, [&](RecordedFrame&& frame, std::size_t, const FramePlace&) { queue.add(frame); });
             const int parsers = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
             status = read_lines(
                 in, path, reader, [&](std::uintmax_t done) { return queue.chunk_read(done); }, parsers);
@@ -793,6 +811,212 @@ platform::Status stream_recording(const std::string& path, const FrameHandler& o
         std::rethrow_exception(failure);
     return status;
 }
+
+namespace {
+
+// An open recording; its readers share it and read it with pread.
+struct OpenFile {
+    std::string path;
+    int fd = -1;
+    OpenFile(std::string p, int f) : path(std::move(p)), fd(f) {}
+    ~OpenFile() { ::close(fd); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+};
+
+// The lines of a file from any offset on, through a buffer of fixed size.
+class FileLines {
+public:
+    enum class Got { line, end, too_long, failed };
+
+    explicit FileLines(std::shared_ptr<const OpenFile> file)
+        : file_(std::move(file)), buffer_(kMaxLineBytes + kReadBlock) {}
+
+    void seek(std::uintmax_t offset) {
+        start_ = offset;
+        begin_ = end_ = 0;
+        eof_ = false;
+    }
+    // The next line without its line end, and the offset where it begins.
+    Got next(std::string_view& line, std::uintmax_t& offset) {
+        while (true) {
+            const char* data = buffer_.data();
+            const void* eol = std::memchr(data + begin_, '\n', end_ - begin_);
+            if (eol != nullptr || (eof_ && begin_ < end_)) {
+                const std::size_t stop = eol ? static_cast<std::size_t>(static_cast<const char*>(eol) - data) : end_;
+                line = std::string_view(data + begin_, stop - begin_);
+                offset = start_ + begin_;
+                begin_ = eol ? stop + 1 : end_;
+                if (line.size() > kMaxLineBytes)
+                    return Got::too_long;
+                if (!line.empty() && line.back() == '\r')
+                    line.remove_suffix(1);
+                return Got::line;
+            }
+            if (eof_)
+                return Got::end;
+            if (end_ - begin_ > kMaxLineBytes)
+                return Got::too_long;
+            std::memmove(buffer_.data(), data + begin_, end_ - begin_);
+            start_ += begin_;
+            end_ -= begin_;
+            begin_ = 0;
+            const ::ssize_t got =
+                ::pread(file_->fd, buffer_.data() + end_, buffer_.size() - end_, static_cast<::off_t>(start_ + end_));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return Got::failed;
+            eof_ = got == 0;
+            end_ += static_cast<std::size_t>(got);
+        }
+    }
+
+private:
+    static constexpr std::size_t kReadBlock = 1 << 16;
+
+    std::shared_ptr<const OpenFile> file_;
+    std::vector<char> buffer_;
+    std::uintmax_t start_ = 0;  // the file offset of buffer_[0]
+    std::size_t begin_ = 0, end_ = 0;
+    bool eof_ = false;
+};
+
+// A row of a sensor other than this one, seen from its first field alone; a
+// line it cannot tell about goes to the reader, which drops the frame.
+bool other_sensors_row(std::string_view line, int sensor) {
+    std::size_t i = 0;
+    int v = 0;
+    for (; i < line.size() && i < 15 && line[i] >= '0' && line[i] <= '9'; ++i)
+        v = v * 10 + (line[i] - '0');
+    return i > 0 && i < line.size() && line[i] == ',' && v != sensor;
+}
+
+}  // namespace
+
+struct FrameReader::Impl {
+    std::shared_ptr<const OpenFile> file;
+    std::optional<FileLines> lines;
+    std::optional<Reader> reader;
+    int sensor = 0;
+    std::optional<RecordedFrame> ready;
+    FramePlace ready_place;
+    bool finished = true;
+    std::optional<platform::FileError> error;
+
+    // Reads lines until the reader hands on a frame or the read ends; false
+    // at the end and on a fault (error says).
+    bool read_line(const std::function<bool()>& stop) {
+        while (!stop()) {
+            std::string_view line;
+            std::uintmax_t offset = 0;
+            switch (lines->next(line, offset)) {
+            case FileLines::Got::line:
+                if (sensor != 0 && other_sensors_row(line, sensor)) {
+                    reader->skip_line();
+                    continue;
+                }
+                reader->set_offset(offset);
+                if (!reader->line(line))
+                    error = reader->error();
+                break;
+            case FileLines::Got::end:
+                finished = true;
+                if (!reader->finish())
+                    error = reader->error();
+                return !error;
+            case FileLines::Got::too_long:
+                error = platform::FileError{file->path, reader->line_number() + 1, 0,
+                                            "the line is longer than " + std::to_string(kMaxLineBytes) +
+                                                " bytes: not a recording"};
+                break;
+            case FileLines::Got::failed:
+                error = platform::FileError{file->path, 0, 0, "cannot read the recording"};
+                break;
+            }
+            if (error)
+                return false;
+        }
+        return true;
+    }
+};
+
+FrameReader::FrameReader() : impl_(std::make_unique<Impl>()) {}
+FrameReader::~FrameReader() = default;
+FrameReader::FrameReader(FrameReader&&) noexcept = default;
+FrameReader& FrameReader::operator=(FrameReader&&) noexcept = default;
+
+platform::Status FrameReader::open(const std::string& path) {
+    if (platform::Status st = platform::check_input_file(path, "recording", kMaxRecordingBytes); !st)
+        return st;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return platform::Status::fail(platform::FileError{path, 0, 0, "cannot open the recording"});
+    impl_ = std::make_unique<Impl>();
+    impl_->file = std::make_shared<const OpenFile>(path, fd);
+    impl_->lines.emplace(impl_->file);
+    return platform::Status::ok();
+}
+
+FrameReader FrameReader::another() const {
+    FrameReader r;
+    r.impl_->file = impl_->file;
+    if (r.impl_->file)
+        r.impl_->lines.emplace(r.impl_->file);
+    return r;
+}
+
+platform::Status FrameReader::scan(const PlacedFrameHandler& on_frame) {
+    Impl& d = *impl_;
+    if (!d.file)
+        return platform::Status::fail("the recording is not open");
+    d.lines->seek(0);
+    d.reader.emplace(d.file->path,
+                     [&](RecordedFrame&& frame, std::size_t, const FramePlace& place) { on_frame(frame, place); });
+    d.sensor = 0;
+    d.finished = false;
+    d.error.reset();
+    d.ready.reset();
+    d.read_line([&] { return d.finished; });
+    // The reader's sink refers to on_frame: it goes with this call.
+    d.reader.reset();
+    d.finished = true;
+    if (d.error)
+        return platform::Status::fail(*d.error);
+    return platform::Status::ok();
+}
+
+void FrameReader::seek(const FramePlace& place, int sensor) {
+    Impl& d = *impl_;
+    d.sensor = sensor;
+    d.ready.reset();
+    d.error.reset();
+    d.finished = !d.file;
+    if (!d.file)
+        return;
+    d.lines->seek(place.offset);
+    d.reader.emplace(d.file->path, [&d](RecordedFrame&& frame, std::size_t, const FramePlace& at) {
+        if (frame.sensor != d.sensor)
+            return;
+        d.ready = std::move(frame);
+        d.ready_place = at;
+    });
+    d.reader->resume(place.line);
+}
+
+bool FrameReader::next(RecordedFrame& frame, FramePlace& place) {
+    Impl& d = *impl_;
+    if (!d.ready && !d.finished && !d.error)
+        d.read_line([&] { return d.ready.has_value() || d.finished; });
+    if (!d.ready)
+        return false;
+    frame = std::move(*d.ready);
+    place = d.ready_place;
+    d.ready.reset();
+    return true;
+}
+
+const std::optional<platform::FileError>& FrameReader::error() const { return impl_->error; }
 
 platform::Parsed<Recording> load_recording(const std::string& path) {
     return platform::parse_text_file<Recording>(

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +77,45 @@ platform::Parsed<Recording> load_recording(const std::string& path);
 using FrameHandler = std::function<void(const RecordedFrame&)>;
 using Progress = std::function<void(std::uintmax_t done, std::uintmax_t total)>;
 platform::Status stream_recording(const std::string& path, const FrameHandler& on_frame, const Progress& progress = {});
+
+// Where a frame begins in its file: its first row's byte offset and line number.
+struct FramePlace {
+    std::uintmax_t offset = 0;
+    int line = 0;
+    friend bool operator==(const FramePlace&, const FramePlace&) = default;
+};
+using PlacedFrameHandler = std::function<void(const RecordedFrame&, const FramePlace&)>;
+
+// Reads a recording file from any frame on, a line at a time, so that a replay
+// holds a frame or two rather than the file. The file stays open: one put in
+// its place under the same name later is not seen.
+class FrameReader {
+public:
+    FrameReader();
+    ~FrameReader();
+    FrameReader(FrameReader&&) noexcept;
+    FrameReader& operator=(FrameReader&&) noexcept;
+
+    // Opens path, checked as stream_recording checks it.
+    platform::Status open(const std::string& path);
+    // Another reader of the same open file, for another sensor.
+    FrameReader another() const;
+    // Reads the file from its start, refusing it for any fault as
+    // stream_recording does, and hands on every frame once complete (in the
+    // same order) with where it begins.
+    platform::Status scan(const PlacedFrameHandler& on_frame);
+    // next() then reads the frames of sensor from place on, a place that scan
+    // handed on.
+    void seek(const FramePlace& place, int sensor);
+    // The sensor's next frame and where it begins; false at the end of the
+    // file, and on a fault, which error() then holds.
+    bool next(RecordedFrame& frame, FramePlace& place);
+    const std::optional<platform::FileError>& error() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // For tests: rows are read in one pass unless this is off, when every row is
 // read field by field; both must give the same frames and the same faults.

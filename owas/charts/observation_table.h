@@ -3,7 +3,7 @@
 #pragma once
 
 #include "owas/core/observation_cycle.h"
-#include "owas/report/report_run.h"
+#include "report/report_run.h"
 
 namespace owas {
 

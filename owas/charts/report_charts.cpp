@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "assessment/core/number_format.h"
 #include "owas/core/categories.h"
-#include "owas/core/number_format.h"
 #include "owas/core/time_axis.h"
 
 namespace owas {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "owas/core/observation_cycle.h"
-#include "owas/report/report_project.h"
+#include "report/report_project.h"
 
 namespace owas {
 

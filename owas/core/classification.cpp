@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "owas/core/number_format.h"
+#include "assessment/core/number_format.h"
 
 namespace owas {
 namespace {
 
+using assessment::round_half_even;
+using assessment::shown;
 using geometry::TVector3f;
 namespace joint = geometry::joint;
 
@@ -28,14 +30,6 @@ constexpr std::array<std::string_view, 7> kLegsPictures = {"L1", "L2", "L3", "L4
 template <std::size_t N>
 std::string_view pick(const std::array<std::string_view, N>& table, int digit) {
     return digit >= 1 && digit <= static_cast<int>(N) ? table[static_cast<std::size_t>(digit - 1)] : std::string_view{};
-}
-
-ShownAngle shown(float degrees) {
-    ShownAngle a;
-    a.degrees = degrees;
-    if (std::isfinite(degrees))
-        a.shown = round_half_even(degrees);
-    return a;
 }
 
 // A knee is straight, bent, or unknown when its angle is not a number.
@@ -74,12 +68,10 @@ std::optional<int> hip_centimetres(double metres) {
     const double cm = 100.0 * metres;
     if (!std::isfinite(cm) || std::fabs(cm) >= 2147483647.0)
         return std::nullopt;
-    return round_half_even(cm);
+    return assessment::round_half_even(cm);
 }
 
 }  // namespace
-
-std::string ShownAngle::text() const { return shown ? std::to_string(*shown) : std::string("-"); }
 
 std::string_view trunk_text(int digit) { return pick(kTrunkTexts, digit); }
 std::string_view arm_text(bool raised) { return raised ? "Above should." : "Below should."; }
@@ -87,19 +79,6 @@ std::string_view legs_text(int digit) { return pick(kLegsTexts, digit); }
 std::string_view trunk_picture(int digit) { return pick(kTrunkPictures, digit); }
 std::string_view arms_picture(int digit) { return pick(kArmsPictures, digit); }
 std::string_view legs_picture(int digit) { return pick(kLegsPictures, digit); }
-
-std::optional<int> parse_table_integer(std::string_view text) {
-    const bool plus = !text.empty() && text.front() == '+';
-    if (plus)
-        text.remove_prefix(1);
-    if (text.empty() || text.front() == '+' || (plus && text.front() == '-'))
-        return std::nullopt;
-    int value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
 
 ClassificationResult Classifier::resultado(const ClassificationInput& in) {
     const geometry::JointPositions& j = in.joints;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "assessment/core/measures.h"
 #include "geometry/body_geometry.h"
 
 namespace owas {
@@ -22,14 +23,7 @@ struct Thresholds {
 };
 
 // The thresholds panel's spin edits, in panel order.
-struct ThresholdSpec {
-    int Thresholds::*field;
-    std::string_view spin_edit;  // object name of its spin edit
-    std::string_view group;      // panel group
-    std::string_view caption;
-    std::string_view hint;
-    int minimum, maximum;
-};
+using ThresholdSpec = assessment::ThresholdSpec<Thresholds>;
 
 inline constexpr std::array<ThresholdSpec, 5> kThresholdSpecs = {{
     {&Thresholds::trunk_straight, "SpinEdit2", "Trunk", "Straight up Threshold",
@@ -62,12 +56,7 @@ struct ClassificationInput {
     int interval_ms = 200;  // the timer's nominal interval
 };
 
-// A trunk angle and the whole degrees it is shown as (empty when not a number).
-struct ShownAngle {
-    float degrees = 0;
-    std::optional<int> shown;
-    std::string text() const;  // the whole degrees, or "-"
-};
+using assessment::ShownAngle;
 
 struct ClassificationResult {
     geometry::BodyPlanes planes;  // also the grid placements for the scene
@@ -112,9 +101,7 @@ std::string_view trunk_picture(int digit);
 std::string_view arms_picture(int digit);
 std::string_view legs_picture(int digit);
 
-// A coordinates-table text read back as an integer: optional sign and decimal
-// digits only, within 32 bits.
-std::optional<int> parse_table_integer(std::string_view text);
+using assessment::parse_table_integer;
 
 class Classifier {
 public:

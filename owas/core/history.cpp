@@ -1,6 +1,6 @@
 #include "owas/core/history.h"
 
-#include "owas/core/number_format.h"
+#include "assessment/core/number_format.h"
 
 namespace owas {
 
@@ -61,8 +61,8 @@ PercentDisplay percent_display(const ObservationHistory& history) {
     for (std::size_t i = 0; i < d.rows.size(); ++i) {
         PercentRow& row = d.rows[i];
         row.percent = percent[i];
-        row.label = format_percent(percent[i]);
-        row.marker_left = round_half_even(static_cast<double>(percent[i]) * 347.0 / 100.0 + 51.0);
+        row.label = assessment::format_percent(percent[i]);
+        row.marker_left = assessment::round_half_even(static_cast<double>(percent[i]) * 347.0 / 100.0 + 51.0);
     }
     const SegmentRisks risks = segment_risks(percent);
     auto bar = [](int risk) { return SegmentBar{risk, category_colour(risk), category_text(risk)}; };
@@ -79,7 +79,7 @@ RiskDisplay risk_display(const ObservationHistory& history) {
     if (n == 0) {
         d.code.fill("-");
         d.instantaneous_diode.assign(1, '0');
-        d.global_diode = format_decimal(0.0, 2, 2);
+        d.global_diode = assessment::format_decimal(0.0, 2, 2);
         d.global_text = "-";
         d.counts.fill("-");
         d.percentages.fill("-");
@@ -92,12 +92,12 @@ RiskDisplay risk_display(const ObservationHistory& history) {
     d.instantaneous_diode = std::to_string(record.riesgo);
     d.instantaneous_text = category_text(record.riesgo);
     d.global = history.global_risk();
-    d.global_diode = format_decimal(d.global, 2, 2);
+    d.global_diode = assessment::format_decimal(d.global, 2, 2);
     d.global_text = global_risk_text(d.global);
     const CategoryCounts& counts = history.acumulados(n);
     for (std::size_t k = 0; k < 4; ++k) {
         d.counts[k] = std::to_string(counts[k]);
-        d.percentages[k] = format_percent(static_cast<double>(counts[k]) / static_cast<double>(n) * 100.0);
+        d.percentages[k] = assessment::format_percent(static_cast<double>(counts[k]) / static_cast<double>(n) * 100.0);
     }
     return d;
 }

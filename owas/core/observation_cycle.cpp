@@ -1,13 +1,13 @@
 #include "owas/core/observation_cycle.h"
 
-#include "owas/core/number_format.h"
+#include "assessment/core/number_format.h"
 
 namespace owas {
 
 int observation_interval_ms(int frequency, FrequencyUnit unit) {
     const float per = unit == FrequencyUnit::Second ? 1000.0f : unit == FrequencyUnit::Minute ? 60000.0f : 3600000.0f;
     const float interval = per / static_cast<float>(frequency < 1 ? 1 : frequency);
-    return round_half_even(interval);
+    return assessment::round_half_even(interval);
 }
 
 bool holds_skeleton(const KeyJointStates& states, const geometry::JointPositions& joints) {

@@ -11,7 +11,7 @@ TickInput observation_input(const tracker::Acquisition& acquisition, const Obser
     const tracker::TrackerCore& core = acquisition.core();
     const tracker::JointSet& joints1 = core.joints(0);
     TickInput in;
-    in.skeleton_tracked = core.skeleton_tracked;
+    in.skeleton_tracked = acquisition.skeleton_tracked();
     in.key_joints = key_joint_states(std::span<const platform::Rgba>(joints1.colours));
     in.use_inferred = settings.use_inferred;
 

@@ -16,7 +16,8 @@ struct ObservationSettings {
 };
 
 // joints1 (positions and tracking colours), the table's Y cells of the
-// shoulders, elbows and feet, and the main sensor's hip centre.
+// shoulders, elbows and feet, and the main sensor's hip centre. A skeleton
+// whose frame is older than the stale limit is not tracked.
 TickInput observation_input(const tracker::Acquisition& acquisition, const ObservationSettings& settings);
 
 }  // namespace owas

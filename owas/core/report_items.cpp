@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "owas/core/number_format.h"
+#include "assessment/core/number_format.h"
 
 namespace owas {
 
@@ -23,7 +23,7 @@ std::string frequency_text(int frequency, FrequencyUnit unit) {
 }
 
 std::string observed_seconds(std::int64_t tiempo_owas_ms) {
-    return std::to_string(round_half_even(static_cast<double>(tiempo_owas_ms) / 1000.0)) + " seconds";
+    return std::to_string(assessment::round_half_even(static_cast<double>(tiempo_owas_ms) / 1000.0)) + " seconds";
 }
 
 std::string_view load_text(int load_index) {
@@ -51,7 +51,7 @@ std::map<std::string, std::string> report_items(const ObservationCycle& cycle, c
         items[kCountItems[k]] = rd.counts[k];
         items[kShareItems[k]] = rd.percentages[k];
     }
-    items["Text57"] = format_decimal(cycle.history().global_risk(), 0, 2, false);
+    items["Text57"] = assessment::format_decimal(cycle.history().global_risk(), 0, 2, false);
     items["Text58"] = std::string(rd.global_text);
 
     const auto degrees = [](int v) { return std::to_string(v) + "\u00b0"; };

@@ -17,17 +17,29 @@
 #include <tuple>
 #include <utility>
 
+#include "assessment/ui/bar_chart.h"
+#include "assessment/ui/diode_number.h"
+#include "assessment/ui/panel_parts.h"
+#include "assessment/ui/posture_figure.h"
+#include "assessment/ui/switch_button.h"
 #include "owas/core/classification.h"
-#include "owas/ui/bar_chart.h"
-#include "owas/ui/diode_number.h"
-#include "owas/ui/panel_parts.h"
 #include "owas/ui/percent_scale.h"
-#include "owas/ui/posture_figure.h"
-#include "owas/ui/switch_button.h"
 #include "owas/ui/time_chart.h"
 
 namespace owas_ui {
 namespace {
+
+using assessment_ui::add_close_button;
+using assessment_ui::add_thumbnail;
+using assessment_ui::card;
+using assessment_ui::make_button;
+using assessment_ui::make_card;
+using assessment_ui::make_label;
+using assessment_ui::make_spin;
+using assessment_ui::make_thresholds_frame;
+using assessment_ui::PostureFigure;
+using assessment_ui::qcolour;
+using assessment_ui::qs;
 
 const QColor kPostureBar(192, 128, 0), kLoadBar(226, 181, 165), kRiskBar(0, 0, 255);
 
@@ -382,7 +394,7 @@ RiskColumn::RiskColumn() {
     body->addWidget(load_box);
 
     // Plane grids of the tracker scene.
-    body->addWidget(owas_ui::plane_boxes(QStringLiteral("Auxiliar planes visibility"), 2, plane_boxes));
+    body->addWidget(assessment_ui::plane_boxes(QStringLiteral("Auxiliar planes visibility"), 2, plane_boxes));
     layout->addStretch(1);
     setFixedWidth(330);
 }

@@ -23,12 +23,19 @@ namespace owas {
 class ObservationCycle;
 }
 
-namespace owas_ui {
-
+namespace assessment_ui {
 class BarChart;
 class DiodeNumber;
-class PercentScale;
 class SwitchButton;
+}  // namespace assessment_ui
+
+namespace owas_ui {
+
+using assessment_ui::BarChart;
+using assessment_ui::DiodeNumber;
+using assessment_ui::SwitchButton;
+
+class PercentScale;
 class TimeChart;
 
 // The top bar: the switch and the frequency, the observation options, the

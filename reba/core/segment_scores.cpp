@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "owas/core/number_format.h"
+#include "assessment/core/number_format.h"
 
 namespace reba {
 namespace {
@@ -60,14 +60,6 @@ void upper_arm_cells(std::vector<Cell>& c, const UpperArm& u, std::string_view a
 }
 
 }  // namespace
-
-ShownAngle shown(float degrees) {
-    ShownAngle a;
-    a.degrees = degrees;
-    if (std::isfinite(degrees))
-        a.shown = owas::round_half_even(degrees);
-    return a;
-}
 
 int trunk_flexion_score(float a, int straight) {
     const auto t = static_cast<float>(straight);
@@ -192,7 +184,9 @@ std::vector<Cell> cells_of(Step step, const Puntuaciones& p) {
     return c;
 }
 
-int evaluation_interval_ms(int frequency) { return frequency > 0 ? owas::round_half_even(1000.0 / frequency) : 1000; }
+int evaluation_interval_ms(int frequency) {
+    return frequency > 0 ? assessment::round_half_even(1000.0 / frequency) : 1000;
+}
 
 int resultado(const EvaluationInput& in, Puntuaciones& p, Sink* sink) {
     const JointPositions& j = in.joints;
@@ -246,8 +240,8 @@ int resultado(const EvaluationInput& in, Puntuaciones& p, Sink* sink) {
         ++steps;
 
         // The table shows "-" until the tracker first fills it.
-        const auto left = owas::parse_table_integer(in.ankle_left);
-        const auto right = owas::parse_table_integer(in.ankle_right);
+        const auto left = assessment::parse_table_integer(in.ankle_left);
+        const auto right = assessment::parse_table_integer(in.ankle_right);
         if (!left || !right)
             return steps;
         p.ankle_left_mm = *left;

@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "assessment/core/measures.h"
 #include "geometry/body_geometry.h"
-#include "owas/core/classification.h"
 
 namespace reba {
 
+using assessment::ShownAngle;
 using geometry::JointPositions;
 using geometry::Side;
-using ShownAngle = owas::ShownAngle;
 
 // `umbrales_reba`: the values of the Thresholds panel's spin edits.
 struct Thresholds {
@@ -29,28 +29,19 @@ struct Thresholds {
     int arm_elevation = 3;   // hundredths of the shoulder elevation offset
 };
 
-struct ThresholdSpec {
-    int Thresholds::*field;
-    std::string_view spin_edit;  // object name of its spin edit
-    std::string_view group;      // panel group
-    std::string_view caption;
-    int minimum, maximum, initial;
-    std::string_view unit;
-};
+using ThresholdSpec = assessment::ThresholdSpec<Thresholds>;
 
 inline constexpr std::array<ThresholdSpec, 7> kThresholdSpecs = {{
-    {&Thresholds::trunk_straight, "SpinEdit2", "Trunk", "Straight up Threshold", 0, 10, 5, "degrees"},
-    {&Thresholds::trunk_lateral, "SpinEdit3", "Trunk", "Lateralization Thres.", 0, 30, 5, "degrees"},
-    {&Thresholds::trunk_torsion, "SpinEdit4", "Trunk", "Torsion Threshold", 0, 20, 10, "degrees"},
-    {&Thresholds::neck_lateral, "SpinEdit6", "Neck", "Lateralization Thres.", 0, 30, 10, "degrees"},
-    {&Thresholds::neck_torsion, "SpinEdit5", "Neck", "Torsion Threshold", 0, 20, 10, "degrees"},
-    {&Thresholds::arm_abduction, "SpinEdit8", "Upper arm", "Abduction Threshold", 0, 30, 5, "degrees"},
-    {&Thresholds::arm_elevation, "SpinEdit9", "Upper arm", "Elevation Threshold", 0, 20, 3, "hundredths"},
+    {&Thresholds::trunk_straight, "SpinEdit2", "Trunk", "Straight up Threshold", {}, 0, 10, 5, "degrees"},
+    {&Thresholds::trunk_lateral, "SpinEdit3", "Trunk", "Lateralization Thres.", {}, 0, 30, 5, "degrees"},
+    {&Thresholds::trunk_torsion, "SpinEdit4", "Trunk", "Torsion Threshold", {}, 0, 20, 10, "degrees"},
+    {&Thresholds::neck_lateral, "SpinEdit6", "Neck", "Lateralization Thres.", {}, 0, 30, 10, "degrees"},
+    {&Thresholds::neck_torsion, "SpinEdit5", "Neck", "Torsion Threshold", {}, 0, 20, 10, "degrees"},
+    {&Thresholds::arm_abduction, "SpinEdit8", "Upper arm", "Abduction Threshold", {}, 0, 30, 5, "degrees"},
+    {&Thresholds::arm_elevation, "SpinEdit9", "Upper arm", "Elevation Threshold", {}, 0, 20, 3, "hundredths"},
 }};
 
-// An angle and the whole degrees its cell shows, halves to even; "-" when it
-// is not a number.
-ShownAngle shown(float degrees);
+using assessment::shown;
 
 // Score bands. A measure that is not a number passes no limit: it gets the
 // band's lowest score.

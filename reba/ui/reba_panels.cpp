@@ -17,20 +17,20 @@
 #include <utility>
 #include <vector>
 
-#include "owas/ui/panel_parts.h"
-#include "owas/ui/switch_button.h"
-#include "reba/ui/round_gauge.h"
+#include "assessment/ui/panel_parts.h"
+#include "assessment/ui/round_gauge.h"
+#include "assessment/ui/switch_button.h"
 
 namespace reba_ui {
 namespace {
 
-using owas_ui::card;
-using owas_ui::make_button;
-using owas_ui::make_spin;
-using owas_ui::qs;
+using assessment_ui::card;
+using assessment_ui::make_button;
+using assessment_ui::make_spin;
+using assessment_ui::qs;
 
 QLabel* make_label(const QString& text, const char* role = nullptr, const QString& name = {}) {
-    return owas_ui::make_label(name, text, role);
+    return assessment_ui::make_label(name, text, role);
 }
 
 struct LineSpec {
@@ -84,13 +84,13 @@ QChartView* make_chart(const QString& name, const QString& title, double y_max, 
 }  // namespace
 
 Toolbar::Toolbar() {
-    QVBoxLayout* body = owas_ui::make_card(this, QStringLiteral("toolbar"), QString());
+    QVBoxLayout* body = assessment_ui::make_card(this, QStringLiteral("toolbar"), QString());
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     body->addLayout(row);
 
     row->addWidget(make_label(QStringLiteral("REBA"), "title"));
-    enable = new owas_ui::SwitchButton;
+    enable = new assessment_ui::SwitchButton;
     enable->setObjectName(QStringLiteral("AdvSmoothSlider1"));
     enable->setToolTip(QStringLiteral("Enable/Disable REBA assessment"));
     enable->setChecked(false);
@@ -111,12 +111,17 @@ Toolbar::Toolbar() {
     row->addWidget(thresholds);
     row->addSpacing(8);
 
-    QGroupBox* planes = owas_ui::plane_boxes(QStringLiteral("Visibility"), 4, plane_boxes);
+    QGroupBox* planes = assessment_ui::plane_boxes(QStringLiteral("Visibility"), 4, plane_boxes);
     row->addWidget(planes);
+    status = make_label(QString(), "caption", QStringLiteral("evaluating_status"));
+    status->setWordWrap(true);
+    status->setFixedWidth(190);
+    row->addWidget(status);
     row->addStretch(1);
 
-    rgb_thumbnail = owas_ui::add_thumbnail(row, QStringLiteral("rgb_thumbnail"), QStringLiteral("RGB Camera"));
-    depth_thumbnail = owas_ui::add_thumbnail(row, QStringLiteral("depth_thumbnail"), QStringLiteral("Depth Camera"));
+    rgb_thumbnail = assessment_ui::add_thumbnail(row, QStringLiteral("rgb_thumbnail"), QStringLiteral("RGB Camera"));
+    depth_thumbnail =
+        assessment_ui::add_thumbnail(row, QStringLiteral("depth_thumbnail"), QStringLiteral("Depth Camera"));
 }
 
 SegmentPanels::SegmentPanels(Cells& cell_map) : cells_(cell_map) {
@@ -290,13 +295,13 @@ QLabel* SegmentPanels::cell(const QString& name) {
     return l;
 }
 
-Summary::Summary(Cells& cells, const QVector<owas_ui::BarChart::Bar>& bars) {
+Summary::Summary(Cells& cells, const QVector<assessment_ui::BarChart::Bar>& bars) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     QVBoxLayout* body = nullptr;
 
-    bar_chart = new owas_ui::BarChart(QStringLiteral("Instantaneous Reba Index"), bars, 9, true, false);
+    bar_chart = new assessment_ui::BarChart(QStringLiteral("Instantaneous Reba Index"), bars, 9, true, false);
     bar_chart->setObjectName(QStringLiteral("instantaneous_chart"));
     bar_chart->set_vertical_captions(true);
     bar_chart->setMinimumHeight(260);
@@ -313,12 +318,12 @@ Summary::Summary(Cells& cells, const QVector<owas_ui::BarChart::Bar>& bars) {
                                {{QColor(0, 128, 255), 1.5}, {QColor(0, 128, 0), 1.5}, {QColor(255, 0, 0), 3}},
                                continuous, x_axis));
     middle->addWidget(card(QStringLiteral("action_panel"), QString(), body), 0);
-    auto* gauge = new reba_ui::RoundGauge(QStringLiteral("Acction Level"), 1, 15, 14,
-                                          {{1, 2, QColor(225, 255, 225)},
-                                           {2, 4, QColor(255, 234, 213)},
-                                           {4, 8, QColor(255, 187, 119)},
-                                           {8, 11, QColor(255, 128, 128)},
-                                           {11, 15, QColor(255, 0, 0)}});
+    auto* gauge = new assessment_ui::RoundGauge(QStringLiteral("Acction Level"), 1, 15, 14,
+                                                {{1, 2, QColor(225, 255, 225)},
+                                                 {2, 4, QColor(255, 234, 213)},
+                                                 {4, 8, QColor(255, 187, 119)},
+                                                 {8, 11, QColor(255, 128, 128)},
+                                                 {11, 15, QColor(255, 0, 0)}});
     gauge->setObjectName(QStringLiteral("gauge_action_level"));
     gauge->setFixedSize(175, 175);
     body->addWidget(gauge);
@@ -353,7 +358,7 @@ Summary::Summary(Cells& cells, const QVector<owas_ui::BarChart::Bar>& bars) {
 }
 
 ThresholdsPanel::ThresholdsPanel() {
-    QVBoxLayout* layout = owas_ui::make_thresholds_frame(this, QString());
+    QVBoxLayout* layout = assessment_ui::make_thresholds_frame(this, QString());
     const reba::Thresholds defaults;
     QGroupBox* box = nullptr;
     QGridLayout* grid = nullptr;
@@ -373,7 +378,7 @@ ThresholdsPanel::ThresholdsPanel() {
                              QStringLiteral("%1 (%2)").arg(qs(s.caption), qs(s.unit)));
         grid->addWidget(edits[i], row, 1);
     }
-    owas_ui::add_close_button(this, layout);
+    assessment_ui::add_close_button(this, layout);
 }
 
 }  // namespace reba_ui

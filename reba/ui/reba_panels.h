@@ -10,7 +10,7 @@
 #include <array>
 #include <map>
 
-#include "owas/ui/bar_chart.h"
+#include "assessment/ui/bar_chart.h"
 #include "reba/core/segment_scores.h"
 
 class QCheckBox;
@@ -20,7 +20,7 @@ class QPushButton;
 class QSpinBox;
 class QValueAxis;
 
-namespace owas_ui {
+namespace assessment_ui {
 class SwitchButton;
 }
 
@@ -36,11 +36,12 @@ class Toolbar : public QFrame {
 public:
     Toolbar();
 
-    owas_ui::SwitchButton* enable = nullptr;
+    assessment_ui::SwitchButton* enable = nullptr;
     QSpinBox* frequency = nullptr;
     QPushButton* clear = nullptr;
     QPushButton* thresholds = nullptr;
     std::array<QCheckBox*, 4> plane_boxes{};
+    QLabel* status = nullptr;  // why the last tick evaluated nothing
     QLabel* rgb_thumbnail = nullptr;
     QLabel* depth_thumbnail = nullptr;
 };
@@ -64,9 +65,9 @@ private:
 class Summary : public QWidget {
     Q_OBJECT
 public:
-    Summary(Cells& cells, const QVector<owas_ui::BarChart::Bar>& bars);
+    Summary(Cells& cells, const QVector<assessment_ui::BarChart::Bar>& bars);
 
-    owas_ui::BarChart* bar_chart = nullptr;
+    assessment_ui::BarChart* bar_chart = nullptr;
 };
 
 // The thresholds panel, one spin box per threshold, defaults filled in.

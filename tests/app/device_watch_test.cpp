@@ -11,11 +11,14 @@
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 #include "app/device_status.h"
 #include "app/principal.h"
 #include "owas/owas_window.h"
+#include "reba/reba_window.h"
 #include "runtimes/sim/sim_control.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/sim_main_window.h"
 #include "tracker/skeleton_tracker.h"
 #include "ui/dialog_service.h"
@@ -30,6 +33,23 @@ constexpr const char* kRemoved = "A device has been removed. Detection will be s
 // Device 1 attached, SIDE waiting to be plugged in.
 constexpr const char* kOneAndSpare = "[runtime]\nfps = 2\n[sensor]\n[sensor]\nid = SIDE\nattached = no\n";
 constexpr const char* kTwo = "[runtime]\nfps = 2\n[sensor]\n[sensor]\nid = SIDE\n";
+
+// Whether acquisition was running each time the tracker window closed.
+class CloseWatch : public QObject {
+public:
+    explicit CloseWatch(Tskeleton_tracker& tracker) : tracker_(tracker) { tracker.installEventFilter(this); }
+    std::vector<bool> acquiring;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &tracker_ && event->type() == QEvent::Close)
+            acquiring.push_back(tracker_.acquisition_timer()->isActive());
+        return false;
+    }
+
+private:
+    Tskeleton_tracker& tracker_;
+};
 
 int times_shown(const char* text) {
     int n = 0;
@@ -52,6 +72,18 @@ private:
     static QString text(const TPrincipal& w, const char* name) {
         auto* label = w.findChild<QLabel*>(QLatin1String(name));
         return label ? label->text() : QStringLiteral("(no %1)").arg(QLatin1String(name));
+    }
+
+    // The runtime's clock and the application's moved together.
+    void advance(test_support::ScopedManualClock& clock, int ms) {
+        clock.advance_ms(ms);
+        QCOMPARE(control().advance(ms), S_OK);
+    }
+    // 100 ms on, and a frame read after it: the skeleton is as new as can be.
+    void read_a_new_frame(TPrincipal& w, test_support::ScopedManualClock& clock) {
+        const double before = w.acquisition().core().last_frame_time;
+        advance(clock, 100);
+        QTRY_VERIFY_WITH_TIMEOUT(w.acquisition().core().last_frame_time > before, 2000);
     }
 
     // The watch's two timers, stepped as if their intervals had passed.
@@ -141,6 +173,7 @@ private Q_SLOTS:
         w->form_rgb()->show();
         w->form_depth()->show();
         w->skeleton_tracker()->show();
+        CloseWatch closing(*w->skeleton_tracker());
         QCOMPARE(control().unplug("SIDE"), S_OK);
         settle(*w);
         QCOMPARE(times_shown(kRemoved), 1);
@@ -149,8 +182,10 @@ private Q_SLOTS:
         QVERIFY(!w->form_rgb()->isVisible());
         QVERIFY(!w->form_depth()->isVisible());
         QVERIFY(!w->skeleton_tracker()->isVisible());
-        // The detection stopped acquisition before closing the tracker.
-        QVERIFY(!w->skeleton_tracker()->acquisition_timer()->isActive());
+        // The detection stopped acquisition before closing the tracker, and
+        // resumed it over the new streams.
+        QCOMPARE(closing.acquiring, std::vector<bool>{false});
+        QVERIFY(w->skeleton_tracker()->acquisition_timer()->isActive());
     }
 
     void plug_and_unplug_on_the_runtime_clock_drive_the_real_timers() {
@@ -219,6 +254,7 @@ private Q_SLOTS:
     // a worker standing still: while the sensor is away nothing is observed;
     // plugged back, the detection reopens its streams and observation resumes.
     void an_unplugged_sensor_is_not_observed_until_it_is_back() {
+        test_support::ScopedManualClock clock;
         const auto w = start("[runtime]\nfps = 10\n[sensor]\n[events]\nat 4 unplug SIM-0001\nat 12 plug SIM-0001\n");
         w->skeleton_tracker()->show();
         // As after the start step: the main sensor alone, so the coordinates table fills.
@@ -227,13 +263,18 @@ private Q_SLOTS:
         QVERIFY(status);
         // A frame, then an observation before the frame can grow old.
         const auto observe_live = [&] {
-            QCOMPARE(control().advance(100), S_OK);
-            QTRY_VERIFY_WITH_TIMEOUT(w->acquisition().core().skeleton_tracked, 2000);
+            read_a_new_frame(*w, clock);
+            QVERIFY(w->acquisition().core().skeleton_tracked);
             w->owas()->Timer1Timer();
         };
         const auto observations = [&] { return w->owas()->cycle().num_observaciones(); };
+        // The status after another 100 ms: the frames left before the unplug are read, then grow old.
+        const auto status_later = [&] {
+            clock.advance_ms(100);
+            return status->text();
+        };
 
-        QCOMPARE(control().advance(3000), S_OK);
+        advance(clock, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Tracked"), 4000);
         const auto at_start = observations();
         for (int i = 0; i < 3; ++i)
@@ -241,11 +282,11 @@ private Q_SLOTS:
         QVERIFY2(observations() >= at_start + 3,
                  qPrintable(w->owas()->findChild<QLabel*>(QStringLiteral("observing_status"))->text()));
 
-        QCOMPARE(control().advance(1000), S_OK);  // unplugged at 4 s
-        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Not Tracked"), 4000);
+        advance(clock, 1000);  // unplugged at 4 s
+        QTRY_COMPARE_WITH_TIMEOUT(status_later(), QStringLiteral("Not Tracked"), 4000);
         const auto away = observations();
         for (int i = 0; i < 3; ++i) {
-            QCOMPARE(control().advance(100), S_OK);
+            advance(clock, 100);
             QTest::qWait(20);
             w->owas()->Timer1Timer();
         }
@@ -253,7 +294,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(times_shown(kRemoved), 1, 4000);
         QCOMPARE(text(*w, "Label4"), QStringLiteral("No"));
 
-        QCOMPARE(control().advance(8000), S_OK);  // plugged back at 12 s
+        advance(clock, 8000);  // plugged back at 12 s
         QTRY_COMPARE_WITH_TIMEOUT(text(*w, "Label4"), QStringLiteral("Yes"), 4000);
         QCOMPARE(times_shown(kNewDevice), 1);
         w->findChild<QPushButton*>(QStringLiteral("button_skeleton_tracker"))->click();
@@ -261,6 +302,70 @@ private Q_SLOTS:
             observe_live();
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Tracked"), 4000);
         QVERIFY(observations() >= away + 3);
+    }
+
+    // The watch's detection closes the tracker while the assessments go on:
+    // they rate no skeleton left from before it, say why meanwhile, and rate
+    // the sensor's frames again once they come, the tracker still closed.
+    void assessments_after_a_detection_rate_only_fresh_skeletons() {
+        test_support::ScopedManualClock clock;
+        const auto w = start("[runtime]\nfps = 10\n[sensor]\n[sensor]\nid = SECOND\nattached = no\n"
+                             "[events]\nat 15 plug SECOND\n");
+        Towas* owas = w->owas();
+        Treba* reba = w->reba();
+        const auto* owas_status = owas->findChild<QLabel*>(QStringLiteral("observing_status"));
+        const auto* reba_status = reba->findChild<QLabel*>(QStringLiteral("evaluating_status"));
+        QVERIFY(owas_status && reba_status);
+        const auto observations = [&] { return owas->cycle().num_observaciones(); };
+        // A new frame read, then both assessments tick before it can grow old.
+        const auto assess_live = [&] {
+            read_a_new_frame(*w, clock);
+            QVERIFY(w->acquisition().skeleton_tracked());
+            owas->Timer1Timer();
+            reba->Timer1Timer();
+        };
+
+        // The OWAS command shows what the start step would; a start step after
+        // the detection would show the tracker again.
+        w->findChild<QTimer*>(QStringLiteral("Timer_start"))->stop();
+        advance(clock, 3000);
+        w->findChild<QPushButton*>(QStringLiteral("button_owas"))->click();
+        w->findChild<QPushButton*>(QStringLiteral("button_reba"))->click();
+        // Manual ticks only: the assessments' own timers would tick on the side.
+        owas->observation_timer()->stop();
+        reba->evaluation_timer()->stop();
+        for (int i = 0; i < 3; ++i)
+            assess_live();
+        QCOMPARE(owas_status->text(), QStringLiteral("Observing."));
+        QCOMPARE(reba_status->text(), QStringLiteral("Evaluating."));
+
+        advance(clock, 15000 - 3300);  // SECOND plugged in at 15 s
+        QTRY_COMPARE_WITH_TIMEOUT(text(*w, "Label8"), QStringLiteral("Yes"), 4000);
+        QCOMPARE(times_shown(kNewDevice), 1);
+        QVERIFY(!w->skeleton_tracker()->isVisible());
+
+        // No frame since the detection: the skeleton before it is not rated.
+        const auto at_detection = observations();
+        const int reba_clock = reba->tiempo_reba();
+        clock.advance_ms(600);
+        for (int i = 0; i < 3; ++i) {
+            owas->Timer1Timer();
+            reba->Timer1Timer();
+        }
+        QCOMPARE(observations(), at_detection);
+        QCOMPARE(reba->tiempo_reba(), reba_clock);
+        QCOMPARE(owas_status->text(), QStringLiteral("Not observing: no new skeleton frame for over half a second."));
+        QCOMPARE(reba_status->text(), QStringLiteral("Not evaluating: no new skeleton frame for over half a second."));
+
+        // Frames again: acquisition runs with the tracker closed.
+        for (int i = 0; i < 3; ++i)
+            assess_live();
+        QVERIFY(!w->skeleton_tracker()->isVisible());
+        QCOMPARE(observations(), at_detection + 3);
+        QCOMPARE(reba->tiempo_reba(), reba_clock + 3 * reba->evaluation_timer()->interval());
+        QCOMPARE(owas_status->text(), QStringLiteral("Observing."));
+        QCOMPARE(reba_status->text(), QStringLiteral("Evaluating."));
+        owas->close();
     }
 
     void closing_the_main_window_shuts_every_sensor_down() {

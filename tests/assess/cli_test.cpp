@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "owas/assess/assess_cli.h"
+#include "assess/assess_cli.h"
 #include "platform/output_files.h"
 #include "tests/assess/assess_test_util.h"
 

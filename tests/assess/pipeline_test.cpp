@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "owas/assess/pipeline.h"
+#include "assess/pipeline.h"
 #include "tests/assess/assess_test_util.h"
 
 using namespace assess;

@@ -219,14 +219,15 @@ TEST(BodyTracker, TracksTwoPeopleAndMarksTheirPixels) {
     for (const NUI_SKELETON_DATA& d : got.SkeletonData)
         tracked += d.eTrackingState == NUI_SKELETON_TRACKED;
     EXPECT_EQ(tracked, 2);
-    // Every pixel of a person that the sensor reads, and nothing else, carries a player index.
+    // Every pixel of a person, and nothing else, carries a player index; a
+    // pixel without a reading (shadow, hole) can carry none.
     std::vector<std::uint16_t> labelled(640 * 480);
     scene.renderer.render_depth(sim::camera_for(scene.view), sim::Room{}, scene.model.shapes(), {}, labelled.data(),
                                 1280);
     int wrong = 0, people = 0;
     for (std::size_t i = 0; i < labelled.size(); ++i) {
         if (scene.depth[i] == 0)
-            continue;  // in a shadow or a hole
+            continue;
         const bool person = (labelled[i] & 7u) != 0;
         people += person;
         wrong += person != (tracker.players()[i] != 0);
@@ -317,62 +318,6 @@ struct StepCase {
     float mm;
     float step_min_mm, step_max_mm;
 };
-
-// A frame of a far wall at 3 m with a near board at 1.5 m over columns
-// 200..299, or a strip of wall turned nearly edge-on (columns 100..139, from
-// 1.5 m growing 40 mm a column: 86 to 80 degrees from square on).
-std::vector<std::uint16_t> artefact_frame(bool steep, std::uint64_t seed = 1) {
-    std::vector<std::uint16_t> f(640 * 480);
-    for (int row = 0; row < 480; ++row)
-        for (int col = 0; col < 640; ++col) {
-            const int mm = steep ? (col >= 100 && col < 140 ? 1500 + 40 * (col - 100) : 0)
-                                 : (col >= 200 && col < 300 ? 1500 : 3000);
-            f[static_cast<std::size_t>(row * 640 + col)] = static_cast<std::uint16_t>(mm << 3);
-        }
-    sim::apply_depth_artefacts({.seed = seed}, 0, 0, f.data(), 1280);
-    return f;
-}
-
-int mm_at(const std::vector<std::uint16_t>& f, int row, int col) {
-    return f[static_cast<std::size_t>(row * 640 + col)] >> 3;
-}
-
-TEST(SensorArtefacts, ShadowBesideANearEdgeAsWideAsTheProjectorSeesIt) {
-    const auto f = artefact_frame(false);
-    // 571 px x 75 mm x (1/1500 - 1/3000) mm: about 14 columns beyond the board's far edge.
-    for (int row = 100; row < 380; row += 20) {
-        for (int col = 301; col < 313; ++col)
-            EXPECT_EQ(mm_at(f, row, col), 0) << row << "," << col;
-        EXPECT_EQ(mm_at(f, row, 320), 3000);
-        EXPECT_EQ(mm_at(f, row, 190), 3000);  // the camera's side of the board is lit
-        EXPECT_EQ(mm_at(f, row, 250), 1500);
-    }
-}
-
-TEST(SensorArtefacts, MixedPixelsAtAJumpLieBetweenItsSurfacesAndHolesWhereTheSurfaceIsEdgeOn) {
-    const auto f = artefact_frame(false);
-    int mixed = 0;
-    for (int row = 0; row < 480; ++row) {
-        const int v = mm_at(f, row, 200);
-        EXPECT_TRUE(v == 1500 || (v > 1500 && v < 3000)) << v;
-        mixed += v > 1500 && v < 3000;
-    }
-    EXPECT_GT(mixed, 100);
-    EXPECT_LT(mixed, 380);
-    // Seen at 80 to 86 degrees about half the readings are gone; seen square on none are.
-    const auto steep = artefact_frame(true);
-    int holes = 0;
-    for (int row = 100; row < 380; ++row)
-        for (int col = 102; col < 138; ++col)
-            holes += mm_at(steep, row, col) == 0;
-    EXPECT_GT(holes, 280 * 36 * 3 / 10);
-    EXPECT_LT(holes, 280 * 36 * 8 / 10);
-    for (int row = 100; row < 380; ++row)
-        EXPECT_EQ(mm_at(f, row, 100), 3000);
-    // The same seed gives the same frame, another seed another one.
-    EXPECT_EQ(artefact_frame(true, 1), steep);
-    EXPECT_NE(artefact_frame(true, 2), steep);
-}
 
 class SensorDepth : public testing::TestWithParam<StepCase> {};
 

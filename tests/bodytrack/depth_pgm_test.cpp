@@ -32,7 +32,7 @@ TEST(DepthPgm, ReadsBigEndianMillimetresAndWritesThemBack) {
 struct BadPgm {
     const char* name;
     std::string bytes;
-    std::string error;  // file:line:column: message
+    std::string error;  // file:line:column: message in the header, file: at byte N: in the samples
 };
 
 class DepthPgmError : public testing::TestWithParam<BadPgm> {};
@@ -55,9 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadPgm{"eight_bit", "P5\n320 240\n255\n" + samples(160 * 240),
                "f.pgm:3:1: the samples are 8-bit (maximum value 255); depth needs 16-bit samples in millimetres"},
         BadPgm{"short", "P5\n320 240\n65535\n" + samples(100),
-               "f.pgm:4:1: the samples end early: 153600 bytes expected, 200 present"},
+               "f.pgm: at byte 217: the samples end early: 153600 bytes expected, 200 present"},
+        BadPgm{"no_samples", "P5\n320 240\n65535",
+               "f.pgm: at byte 16: the samples end early: 153600 bytes expected, 0 present"},
         BadPgm{"long", "P5\n320 240\n65535\n" + samples(320 * 240) + "x",
-               "f.pgm:4:153601: unexpected bytes after the samples"}),
+               "f.pgm: at byte 153617: unexpected bytes after the samples"}),
     [](const testing::TestParamInfo<BadPgm>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "geometry/body_geometry.h"
 
@@ -281,3 +283,111 @@ TEST(Knee, CoincidentJointsGiveNaN) {
 }
 
 }  // namespace
+
+namespace {
+
+// A worker standing `depth` metres along z from the origin, as the tracker
+// stores him with "Centered Skeleton" off: only the height is shifted.
+JointPositions away_from_origin(JointPositions j, float depth) {
+    for (auto& p : j)
+        p.z += depth;
+    return j;
+}
+
+// v turned by `degrees` about the unit axis k (Rodrigues' formula).
+TVector3f turned_about(TVector3f v, TVector3f k, double degrees) {
+    const double t = degrees * kDeg, c = std::cos(t), s = std::sin(t);
+    const double kv = k.x * v.x + k.y * v.y + k.z * v.z;
+    const double cx = k.y * v.z - k.z * v.y, cy = k.z * v.x - k.x * v.z, cz = k.x * v.y - k.y * v.x;
+    return {float(v.x * c + cx * s + k.x * kv * (1 - c)), float(v.y * c + cy * s + k.y * kv * (1 - c)),
+            float(v.z * c + cz * s + k.z * kv * (1 - c))};
+}
+
+}  // namespace
+
+TEST(Planes, SignedDistanceIsAlongTheUnitNormal) {
+    const Plane plane{{0, 1, 2}, {0, 0, 4}};  // a normal four units long
+    EXPECT_DOUBLE_EQ(signed_distance({5, 7, 2.5f}, plane), 0.5);
+    EXPECT_DOUBLE_EQ(signed_distance({5, 7, 1.5f}, plane), -0.5);
+    const Plane unit_normal{{0, 1, 2}, {0, 0.5f, 0}};  // shorter than one unit
+    EXPECT_DOUBLE_EQ(signed_distance({5, 3, 2}, unit_normal), 2.0);
+}
+
+// The trunk sagittal normal is the trunk normal turned a quarter turn about the
+// shoulder centre's position vector; a bent or distant worker makes that vector
+// lean, so the two ways of writing the turn differ there.
+TEST(Planes, TrunkSagittalNormalIsTheTrunkNormalTurnedAboutTheShoulderCentreVector) {
+    struct Case {
+        const char* name;
+        JointPositions joints;
+    };
+    const std::vector<Case> cases = {{"upright", upright()},
+                                     {"leaning 30", leaning(30)},
+                                     {"leaning back 20", leaning(-20)},
+                                     {"two metres away", away_from_origin(upright(), 2.0f)},
+                                     {"leaning, away", away_from_origin(leaning(40), 1.5f)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BodyPlanes p = planos_cuerpo(c.joints);
+        const TVector3f sc = c.joints[shoulder_center];
+        const double n = std::sqrt(double(sc.x) * sc.x + double(sc.y) * sc.y + double(sc.z) * sc.z);
+        const TVector3f a{float(sc.x / n), float(sc.y / n), float(sc.z / n)};
+        const TVector3f want = turned_about(p.trunk.normal, a, 90);
+        const TVector3f got = p.trunk_sagittal.normal;
+        // Turned either way: the same plane.
+        const float sign = (got.x * want.x + got.y * want.y + got.z * want.z) < 0 ? -1.0f : 1.0f;
+        EXPECT_NEAR(got.x, sign * want.x, 1e-5f);
+        EXPECT_NEAR(got.y, sign * want.y, 1e-5f);
+        EXPECT_NEAR(got.z, sign * want.z, 1e-5f);
+    }
+}
+
+TEST(TrunkFlexion, KeepsItsSignForAWorkerAwayFromTheOrigin) {
+    for (double lean : {30.0, -30.0}) {
+        const auto j = away_from_origin(leaning(lean), 2.0f);
+        EXPECT_NEAR(flexion_tronco(j, planos_cuerpo(j)), lean, 1e-3) << lean;
+    }
+}
+
+// The behind test measures the elbow from the shoulder centre, wherever the
+// worker stands, and needs more than 0.08 m.
+TEST(ArmFlexion, BehindTestIsMeasuredFromTheShoulderCentreOfADistantWorker) {
+    struct Case {
+        float depth, behind;
+        float expected;
+    };
+    for (const Case c : {Case{2.0f, 0.0f, -8.0f}, Case{2.0f, 0.085f, 0}, Case{0.0f, 0.085f, 0}, Case{2.0f, 0.07f, 0}}) {
+        SCOPED_TRACE(std::to_string(c.depth) + " m away, elbow " + std::to_string(c.behind) + " m behind");
+        auto j = upright();
+        j[elbow_left] = {-0.25f, 1.15f, c.behind};
+        j = away_from_origin(j, c.depth);
+        const float angle =
+            anguloentrerectas(j[shoulder_left], j[elbow_left], j[shoulder_center], j[joint::hip_center]) - 8.0f;
+        const float expected = c.behind == 0 ? c.expected : (c.behind > 0.08f ? -angle : angle);
+        EXPECT_NEAR(flexion_brazo(j, planos_cuerpo(j), Side::Left), expected, 1e-4f);
+    }
+}
+
+// Abduction compares distances from the trunk sagittal plane taken from the
+// shoulder centre: for a bent worker away from the origin too.
+TEST(Abduction, ComparesDistancesFromTheTrunkSagittalPlaneOfABentDistantWorker) {
+    const auto base = away_from_origin(leaning(35), 1.8f);
+    const BodyPlanes p = planos_cuerpo(base);
+    const TVector3f sc = base[shoulder_center];
+    const TVector3f n = p.trunk_sagittal.normal;
+    const auto distance = [&](TVector3f q) {
+        return std::fabs(double(n.x) * (q.x - sc.x) + double(n.y) * (q.y - sc.y) + double(n.z) * (q.z - sc.z));
+    };
+    const double ds = distance(base[shoulder_left]);
+    ASSERT_GT(ds, 0.01);
+    int abducted = 0, not_abducted = 0;
+    for (double out = 0.0; out < 0.3; out += 0.01) {
+        auto j = base;
+        j[elbow_left] = base[shoulder_left] - geometry::scale(n, out);
+        const bool want = distance(j[elbow_left]) > 2.5 * ds;
+        EXPECT_EQ(abduccion_brazo(j, planos_cuerpo(j), Side::Left), want) << out;
+        (want ? abducted : not_abducted)++;
+    }
+    EXPECT_GT(abducted, 0);
+    EXPECT_GT(not_abducted, 0);
+}

@@ -4,7 +4,7 @@
 set(LAYER_FOLDERS
   platform nui geometry body ui sensors recording mesh bodytrack runtimes
   tracker/scene tracker/core tracker views/core views
-  owas/core owas/report owas/charts owas/ui owas/assess owas reba/core reba app studio)
+  assessment/core assessment/ui report owas/core owas/charts owas/ui owas reba/core reba assess app studio)
 
 set(LOW platform nui geometry)
 set(ALLOW_platform "")
@@ -22,20 +22,22 @@ set(ALLOW_tracker/core ${LOW} sensors)
 set(ALLOW_tracker ${LOW} sensors ui mesh tracker/scene tracker/core)
 set(ALLOW_views/core ${LOW} sensors)
 set(ALLOW_views ${LOW} sensors ui views/core)
-set(ALLOW_owas/core ${LOW} sensors tracker/core)
-set(ALLOW_owas/report ${LOW})
-set(ALLOW_owas/charts ${LOW} sensors tracker/core owas/core owas/report)
-set(ALLOW_owas/ui ${LOW} owas/core)
-set(ALLOW_owas/assess ${LOW} sensors recording tracker/core owas/core owas/report owas/charts reba/core)
-set(ALLOW_owas ${LOW} sensors ui tracker/core owas/core owas/report owas/charts owas/ui)
-set(ALLOW_reba/core ${LOW} sensors tracker/core owas/core)
-set(ALLOW_reba ${LOW} sensors ui tracker/core owas/core owas/ui reba/core)
+set(ALLOW_assessment/core "")
+set(ALLOW_assessment/ui ${LOW} assessment/core)
+set(ALLOW_report ${LOW})
+set(ALLOW_owas/core ${LOW} sensors tracker/core assessment/core)
+set(ALLOW_owas/charts ${LOW} sensors tracker/core assessment/core owas/core report)
+set(ALLOW_owas/ui ${LOW} assessment/core assessment/ui owas/core)
+set(ALLOW_owas ${LOW} sensors ui tracker/core assessment/core assessment/ui report owas/core owas/charts owas/ui)
+set(ALLOW_reba/core ${LOW} sensors tracker/core assessment/core)
+set(ALLOW_reba ${LOW} sensors ui tracker/core assessment/core assessment/ui reba/core)
+set(ALLOW_assess ${LOW} sensors recording tracker/core assessment/core report owas/core owas/charts reba/core)
 set(ALLOW_studio ${LOW} recording ui)
 set(ALLOW_app ${LOW} sensors recording ui mesh tracker/scene tracker/core tracker views/core views
-  owas/core owas/report owas/charts owas/ui owas reba/core reba)
+  assessment/core assessment/ui report owas/core owas/charts owas/ui owas reba/core reba)
 
 # Folders whose code and libraries do without Qt: the cores and the runtimes.
-set(QT_FREE platform nui geometry body sensors recording mesh bodytrack runtimes tracker/core views/core owas/core reba/core)
+set(QT_FREE platform nui geometry body sensors recording mesh bodytrack runtimes tracker/core views/core assessment/core owas/core reba/core)
 
 # The window libraries: none may link another (the main window hosts them all).
 set(WINDOW_LIBRARIES posturion_tracker_ui posturion_views_ui posturion_owas_ui posturion_reba_ui)

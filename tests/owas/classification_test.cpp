@@ -157,7 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArmsCase{"left_one_mm_above", "1450", "1451", "1450", "1150", 2, "Above should.", "Below should."},
         ArmsCase{"right_above", "1450", "1150", "1450", "1600", 2, "Below should.", "Above should."},
         ArmsCase{"both_above", "1450", "1700", "1450", "1600", 3, "Above should.", "Above should."},
-        ArmsCase{"negative_heights", "-20", "-10", "-20", "-30", 2, "Above should.", "Below should."}),
+        ArmsCase{"negative_heights", "-20", "-10", "-20", "-30", 2, "Above should.", "Below should."},
+        // Shoulders at different heights: each elbow against its own shoulder.
+        ArmsCase{"right_above_its_low_shoulder", "1500", "1150", "1400", "1450", 2, "Below should.", "Above should."},
+        ArmsCase{"left_above_its_low_shoulder", "1400", "1450", "1500", "1150", 2, "Above should.", "Below should."},
+        ArmsCase{"right_below_its_high_shoulder", "1400", "1150", "1500", "1450", 1, "Below should.", "Below should."}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- A height cell without an integer ---------------------------------------

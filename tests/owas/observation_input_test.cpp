@@ -1,9 +1,11 @@
 #include "owas/core/observation_input.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 #include "geometry/body_geometry.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -66,6 +68,28 @@ TEST(ObservationInput, ReadsTheHipCentreOfTheCurrentSkeletonOnlyWhenItExists) {
         EXPECT_EQ(p.acquisition.runtime_hip_centre().has_value(), c.skeleton >= 0 && c.skeleton < NUI_SKELETON_COUNT)
             << "skeleton " << c.skeleton;
     }
+}
+
+// The input is built from the acquisition as it stands, ticked or not: a
+// skeleton read more than half a second ago is not tracked.
+TEST(ObservationInput, ASkeletonFromAFrameOlderThanTheStaleLimitIsNotTracked) {
+    struct Case {
+        bool tracked;
+        int age_ms;
+        bool expected;
+    };
+    auto clock = std::make_shared<platform::ManualClock>(46000.0);
+    platform::Clock::set_instance(clock);
+    for (const Case c : {Case{true, 0, true}, Case{true, 500, true}, Case{true, 501, false}, Case{true, 60000, false},
+                         Case{false, 0, false}}) {
+        PipelineState p;
+        p.acquisition.core().skeleton_tracked = c.tracked;
+        p.acquisition.core().last_frame_time = clock->now_datetime();
+        clock->advance_ms(c.age_ms);
+        EXPECT_EQ(owas::observation_input(p.acquisition, {}).skeleton_tracked, c.expected)
+            << "tracked " << c.tracked << ", " << c.age_ms << " ms old";
+    }
+    platform::Clock::set_instance(nullptr);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "assessment/core/number_format.h"
 #include "geometry/body_geometry.h"
 #include "owas/core/classification.h"
-#include "owas/core/number_format.h"
 
 namespace owas_test {
 
@@ -70,7 +70,7 @@ inline JointPositions posed(const Pose& p) {
 // A coordinates-table text: the coordinate in millimetres, single precision,
 // nearest integer.
 inline std::string mm(float metres) {
-    return std::to_string(owas::round_half_even(static_cast<float>(metres * 1000.0)));
+    return std::to_string(assessment::round_half_even(static_cast<float>(metres * 1000.0)));
 }
 
 // The heights the coordinates table would show for a joint set.

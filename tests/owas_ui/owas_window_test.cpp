@@ -19,14 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "assessment/ui/bar_chart.h"
+#include "assessment/ui/diode_number.h"
+#include "assessment/ui/switch_button.h"
 #include "owas/owas_window.h"
-#include "owas/ui/bar_chart.h"
-#include "owas/ui/diode_number.h"
 #include "owas/ui/percent_scale.h"
-#include "owas/ui/switch_button.h"
 #include "owas/ui/time_chart.h"
 #include "sensors/sensor_table.h"
 #include "tests/owas/pose.h"
+#include "tests/support/manual_clock.h"
 #include "tracker/scene/scene_model.h"
 #include "tracker/skeleton_tracker.h"
 #include "ui/dialog_service.h"
@@ -40,6 +41,7 @@ namespace {
 // The window over a pipeline that never acquires by itself, wired to the
 // tracker window as the main window wires them.
 struct Rig {
+    test_support::ScopedManualClock clock;
     sensors::SensorTable table;
     tracker::Acquisition acquisition{table};
     Tskeleton_tracker tracker{acquisition};
@@ -64,7 +66,12 @@ struct Rig {
         core.joints(0).colours.assign(tracker::kJointCount, tracker::colores_joint(tracker::JointState::Tracked));
         for (std::size_t i = 0; i < j.size(); ++i)
             core.table_model.rows[i].cells = {owas_test::mm(j[i].x), owas_test::mm(j[i].y), owas_test::mm(j[i].z)};
-        core.skeleton_tracked = true;
+        track();
+    }
+    // A skeleton is tracked, read from a frame of now.
+    void track() {
+        acquisition.core().skeleton_tracked = true;
+        acquisition.core().last_frame_time = clock.now();
     }
     void set_state(int joint_index, tracker::JointState state) {
         acquisition.core().joints(0).colours[static_cast<std::size_t>(joint_index)] = tracker::colores_joint(state);
@@ -286,7 +293,7 @@ void OwasWindowTest::a_joint_set_without_a_skeleton_is_not_observed() {
     Rig rig;
     if (filled)
         rig.pose(JointPositions{});
-    rig.tracker.core().skeleton_tracked = true;
+    rig.track();
     QVERIFY(rig.child<QCheckBox>("CheckBox5")->isChecked());
     rig.owas.Timer1Timer();
     rig.owas.Timer1Timer();
@@ -401,8 +408,8 @@ void OwasWindowTest::reset_puts_the_displays_and_the_load_back() {
     QCOMPARE(rig.text("percent_label_2"), QString("0%"));
     QCOMPARE(rig.child<owas_ui::PercentScale>("percent_scale_2")->marker_left(), 51);
     QCOMPARE(rig.text("trunk_percent_risk"), QString("Acceptable"));
-    QCOMPARE(rig.child<owas_ui::DiodeNumber>("global_diode")->text(), QString("0.00"));
-    QCOMPARE(rig.child<owas_ui::BarChart>("members_chart")->value(0), 1.0);
+    QCOMPARE(rig.child<assessment_ui::DiodeNumber>("global_diode")->text(), QString("0.00"));
+    QCOMPARE(rig.child<assessment_ui::BarChart>("members_chart")->value(0), 1.0);
     QVERIFY(rig.child<QRadioButton>("RadioGroup1_0")->isChecked());
     QCOMPARE(rig.text("instantaneous_text"), risk);  // kept until the next observation
 
@@ -444,7 +451,7 @@ void OwasWindowTest::a_full_history_warns_and_switches_off() {
     QCOMPARE(ui::DialogService::history().size(), std::size_t{1});
     QCOMPARE(ui::DialogService::history().back().kind, ui::DialogService::Kind::Warning);
     QCOMPARE(ui::DialogService::history().back().text, QString("Max number of observations reached."));
-    auto* sw = rig.child<owas_ui::SwitchButton>("AdvSmoothSlider1");
+    auto* sw = rig.child<assessment_ui::SwitchButton>("AdvSmoothSlider1");
     QVERIFY(!sw->isChecked());
     QCOMPARE(sw->text(), QString("Off"));
     QVERIFY(!rig.owas.observation_timer()->isActive());
@@ -458,7 +465,7 @@ void OwasWindowTest::the_switch_and_showing_run_the_timer() {
     rig.owas.show();
     QVERIFY(timer->isActive());
     rig.click("AdvSmoothSlider1");
-    QCOMPARE(rig.child<owas_ui::SwitchButton>("AdvSmoothSlider1")->text(), QString("Off"));
+    QCOMPARE(rig.child<assessment_ui::SwitchButton>("AdvSmoothSlider1")->text(), QString("Off"));
     QVERIFY(!timer->isActive());
     rig.click("AdvSmoothSlider1");
     QVERIFY(timer->isActive());

@@ -16,14 +16,15 @@
 #include <sstream>
 
 #include "app/principal.h"
-#include "owas/assess/assess_cli.h"
-#include "owas/ui/bar_chart.h"
-#include "owas/ui/switch_button.h"
+#include "assess/assess_cli.h"
+#include "assessment/ui/bar_chart.h"
+#include "assessment/ui/switch_button.h"
 #include "reba/reba_window.h"
 #include "runtimes/sim/sim_control.h"
 #include "sensors/sensor_table.h"
 #include "tests/assess/assess_test_util.h"
 #include "tests/owas/pose.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/sim_main_window.h"
 #include "tracker/core/acquisition.h"
 #include "tracker/scene/scene_model.h"
@@ -38,6 +39,7 @@ namespace {
 // The window over a pipeline that never acquires by itself, wired to the
 // tracker window as the main window wires them.
 struct Rig {
+    test_support::ScopedManualClock clock;
     sensors::SensorTable table;
     tracker::Acquisition acquisition{table};
     Tskeleton_tracker tracker{acquisition};
@@ -67,7 +69,12 @@ struct Rig {
         if (fill_table)
             for (std::size_t i = 0; i < j.size(); ++i)
                 core.table_model.rows[i].cells = {owas_test::mm(j[i].x), owas_test::mm(j[i].y), owas_test::mm(j[i].z)};
-        core.skeleton_tracked = true;
+        track();
+    }
+    // A skeleton is tracked, read from a frame of now.
+    void track() {
+        acquisition.core().skeleton_tracked = true;
+        acquisition.core().last_frame_time = clock.now();
     }
 
     template <class W = QWidget>
@@ -130,7 +137,7 @@ private Q_SLOTS:
             QCOMPARE(s->count(), 1);
             QCOMPARE(s->at(0), QPointF(0.2, scores[static_cast<int>(i)]));
         }
-        owas_ui::BarChart* bars = rig.reba->bar_chart();
+        assessment_ui::BarChart* bars = rig.reba->bar_chart();
         QCOMPARE(bars->bar_count(), 20);
         for (int b = 0; b < 20; ++b) {
             const Treba::BarSpec& spec = Treba::kBars[static_cast<std::size_t>(b)];
@@ -259,9 +266,9 @@ private Q_SLOTS:
         Rig rig;
         rig.area.show();
         QVERIFY(!rig.reba->evaluation_timer()->isActive());
-        QVERIFY(!rig.child<owas_ui::SwitchButton>("AdvSmoothSlider1")->isChecked());
+        QVERIFY(!rig.child<assessment_ui::SwitchButton>("AdvSmoothSlider1")->isChecked());
         rig.reba->show();
-        QVERIFY(rig.child<owas_ui::SwitchButton>("AdvSmoothSlider1")->isChecked());
+        QVERIFY(rig.child<assessment_ui::SwitchButton>("AdvSmoothSlider1")->isChecked());
         QVERIFY(rig.reba->evaluation_timer()->isActive());
         rig.reba->hide();
         QVERIFY(!rig.reba->evaluation_timer()->isActive());

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 #include "recording/recording.h"
@@ -136,6 +138,13 @@ TEST_P(RecordingReaderRefuses, NamingLineAndColumn) {
     EXPECT_EQ(st.error().line, c.line);
     EXPECT_EQ(st.error().column, c.column);
     EXPECT_EQ(st.error().message, r.error.message);
+
+    // So it is by the reader a replay uses.
+    FrameReader reader;
+    ASSERT_TRUE(reader.open(f.path));
+    const platform::Status scanned = reader.scan([](const RecordedFrame&, const FramePlace&) {});
+    ASSERT_FALSE(scanned);
+    EXPECT_EQ(scanned.error().text(), st.error().text());
 }
 
 std::string replace_field(std::string r, int column, const std::string& value) {
@@ -358,6 +367,12 @@ TEST(RecordingStream, RefusesALineTooLongForARow) {
         EXPECT_EQ(st.error().line, c.line);
         EXPECT_NE(st.error().message.find("longer than"), std::string::npos);
         EXPECT_EQ(frames > 0, c.line > 3);
+        // The replay's reader holds no more of a line either.
+        FrameReader reader;
+        ASSERT_TRUE(reader.open(f.path));
+        const platform::Status scanned = reader.scan([](const RecordedFrame&, const FramePlace&) {});
+        ASSERT_FALSE(scanned) << c.line;
+        EXPECT_EQ(scanned.error().text(), st.error().text());
     }
     // The longest line that is allowed is read (and refused as a row).
     const TextFile f(file({}) + longest + "\n");
@@ -402,11 +417,11 @@ TEST(ReplaySource, DeliversTheRecordedSkeletonsAtTheirTimesAndLoops) {
     const Recording rec = recorded_work_cycle(2.0);  // frames every 100 ms, 0..1900
     ReplaySource once(rec, false);
     ReplaySource looping(rec, true);
-    ASSERT_NE(once.frame_at(1, 450), nullptr);
+    ASSERT_TRUE(once.frame_at(1, 450));
     EXPECT_EQ(once.frame_at(1, 450)->time_ms, 400);
-    EXPECT_EQ(once.frame_at(1, 5000), nullptr);
-    EXPECT_EQ(once.frame_at(2, 0), nullptr);
-    ASSERT_NE(looping.frame_at(1, 2000 + 450), nullptr);
+    EXPECT_FALSE(once.frame_at(1, 5000));
+    EXPECT_FALSE(once.frame_at(2, 0));
+    ASSERT_TRUE(looping.frame_at(1, 2000 + 450));
     EXPECT_EQ(looping.frame_at(1, 2000 + 450)->time_ms, 400);
 
     NUI_SKELETON_FRAME skeleton;
@@ -429,6 +444,148 @@ TEST(ReplaySource, DeliversTheRecordedSkeletonsAtTheirTimesAndLoops) {
         depth[static_cast<std::size_t>(std::lround(row)) * 640 + static_cast<std::size_t>(std::lround(col))];
     EXPECT_NE(px & 7, 0);
     EXPECT_NEAR(static_cast<float>(px >> 3) / 1000.0f, d->SkeletonPositions[1].z, 0.2f);
+}
+
+// Two sensors interleaved, longer than the replay's read buffer; slots empty
+// now and then and a second slot comes and goes, so tracking ids are handed
+// out again and again.
+Recording two_sensor_recording() {
+    Recording rec = recorded_work_cycle(150.0);  // sensor 1 every 100 ms, 0..149900
+    const std::size_t n = rec.frames.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i % 11 == 5)
+            rec.frames[i].skeletons.clear();
+        if (i % 3 != 0)
+            continue;
+        RecordedFrame other = rec.frames[i];
+        other.sensor = 2;
+        other.time_ms += 50;
+        if (i % 7 == 0)
+            other.skeletons.clear();
+        else if (i % 5 < 2 && !other.skeletons.empty()) {
+            RecordedSkeleton by = other.skeletons.front();
+            by.skeleton = 5;
+            by.tracking_state = NUI_SKELETON_POSITION_ONLY;
+            by.states = {};
+            other.skeletons.erase(std::remove_if(other.skeletons.begin(), other.skeletons.end(),
+                                                 [](const RecordedSkeleton& sk) { return sk.skeleton == 5; }),
+                                  other.skeletons.end());
+            other.skeletons.push_back(by);
+        }
+        rec.frames.push_back(other);
+    }
+    std::stable_sort(rec.frames.begin(), rec.frames.end(),
+                     [](const RecordedFrame& a, const RecordedFrame& b) { return a.time_ms < b.time_ms; });
+    return rec;
+}
+
+std::vector<RecordedFrame> frames_of(const Recording& rec, int sensor) {
+    std::vector<RecordedFrame> out;
+    for (const RecordedFrame& f : rec.frames)
+        if (f.sensor == sensor)
+            out.push_back(f);
+    return out;
+}
+
+TEST(FrameReader, ReadsASensorsFramesOnFromAnyPlaceTheScanHandedOn) {
+    const Recording rec = two_sensor_recording();
+    const TextFile f(write_recording(rec));
+    FrameReader reader;
+    ASSERT_TRUE(reader.open(f.path));
+    std::map<int, std::vector<std::pair<RecordedFrame, FramePlace>>> scanned;
+    const platform::Status st = reader.scan(
+        [&](const RecordedFrame& frame, const FramePlace& at) { scanned[frame.sensor].emplace_back(frame, at); });
+    ASSERT_TRUE(st) << st.error().text();
+    ASSERT_EQ(scanned.size(), 2u);
+    EXPECT_EQ(scanned[1].front().second, (FramePlace{file({}).size(), 3}));
+    for (int sensor : {1, 2}) {
+        const std::vector<RecordedFrame> want = frames_of(rec, sensor);
+        const auto& got = scanned[sensor];
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); i += 97) {
+            reader.seek(got[i].second, sensor);
+            std::size_t k = i;
+            RecordedFrame frame;
+            FramePlace at;
+            while (reader.next(frame, at)) {
+                ASSERT_LT(k, want.size());
+                ASSERT_EQ(frame, want[k]) << "sensor " << sensor << " from frame " << i;
+                ASSERT_EQ(at, got[k].second);
+                ++k;
+            }
+            EXPECT_FALSE(reader.error());
+            EXPECT_EQ(k, want.size());
+        }
+    }
+}
+
+// Forward in steps, back, far ahead, around the loop and past the end: the
+// file read as it plays shows the same frames with the same tracking ids as
+// the recording held whole.
+TEST(ReplaySource, AFileReadAsItPlaysShowsWhatTheRecordingHeldWholeShows) {
+    const Recording rec = two_sensor_recording();  // periods 150000 and 150050 ms
+    const TextFile f(write_recording(rec));
+    std::vector<std::int64_t> times;
+    for (std::int64_t t = -40; t < 5000; t += 33)
+        times.push_back(t);
+    for (std::int64_t t : {149999, 150000, 150049, 150050, 150100, 75000, 74990, 20, 0, 49, 50, 300055, 151234, 140000,
+                           10, 149950, 450100, 1000000})
+        times.push_back(t);
+    for (bool loop : {false, true}) {
+        ReplaySource whole(rec, loop);
+        platform::FileError error;
+        const std::unique_ptr<ReplaySource> played = ReplaySource::open(f.path, loop, {}, error, 7);
+        ASSERT_NE(played, nullptr) << error.text();
+        for (std::int64_t t : times) {
+            for (int sensor : {1, 2, 3})
+                ASSERT_EQ(played->frame_at(sensor, t), whole.frame_at(sensor, t))
+                    << "sensor " << sensor << " at " << t << " ms, loop " << loop;
+            for (int index : {0, 1}) {
+                SensorView view = testing::front_sensor();
+                view.index = index;
+                NUI_SKELETON_FRAME a, b;
+                SensorFrame fa, fb;
+                fa.skeleton = &a;
+                fb.skeleton = &b;
+                played->produce(t, view, fa);
+                whole.produce(t, view, fb);
+                EXPECT_EQ(record_frame(1, t, a), record_frame(1, t, b)) << t;
+                for (std::size_t i = 0; i < a.SkeletonData.size(); ++i)
+                    ASSERT_EQ(a.SkeletonData[i].dwTrackingID, b.SkeletonData[i].dwTrackingID)
+                        << "sensor " << index + 1 << " slot " << i << " at " << t << " ms, loop " << loop;
+            }
+        }
+    }
+}
+
+// The file stays open while it plays: a file put in its place is not seen,
+// and one changed in place so that it no longer reads leaves the sensor
+// seeing nobody from then on.
+TEST(ReplaySource, AFileChangedWhileItPlaysIsNotTakenForTheRecording) {
+    const Recording rec = two_sensor_recording();
+    const std::string text = write_recording(rec);
+    std::string broken = text;
+    std::replace(broken.begin() + static_cast<std::ptrdiff_t>(file({}).size()), broken.end(), '.', ';');
+    ReplaySource whole(rec, false);
+    for (bool in_place : {false, true}) {
+        const TextFile f(text);
+        platform::FileError error;
+        const std::unique_ptr<ReplaySource> played = ReplaySource::open(f.path, false, {}, error, 7);
+        ASSERT_NE(played, nullptr) << error.text();
+        ASSERT_EQ(played->frame_at(1, 1000), whole.frame_at(1, 1000));
+        if (in_place) {
+            std::ofstream(f.path, std::ios::binary | std::ios::in | std::ios::out) << broken;
+        } else {
+            const TextFile other(write_recording(recorded_work_cycle(3.0)));
+            ASSERT_EQ(std::rename(other.path.c_str(), f.path.c_str()), 0);
+        }
+        for (std::int64_t t : {140000, 500, 2000}) {
+            if (in_place)
+                EXPECT_FALSE(played->frame_at(1, t)) << t;
+            else
+                EXPECT_EQ(played->frame_at(1, t), whole.frame_at(1, t)) << t;
+        }
+    }
 }
 
 TEST(WorkerSource, ARecordingThatDoesNotReadIsReportedWithItsLine) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "owas/report/report_dataset.h"
-#include "owas/report/report_layout.h"
-#include "owas/report/report_render.h"
+#include "report/report_dataset.h"
+#include "report/report_layout.h"
+#include "report/report_render.h"
 #include "tests/report/report_test_util.h"
 
 namespace {

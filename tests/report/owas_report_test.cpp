@@ -10,7 +10,7 @@
 #include "owas/charts/observation_table.h"
 #include "owas/charts/report_charts.h"
 #include "owas/core/report_items.h"
-#include "owas/report/report_run.h"
+#include "report/report_run.h"
 #include "tests/owas/pose.h"
 #include "tests/report/report_test_util.h"
 

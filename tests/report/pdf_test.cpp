@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "owas/report/pdf_renderer.h"
-#include "owas/report/report_run.h"
+#include "report/pdf_renderer.h"
+#include "report/report_run.h"
 #include "tests/report/report_test_util.h"
 
 namespace {

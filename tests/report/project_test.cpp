@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "owas/report/report_project.h"
+#include "report/report_project.h"
 #include "tests/report/report_test_util.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "owas/report/report_run.h"
+#include "report/report_run.h"
 #include "tests/report/report_test_util.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "nui/runtime_binding.h"
@@ -17,6 +18,28 @@ namespace {
 std::string bin_dir() {
     const char* dir = std::getenv("POSTURION_BIN_DIR");
     return dir ? std::string(dir) : std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/../bin";
+}
+
+// Written as it is made, in blocks: the file is the whole recording, every
+// frame of both sensors, in the writer's own form.
+TEST(SimRecord, ARecordingWrittenAsItIsMadeHoldsEveryFrameInTheWritersForm) {
+    const test_support::TempDir dir("posturion-record");
+    const std::string sim = dir / "two.sim";
+    test_support::write_text(sim, "[sensor]\n[sensor]\nposition = 2.0 1.1 -1.5\nheading = 90\n");
+    const std::string csv = dir / "two.csv";
+    const std::string command = bin_dir() + "/posturion-sim record --sim " + sim +
+                                " --scenario lifting-box --duration 12 --out " + csv + " > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string text = test_support::read_text(csv);
+    ASSERT_GT(text.size(), 4u << 16);  // several blocks
+    const auto recording = recording::parse_recording(text, csv);
+    ASSERT_TRUE(recording) << recording.error.text();
+    ASSERT_EQ(recording.value->frames.size(), 2u * 12 * 30);
+    EXPECT_EQ(recording.value->frames.back().sensor, 2);
+    EXPECT_EQ(recording.value->frames.back().time_ms, 11967);
+    EXPECT_TRUE(recording::write_recording(*recording.value) == text);
+    // Nothing but the recording is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 TEST(SimReplay, RecordingOfTheWorkCycleReplaysToTheSameSkeletons) {

@@ -40,6 +40,15 @@ execute_process(COMMAND ${TOOL} record --sim ${OUT}/cfg/mine.sim --duration 1 --
 if(NOT rc EQUAL 0 OR NOT out MATCHES "\"mine\"")
   message(FATAL_ERROR "the configuration's own scenario was not found (${rc}): ${out}${err}")
 endif()
+# A configuration whose sensors are all detached has nothing to record.
+file(REMOVE ${OUT}/detached.csv)
+file(WRITE ${OUT}/cfg/detached.sim "[runtime]\n[sensor]\nattached = no\n")
+execute_process(COMMAND ${TOOL} record --sim ${OUT}/cfg/detached.sim --scenario standing --duration 1
+                        --out ${OUT}/detached.csv
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "the configuration has no attached sensor" OR EXISTS ${OUT}/detached.csv)
+  message(FATAL_ERROR "a recording of no sensor was made (${rc}): ${out}${err}")
+endif()
 # A sensor number too large for any configuration is a usage error, not a lookup.
 execute_process(COMMAND ${TOOL} frame --scenario standing --sensor 1e300 --time 1 --depth ${OUT}/big.pgm
                 RESULT_VARIABLE rc ERROR_VARIABLE err)

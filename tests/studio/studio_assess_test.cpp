@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/principal.h"
-#include "owas/assess/assess_cli.h"
+#include "assess/assess_cli.h"
 #include "owas/owas_window.h"
 #include "recording/recording.h"
 #include "runtimes/sim/sim_control.h"

@@ -133,6 +133,65 @@ TEST(Fusion, ChoosesTheReferenceJointOrLeavesJointsMixUnchanged) {
     }
 }
 
+// Each shoulder is usable only when both devices track it; the left one is
+// preferred. Here the left shoulders agree and the right ones are a quarter
+// turn apart, so the merged joint shows which reference was taken.
+TEST(Fusion, TakesAShoulderAsReferenceOnlyWhenBothDevicesTrackIt) {
+    struct Case {
+        const char* what;
+        std::vector<int> base_untracked, turned_untracked;
+        enum { Left, Right, None } reference;
+    };
+    const std::vector<Case> cases = {
+        {"both shoulders in both", {}, {}, Case::Left},
+        {"left shoulder inferred in Device 1", {4}, {}, Case::Right},
+        {"left inferred in Device 2, right in Device 1", {8}, {4}, Case::None},
+        {"left inferred in Device 1, right in Device 2", {4}, {8}, Case::None},
+        {"right inferred in Device 2 only", {}, {8}, Case::Left},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JointSet base = tracked_set(0), turned = tracked_set(0);
+        base.positions[4] = turned.positions[4] = {0.2f, 0.5f, 0};
+        base.positions[8] = {0.2f, 0.5f, 0};
+        turned.positions[8] = {0, 0.5f, 0.2f};
+        set_state(base, 10, JointState::Inferred);
+        for (int j : c.base_untracked)
+            set_state(base, j, JointState::Inferred);
+        for (int j : c.turned_untracked)
+            set_state(turned, j, JointState::NotTracked);
+        Merge m;
+        m.mix.positions.fill({9, 9, 9});
+        ASSERT_EQ(rotar_skeletons(base, turned, m.out()), c.reference != Case::None);
+        const TVector3f p = turned.positions[10];
+        if (c.reference == Case::Left)
+            expect_near(m.mix.positions[10], p);
+        else if (c.reference == Case::Right)
+            expect_near(m.mix.positions[10], {p.z, p.y, -p.x});
+        else
+            expect_near(m.mix.positions[10], {9, 9, 9});
+    }
+}
+
+// A reference joint with no horizontal direction in either device gives no turn.
+TEST(Fusion, AReferenceJointAboveEitherOriginLeavesJointsMixUnchanged) {
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which == 0 ? "Device 1" : "Device 2");
+        JointSet base = tracked_set(0), turned = tracked_set(0);
+        base.positions[4] = turned.positions[4] = {0.2f, 0.5f, 0.1f};
+        (which == 0 ? base : turned).positions[4] = {0, 0.5f, 0};
+        Merge m;
+        m.mix.positions.fill({9, 9, 9});
+        EXPECT_FALSE(mezcla_skeletons(base, turned, 4, m.out()));
+        expect_near(m.mix.positions[10], {9, 9, 9});
+        // Only x = z = 0 has no direction: either alone still turns.
+        (which == 0 ? base : turned).positions[4] = {0, 0.5f, 0.1f};
+        EXPECT_TRUE(mezcla_skeletons(base, turned, 4, m.out()));
+        (which == 0 ? base : turned).positions[4] = {0.1f, 0.5f, 0};
+        EXPECT_TRUE(mezcla_skeletons(base, turned, 4, m.out()));
+    }
+}
+
 TEST(Fusion, MergesWhileBothDevicesAreFreshByTheTenSecondRule) {
     test_support::FakeSensor one, two;
     sensors::SensorTable table;
@@ -142,7 +201,7 @@ TEST(Fusion, MergesWhileBothDevicesAreFreshByTheTenSecondRule) {
     table.dispositivos[1].device = sensors::SensorRef::adopt(&two);
     const double day_ms = 86'400'000.0;
     const double now = 46'000.5;
-    JointSet j1 = tracked_set(0), j2 = tracked_set(0), j3, j4;
+    JointSet j1 = tracked_set(0), j2 = tracked_set(1), j3, j4;
     j2.positions[4] = j1.positions[4] = {0.2f, 0.5f, 0};
     set_state(j1, 9, JointState::Inferred);
     struct Case {
@@ -155,6 +214,11 @@ TEST(Fusion, MergesWhileBothDevicesAreFreshByTheTenSecondRule) {
         table.dispositivos[1].skeleton_tracked_time = now - c.age2_ms / day_ms;
         Merge m;
         EXPECT_EQ(fusion_tick(table, {&j1, &j2, &j3, &j4}, now, m.out()), c.merges);
+        if (c.merges) {
+            // Device 1 is the base; the joint it only infers comes from Device 2.
+            expect_near(m.mix.positions[0], j1.positions[0]);
+            expect_near(m.mix.positions[9], j2.positions[9]);
+        }
     }
     // A fresh Device 2 that tracks nothing while Device 1 tracks nothing either: no merge.
     table.dispositivos[0].skeleton_tracked_time = table.dispositivos[1].skeleton_tracked_time = now;
@@ -162,6 +226,10 @@ TEST(Fusion, MergesWhileBothDevicesAreFreshByTheTenSecondRule) {
     Merge m;
     EXPECT_FALSE(fusion_tick(table, {&empty1, &empty2, &j3, &j4}, now, m.out()));
     EXPECT_FALSE(fusion_fresh(table.dispositivos[2], now));  // not present
+    // A slot whose sensor was pulled out is not fresh, however recent its last skeleton.
+    table.dispositivos[1].device = {};
+    EXPECT_FALSE(fusion_fresh(table.dispositivos[1], now));
+    EXPECT_FALSE(fusion_tick(table, {&j1, &j2, &j3, &j4}, now, m.out()));
 }
 
 // The right hand's row of a coordinates table, in millimetres.
@@ -232,6 +300,59 @@ TEST(VirtualSensor, EditsGoToTheSelectedRowAndSelectingChangesNoRow) {
     EXPECT_EQ(v.editors.name, "Press");
     EXPECT_EQ(v.editors.joint2, "R Hand");
     EXPECT_FALSE(v.editors.enabled);
+}
+
+// Every number editor clamps to its own range: positions -10000..1000, angles
+// -360..360, sizes 1..10000 cm.
+TEST(VirtualSensor, EachNumberIsClampedToTheRangeOfItsColumn) {
+    struct Range {
+        int min, max;
+    };
+    const std::array<Range, 9> ranges = {{{-10000, 1000},
+                                          {-10000, 1000},
+                                          {-10000, 1000},
+                                          {-360, 360},
+                                          {-360, 360},
+                                          {-360, 360},
+                                          {1, 10000},
+                                          {1, 10000},
+                                          {1, 10000}}};
+    VirtualSensor v;
+    v.select(3);
+    for (int c = 0; c < 9; ++c) {
+        SCOPED_TRACE(kSensorHeaders[static_cast<std::size_t>(kSensorPosX + c)]);
+        const Range r = ranges[static_cast<std::size_t>(c)];
+        const auto cell = [&] { return v.rows[3][static_cast<std::size_t>(kSensorPosX + c)]; };
+        for (const auto& [value, kept] : {std::pair{r.min, r.min}, std::pair{r.max, r.max}, std::pair{r.min - 1, r.min},
+                                          std::pair{r.max + 1, r.max}}) {
+            v.set_number(c, value);
+            EXPECT_EQ(cell(), std::to_string(kept)) << "set to " << value;
+            EXPECT_EQ(v.editors.numbers[static_cast<std::size_t>(c)], kept);
+        }
+    }
+    // Only the selected row changed; the others keep "0" and "10".
+    for (int row : {0, 1, 2, 4})
+        for (int c = 0; c < 9; ++c)
+            EXPECT_EQ(v.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(kSensorPosX + c)],
+                      c < 6 ? "0" : "10");
+}
+
+// Out-of-range rows select nothing; the editors keep the last selection.
+TEST(VirtualSensor, SelectingARowOutsideTheTableKeepsTheSelection) {
+    VirtualSensor v;
+    v.select(2);
+    for (int row : {-1, kSensorRows, kSensorRows + 1}) {
+        v.select(row);
+        EXPECT_EQ(v.selected, 2);
+        EXPECT_EQ(v.editors.name, "Sen 3");
+    }
+    v.select(kSensorRows - 1);
+    EXPECT_EQ(v.editors.name, "Sen 5");
+    v.set_joint(1, "L Hand");
+    EXPECT_EQ(v.rows[kSensorRows - 1][kSensorJoint1], "L Hand");
+    EXPECT_EQ(v.rows[kSensorRows - 1][kSensorJoint2], "None");
+    EXPECT_EQ(v.editors.joint1, "L Hand");
+    EXPECT_EQ(v.editors.joint2, "None");
 }
 
 }  // namespace

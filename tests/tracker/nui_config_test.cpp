@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "platform/output_files.h"
 #include "tests/support/temp_dir.h"
 #include "tracker/core/nui_config.h"
 
@@ -136,12 +140,60 @@ TEST(NuiConfig, SavesAndReadsFilesAndReportsWhatCannotBeOpened) {
     const platform::Status refused = save_nui_file(dir / "missing" / "b.nui", s, [&] { return ++asked > 0; });
     ASSERT_FALSE(refused);
     EXPECT_EQ(asked, 1);  // nothing is asked when the file cannot be created
-    EXPECT_NE(refused.error().text().find("missing/b.nui: cannot create the file"), std::string::npos);
+    EXPECT_NE(refused.error().text().find("missing/b.nui: the folder"), std::string::npos) << refused.error().text();
 
     const NuiLoad missing = read_nui_file(dir / "none.nui", s);
     ASSERT_TRUE(missing.error);
     EXPECT_NE(missing.error->text().find("none.nui: cannot open the configuration file"), std::string::npos);
     EXPECT_EQ(missing.settings, s);
+}
+
+// A save never follows what has the file's name: a FIFO would block it (the
+// test holds the FIFO open for reading so that a save that follows it goes
+// through and is seen), a link would overwrite the file it points to.
+TEST(NuiConfig, SavingOntoAFifoALinkOrAFolderIsRefusedAndAsksNothing) {
+    const test_support::TempDir temp("posturion-nui");
+    const std::filesystem::path& dir = temp.path();
+    test_support::write_text(dir / "kept.nui", "kept");
+    ASSERT_EQ(::mkfifo((dir / "fifo.nui").c_str(), 0644), 0);
+    const int reader = ::open((dir / "fifo.nui").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::filesystem::create_symlink(dir / "kept.nui", dir / "link.nui");
+    std::filesystem::create_directory(dir / "folder.nui");
+    const struct {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"fifo.nui", "is not a regular file"}, {"link.nui", "is a symbolic link"}, {"folder.nui", "is a folder"}};
+    for (const auto& c : cases) {
+        int asked = 0;
+        const platform::Status st = save_nui_file(dir / c.name, nui_defaults(), [&] { return ++asked > 0; });
+        ASSERT_FALSE(st) << c.name;
+        EXPECT_NE(st.error().text().find(std::string(c.name) + ": " + c.message), std::string::npos)
+            << st.error().text();
+        EXPECT_EQ(asked, 0) << c.name;
+    }
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
+    EXPECT_EQ(test_support::read_text(dir / "kept.nui"), "kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.nui"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.nui"));
+}
+
+TEST(NuiConfig, ASaveThatCannotBeWrittenWholeKeepsTheOldFile) {
+    const test_support::TempDir temp("posturion-nui");
+    const std::filesystem::path file = temp.path() / "conf.nui";
+    test_support::write_text(file, golden_defaults());
+    NuiSettings s = nui_defaults();
+    s.values[kSmoothing] = 9;
+    platform::set_write_failure_for_testing([&](const std::filesystem::path& target) { return target == file; });
+    const platform::Status st = save_nui_file(file, s, [] { return false; });
+    platform::set_write_failure_for_testing(nullptr);
+    ASSERT_FALSE(st);
+    EXPECT_NE(st.error().text().find("conf.nui: cannot write the file"), std::string::npos) << st.error().text();
+    EXPECT_EQ(test_support::read_text(file), golden_defaults());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1);
 }
 
 }  // namespace

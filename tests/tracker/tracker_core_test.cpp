@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/event.h"
 #include "tests/support/fake_sensor.h"
+#include "tracker/core/acquisition.h"
 #include "tracker/core/tracker_core.h"
 
 using namespace tracker;
@@ -157,6 +158,34 @@ TEST_F(Tracker, ASensorSilentForMoreThanHalfASecondIsNotTracked) {
     tracker_.tick(table_);
     EXPECT_TRUE(tracker_.skeleton_tracked);
     EXPECT_EQ(tracker_.status.text, "Tracked");
+}
+
+// Nothing may tick the pipeline (the tracker window closed, a detection that
+// stopped it): a reader still never gets a skeleton older than the limit.
+TEST_F(Tracker, AcquisitionReadsAsStaleOnceTheLastFrameIsOlderThanHalfASecondWithoutAnyTick) {
+    auto& sensor = attach(0);
+    sensor.next_frame.SkeletonData[0] = standing();
+    choose_main(0);
+    Acquisition acquisition(table_);
+    acquisition.core().options.all_skeletons = false;
+    EXPECT_EQ(acquisition.tracking(), Tracking::NotTracked) << "nothing read yet";
+    acquisition.tick();
+    ASSERT_TRUE(acquisition.core().skeleton_tracked);
+
+    for (const auto& [advance, expected] :
+         {std::pair{0, Tracking::Tracked}, std::pair{500, Tracking::Tracked}, std::pair{1, Tracking::Stale}}) {
+        clock_->advance_ms(advance);
+        EXPECT_EQ(acquisition.tracking(), expected) << "after " << advance << " ms more";
+        EXPECT_EQ(acquisition.skeleton_tracked(), expected == Tracking::Tracked);
+    }
+
+    // The next frame read is fresh again; one without a skeleton is not tracked.
+    acquisition.tick();
+    EXPECT_EQ(acquisition.tracking(), Tracking::Tracked);
+    sensor.next_frame.SkeletonData[0].eTrackingState = NUI_SKELETON_NOT_TRACKED;
+    clock_->advance_ms(2000);
+    acquisition.tick();
+    EXPECT_EQ(acquisition.tracking(), Tracking::NotTracked);
 }
 
 TEST_F(Tracker, ASkeletonWithAJointThatIsNotANumberIsNotTrackedForThatFrame) {

@@ -24,6 +24,10 @@
 #include <QTimer>
 #include <QtTest>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 
 namespace {
@@ -360,6 +364,40 @@ private Q_SLOTS:
         rig.click<QPushButton>("button_import_environment");
         QCOMPARE(ui::DialogService::history().back().text, QStringLiteral("Select PLY format mesh"));
         QVERIFY(rig.tracker->mesh_file().isEmpty());
+    }
+
+    // Both saves go through the output helper: a FIFO with the file's name is
+    // refused with its error, and nothing more is asked. The test holds the
+    // FIFO open for reading, so a save that followed it would not block.
+    void saving_onto_a_fifo_shows_the_error_and_asks_nothing_more() {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        const QString fifo = dir.filePath(QStringLiteral("fifo.nui"));
+        const QString conf = dir.filePath(QStringLiteral("conf.nui"));
+        for (const QString& path : {fifo, conf}) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+            const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(reader >= 0);
+            ui::DialogService::clear_history();
+            if (path == fifo) {
+                ui::DialogService::queue_file_names({fifo});
+                rig.click<QPushButton>("button_save_as");
+            } else {
+                ui::DialogService::queue_answers({true});
+                rig.click<QPushButton>("button_save_default");
+            }
+            char byte = 0;
+            const auto got = ::read(reader, &byte, 1);
+            ::close(reader);
+            QVERIFY(got <= 0);  // nothing reached the FIFO
+            const auto& shown = ui::DialogService::history();
+            QVERIFY(!shown.empty());
+            QCOMPARE(shown.back().kind, ui::DialogService::Kind::Error);
+            QVERIFY2(shown.back().text.contains(path + QStringLiteral(": is not a regular file")),
+                     qPrintable(shown.back().text));
+            for (const auto& r : shown)
+                QVERIFY(!r.text.contains(QStringLiteral("save environment")));
+        }
     }
 
     void a_point_cloud_is_shown_as_points_at_its_pose() {

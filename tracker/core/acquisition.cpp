@@ -2,7 +2,17 @@
 
 #include <cstddef>
 
+#include "platform/clock.h"
+
 namespace tracker {
+
+Tracking Acquisition::tracking() const {
+    if (!core_.skeleton_tracked)
+        return Tracking::NotTracked;
+    if (frame_stale(platform::Clock::instance().now_datetime(), core_.last_frame_time))
+        return Tracking::Stale;
+    return Tracking::Tracked;
+}
 
 std::optional<geometry::TVector3f> Acquisition::runtime_hip_centre() const {
     const int s = core_.skeleton_actual;

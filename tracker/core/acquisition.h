@@ -12,6 +12,14 @@
 
 namespace tracker {
 
+// What a consumer of the pipeline may read now.
+enum class Tracking {
+    Tracked,     // a tracked skeleton from a frame within the stale limit
+    NotTracked,  // the last frame read holds no tracked skeleton, or none was read
+    Stale,       // the last frame is older than the stale limit: the sensor fell
+                 // silent, or nothing ticks the pipeline
+};
+
 class Acquisition {
 public:
     // table outlives the pipeline.
@@ -21,6 +29,12 @@ public:
 
     // One acquisition tick over the table.
     void tick() { core_.tick(table_); }
+
+    // The tracking state by the clock's now. The tick drops a skeleton that
+    // grew old only when it runs; this holds between ticks and when no tick
+    // runs at all, so no assessment rates a frozen skeleton.
+    Tracking tracking() const;
+    bool skeleton_tracked() const { return tracking() == Tracking::Tracked; }
 
     TrackerCore& core() { return core_; }
     const TrackerCore& core() const { return core_; }

@@ -1,10 +1,9 @@
 #include "tracker/core/nui_config.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <ostream>
 
+#include "platform/output_files.h"
 #include "platform/text_reader.h"
 
 namespace tracker {
@@ -189,16 +188,20 @@ NuiLoad read_nui_file(const std::filesystem::path& path, const NuiSettings& curr
 
 platform::Status save_nui_file(const std::filesystem::path& path, const NuiSettings& settings,
                                const std::function<bool()>& ask_with_environment) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Through the output helper like every output: a FIFO, link or folder of
+    // that name is refused rather than followed, and the old file stays whole
+    // until the new one is on the disk.
+    platform::OutputFiles files;
+    platform::Status st = files.add(path);
+    std::ostream* out = st ? files.open(path, st) : nullptr;
     if (!out)
-        return platform::Status::fail(
-            platform::FileError{path.string(), 0, 0, std::string("cannot create the file: ") + std::strerror(errno)});
+        return st;
     const bool with_environment = ask_with_environment ? ask_with_environment() : false;
-    out << write_nui(settings, with_environment);
-    out.close();
-    if (!out)
-        return platform::Status::fail(platform::FileError{path.string(), 0, 0, "cannot write the file"});
-    return platform::Status::ok();
+    *out << write_nui(settings, with_environment);
+    st = files.close(path);
+    if (st)
+        st = files.commit();
+    return st;
 }
 
 }  // namespace tracker

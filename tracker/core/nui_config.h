@@ -82,8 +82,10 @@ inline constexpr std::uintmax_t kMaxNuiBytes = 64ull << 10;
 
 NuiLoad read_nui_file(const std::filesystem::path& path, const NuiSettings& current);
 
-// Creates or truncates the file, then asks whether line 24 carries the mesh
-// file; nothing is asked or written when the file cannot be created.
+// Writes the file through platform::OutputFiles: its temporary file is
+// created first, then it asks whether line 24 carries the mesh file, and the
+// file is replaced once whole. Nothing is asked or written when the file
+// cannot be created or its name is taken by anything but a regular file.
 platform::Status save_nui_file(const std::filesystem::path& path, const NuiSettings& settings,
                                const std::function<bool()>& ask_with_environment);
 

@@ -79,6 +79,10 @@ void normaliza_miembros(JointSet& set, int skeleton_height_cm, bool seated) {
         rebuild(set, kStandingBones, height);
 }
 
+bool frame_stale(double now, double frame_time) {
+    return static_cast<double>(platform::datetime_diff_ms(now, frame_time)) > kSkeletonFrameStaleMs;
+}
+
 TrackerCore::TrackerCore()
     : joints_{JointSet("joints1"), JointSet("joints2"), JointSet("joints3"), JointSet("joints4")} {
     parametros_suavizado = smoothing_parameters(SmoothingEdits{});
@@ -102,8 +106,7 @@ void TrackerCore::tick(sensors::SensorTable& table) {
     }
     // A sensor that stopped delivering frames (pulled out, stalled) leaves its
     // last skeleton behind; that skeleton is not a worker standing still.
-    if (skeleton_tracked && platform::datetime_diff_ms(platform::Clock::instance().now_datetime(), last_frame_time_) >
-                                kSkeletonFrameStaleMs)
+    if (skeleton_tracked && frame_stale(platform::Clock::instance().now_datetime(), last_frame_time))
         lose_skeleton();
 }
 
@@ -134,7 +137,7 @@ void TrackerCore::captura_esqueleto(sensors::SensorTable& table) {
         return;
     if (record.device->NuiSkeletonGetNextFrame(wait, &record.FSkeletonFrame) != S_OK)
         return;
-    last_frame_time_ = platform::Clock::instance().now_datetime();
+    last_frame_time = platform::Clock::instance().now_datetime();
 
     skeleton_tracked = false;
     for (int i = 0; i < NUI_SKELETON_COUNT && !skeleton_tracked; ++i) {

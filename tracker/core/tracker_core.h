@@ -103,6 +103,10 @@ public:
 // A sensor whose last skeleton frame is older than this is not tracked.
 inline constexpr double kSkeletonFrameStaleMs = 500;
 
+// Whether a skeleton frame read at frame_time (a date-time; 0 = none yet) is
+// older than the stale limit at now.
+bool frame_stale(double now, double frame_time);
+
 class TrackerCore {
 public:
     TrackerCore();
@@ -143,6 +147,8 @@ public:
     bool fill_sets = true;
 
     bool skeleton_tracked = false;
+    // Date-time of the last skeleton frame read, of any sensor; 0 = none yet.
+    double last_frame_time = 0;
     int skeleton_actual = 0;
     int espera_evento = 0;
     std::uint16_t altura_referencia = 1;
@@ -152,7 +158,6 @@ private:
     void lose_skeleton();
 
     TrackerHooks* hooks_ = nullptr;
-    double last_frame_time_ = 0;  // date-time of the last skeleton frame read
     std::array<JointSet, sensors::kSlotCount> joints_;
     std::array<SkeletonLine, sensors::kSlotCount> lines_;
     SkeletonLine scratch_;

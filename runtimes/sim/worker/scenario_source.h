@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "bodytrack/body_tracker.h"
@@ -32,11 +33,13 @@ struct WorkerConfig {
     Room room;
     // Skeletons from our own tracker on noisy depth instead of the people's own joints.
     bool track_depth = false;
+    SimulatedDepth depth = SimulatedDepth::Sensor;  // what the tracker gets
 };
 
 class ScenarioSource : public FrameSource {
 public:
-    ScenarioSource(WorldSim world, NoiseSettings noise, Room room = {}, bool track_depth = false);
+    ScenarioSource(WorldSim world, NoiseSettings noise, Room room = {}, bool track_depth = false,
+                   SimulatedDepth depth = SimulatedDepth::Sensor);
     void produce(std::int64_t t_ms, const SensorView& view, SensorFrame& frame) override;
 
     const WorldSim& world() const { return world_; }
@@ -59,38 +62,49 @@ private:
     NoiseSettings noise_;
     Room room_;
     bool track_depth_;
+    SimulatedDepth depth_;
     std::mutex sensors_mutex_;
     std::map<int, std::unique_ptr<Sensor>> sensors_;
 };
 
 class ReplaySource : public FrameSource {
 public:
+    // Frames between the places a replayed file keeps to find a time again.
+    static constexpr int kPlaceEvery = 512;
+
+    // Replays a recording held in memory.
     ReplaySource(recording::Recording recording, bool loop, Room room = {});
+    // Replays the recording file at path, read as it plays: it keeps a few
+    // frames of each sensor and a place every place_every frames, whatever
+    // the length. Null, with error set, when the file does not read.
+    static std::unique_ptr<ReplaySource> open(const std::string& path, bool loop, Room room, platform::FileError& error,
+                                              int place_every = kPlaceEvery);
+    ~ReplaySource() override;
+
     void produce(std::int64_t t_ms, const SensorView& view, SensorFrame& frame) override;
 
-    // The recorded frame sensor (1-based) shows at t_ms, or null before its
+    // The recorded frame sensor (1-based) shows at t_ms, or none before its
     // first frame and, without looping, after its last.
-    const recording::RecordedFrame* frame_at(int sensor, std::int64_t t_ms) const;
+    std::optional<recording::RecordedFrame> frame_at(int sensor, std::int64_t t_ms);
+
+    class Track;
 
 private:
-    struct Track {
-        std::vector<const recording::RecordedFrame*> frames;
-        std::vector<std::array<DWORD, NUI_SKELETON_COUNT>> ids;  // tracking id per frame and slot
-        std::int64_t period_ms = 0;
-    };
     struct Sensor {
         std::mutex mutex;
         SensorRenderer renderer;
         DWORD frame_number = 0;
+        recording::RecordedFrame recorded;  // kept for its capacity
     };
+    ReplaySource(bool loop, Room room);
     Sensor& sensor(int index);
-    // Index into track.frames of the frame shown at t_ms, or -1 for none.
-    std::ptrdiff_t index_at(const Track& track, std::int64_t t_ms) const;
+    // The frame the track shows at t_ms and its slots' tracking ids; false for none.
+    bool shown(int sensor, std::int64_t t_ms, recording::RecordedFrame& frame,
+               std::array<DWORD, NUI_SKELETON_COUNT>& ids);
 
-    recording::Recording recording_;
     bool loop_;
     Room room_;
-    std::map<int, Track> tracks_;  // by sensor, 1-based
+    std::map<int, std::unique_ptr<Track>> tracks_;  // by sensor, 1-based
     std::mutex sensors_mutex_;
     std::map<int, std::unique_ptr<Sensor>> sensors_;
 };
@@ -111,11 +125,12 @@ std::shared_ptr<FrameSource> make_worker_source(const WorkerConfig& config, std:
 std::vector<body::BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKELETON_FRAME& frame);
 
 // The 640 x 480 depth a real sensor would give of the bodies: no player
-// indices, the real sensor's depth steps and noise (seeded by seed, the
-// sensor and the time).
+// indices; the real sensor's depth steps, noise, projector shadows, holes and
+// mixed edge pixels (seeded by seed, the sensor and the time), or with Exact
+// the rendered distances alone.
 void render_sensor_depth(SensorRenderer& renderer, const SensorView& view, const Room& room,
                          const std::vector<body::BodyShape>& bodies, std::uint64_t seed, std::int64_t t_ms,
-                         std::vector<std::uint16_t>& out);
+                         std::vector<std::uint16_t>& out, SimulatedDepth depth = SimulatedDepth::Sensor);
 
 // Depth pixels' player indices are kept only while skeleton tracking is on.
 void render_sensor_images(SensorRenderer& renderer, const SensorView& view, const Room& room,

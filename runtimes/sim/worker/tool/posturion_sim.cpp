@@ -1,12 +1,8 @@
 // posturion-sim: records scenarios as skeleton recordings, writes single
 // sensor frames as images, and checks recordings.
-#include <stdlib.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,6 +35,8 @@ constexpr const char* kUsage =
 
 // The latest time a recording can hold (its time_ms has at most 12 digits).
 constexpr double kMaxTimeSeconds = 999999999.999;
+// Rows are handed to the file in blocks of about this many bytes.
+constexpr std::size_t kWriteBlock = 1 << 16;
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "posturion-sim: %s\n%s", message.c_str(), kUsage);
@@ -233,8 +231,8 @@ int run_record(const Options& o) {
         auto scenario = sim::worker_scenario(worker);
         if (!scenario)
             return failure(scenario.error.text());
-        auto scenario_source = std::make_shared<sim::ScenarioSource>(sim::WorldSim(std::move(*scenario.value)),
-                                                                     worker.noise, worker.room, worker.track_depth);
+        auto scenario_source = std::make_shared<sim::ScenarioSource>(
+            sim::WorldSim(std::move(*scenario.value)), worker.noise, worker.room, worker.track_depth, worker.depth);
         world = &scenario_source->world();
         source_name = world->scenario().name;
         source = std::move(scenario_source);
@@ -246,22 +244,34 @@ int run_record(const Options& o) {
         return *e;
 
     std::vector<sim::SensorView> views = sensor_views(setup.config, o);
+    if (views.empty())
+        return failure("the configuration has no attached sensor");
     if (views.size() > 4)
         views.resize(4);  // a recording holds sensors 1 to 4
 
-    recording::Recording recording;
     const auto frames = static_cast<std::int64_t>(std::floor(duration * fps));
-    NUI_SKELETON_FRAME frame;
-    sim::SensorFrame buffers;
-    buffers.skeleton = &frame;
-    for (std::int64_t k = 0; k < frames; ++k) {
-        const auto t_ms = static_cast<std::int64_t>(std::llround(static_cast<double>(k) * 1000.0 / fps));
-        for (std::size_t i = 0; i < views.size(); ++i) {
-            source->produce(t_ms, views[i], buffers);
-            recording.frames.push_back(recording::record_frame(static_cast<int>(i) + 1, t_ms, frame));
+    // Written as it is made, so that memory stays flat whatever the duration.
+    const auto write_frames = [&](std::ostream& stream) {
+        NUI_SKELETON_FRAME frame;
+        sim::SensorFrame buffers;
+        buffers.skeleton = &frame;
+        std::string rows = recording::recording_preamble();
+        for (std::int64_t k = 0; k < frames && stream; ++k) {
+            const auto t_ms = static_cast<std::int64_t>(std::llround(static_cast<double>(k) * 1000.0 / fps));
+            for (std::size_t i = 0; i < views.size(); ++i) {
+                source->produce(t_ms, views[i], buffers);
+                recording::append_rows(rows, recording::record_frame(static_cast<int>(i) + 1, t_ms, frame));
+            }
+            if (rows.size() >= kWriteBlock) {
+                stream.write(rows.data(), static_cast<std::streamsize>(rows.size()));
+                rows.clear();
+            }
         }
-    }
-    if (const platform::Status st = files.write(*out, recording::write_recording(recording)); !st)
+        stream.write(rows.data(), static_cast<std::streamsize>(rows.size()));
+        return stream ? platform::Status::ok()
+                      : platform::Status::fail("cannot write the file (disk full or file too large?)");
+    };
+    if (const platform::Status st = files.write(*out, write_frames); !st)
         return failure(st.error().text());
     if (const auto expected = value(o, "--expected")) {
         std::ostringstream e;
@@ -402,32 +412,19 @@ int run_fakenect(const Options& o) {
     if (target.filename().empty())
         target = target.parent_path();
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(target, ec);
-    if (fs::exists(status)) {
-        if (fs::is_symlink(status) || !fs::is_directory(status))
-            return failure(*out + ": is not a folder; a dump goes into a new or empty folder");
-        if (!fs::is_empty(target, ec))
-            return failure(*out + ": is not empty; a dump goes into a new or empty folder, so nothing is overwritten");
-    }
-    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    fs::create_directories(parent, ec);
+    fs::create_directories(target.has_parent_path() ? target.parent_path() : fs::path("."), ec);
     if (ec)
         return failure(*out + ": cannot create the folder (" + ec.message() + ")");
-    std::string staging = (parent / ("." + target.filename().string() + ".partial-XXXXXX")).string();
-    if (!::mkdtemp(staging.data()))
-        return failure(*out + ": cannot create the folder (" + std::strerror(errno) + ")");
-    struct StagingFolder {
-        fs::path path;
-        bool keep = false;
-        ~StagingFolder() {
-            std::error_code e;
-            if (!keep)
-                fs::remove_all(path, e);
-        }
-    } staged{staging};
+    platform::OutputFiles files;
+    platform::Status st = files.add_folder(target);
+    fs::path staging;
+    if (st)
+        staging = files.open_folder(target, st);
+    if (!st)
+        return failure(st.error().text());
 
     fnrt::FakenectDumpWriter writer;
-    if (!writer.open(staging, error))
+    if (!writer.open(staging.string(), error))
         return failure(error);
     const fnrt::DepthRange range = o.near ? fnrt::kNearRange : fnrt::kDefaultRange;
     std::vector<std::uint16_t> depth(640 * 480);
@@ -449,12 +446,11 @@ int run_fakenect(const Options& o) {
     }
     if (!writer.close(error))
         return failure(error);
-    if (fs::exists(target, ec))
-        fs::remove(target, ec);  // the empty folder checked above
-    fs::rename(staged.path, target, ec);
-    if (ec)
-        return failure(*out + ": cannot put the dump in place (" + ec.message() + ")");
-    staged.keep = true;
+    st = files.close(target);
+    if (st)
+        st = files.commit();
+    if (!st)
+        return failure(st.error().text());
     std::printf("%s: %lld frames, %.1f s\n", out->c_str(), static_cast<long long>(frames), duration);
     return 0;
 }
