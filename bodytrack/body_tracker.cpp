@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "body/rotation.h"
 
@@ -15,6 +16,7 @@ constexpr int kFloorRefitFrames = 30;
 constexpr int kHeightFrames = 15;        // frames over which the height is measured in any pose
 constexpr float kUprightMargin = 0.03f;  // head top against a standing one: upright
 constexpr float kHeadReach = 0.08f;      // of the height: points around the head that may be its top
+constexpr std::size_t kHeadTopRank = 3;  // the head's top: this many points may lie above it
 // A fit this poor starts again from the standard poses.
 constexpr float kLostMeanError = 0.035f, kLostOutliers = 0.15f;
 constexpr int kRestartGap = 10;
@@ -159,10 +161,16 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
     float top = blob.top, ratio = standing_top_ratio();
     if (person.fitted) {
         const TVector3f head = model_joints(person.model)[NUI_SKELETON_POSITION_HEAD];
-        top = 0;
+        tops_.clear();
         for (const TVector3f& p : v.points)
             if (std::hypot(p.x - head.x, p.z - head.z) < kHeadReach * person.model.height)
-                top = std::max(top, p.y);
+                tops_.push_back(p.y);
+        // Not the very highest: a few stray readings may float over the head.
+        top = 0;
+        if (tops_.size() > kHeadTopRank) {
+            std::nth_element(tops_.begin(), tops_.begin() + kHeadTopRank, tops_.end(), std::greater<>());
+            top = tops_[kHeadTopRank];
+        }
         ratio = head_top_ratio(person.model.pose);
     }
     const bool upright = std::abs(ratio / standing_top_ratio() - 1.0f) < kUprightMargin;

@@ -70,6 +70,7 @@ private:
     std::vector<Person> people_;
     std::vector<std::uint8_t> players_;
     std::vector<std::uint8_t> blob_slot_;  // player index per blob label
+    std::vector<float> tops_;              // heights of the points around a head
     PersonView view_;
     TrackerState state_ = TrackerState::NoPerson;
     DWORD next_id_ = 1;

@@ -167,7 +167,9 @@ TEST_P(TrackingFollows, TheWorkerThroughHisPostures) {
 INSTANTIATE_TEST_SUITE_P(Table, TrackingFollows,
                          testing::Values(PostureCase{"standing", 2.0, 0.02f},
                                          PostureCase{"overhead-assembly", 9.0, 0.04f},  // both arms up
-                                         PostureCase{"work-cycle", 14.0, 0.05f}));      // bent and reaching
+                                         PostureCase{"work-cycle", 14.0, 0.05f},        // bent and reaching
+                                         // a minute of edge readings floating over the head
+                                         PostureCase{"work-cycle", 62.0, 0.05f}));
 
 // Frames as other sources give them.
 enum class FrameKind {
