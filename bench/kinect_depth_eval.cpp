@@ -5,19 +5,19 @@
 // and per joint the mean and 95th-percentile joint distance (best lag of 0 to
 // 2 frames a sequence, as the depth runs ahead of the skeletons), the
 // agreement of the OWAS codes posturion-assess gives both, and the time per
-// frame. The joint offsets learned from the set are measured person by
-// person: learned on the other three, applied to the fourth.
+// frame (processor time; --full-size gives each frame as 640 x 480). The joint offsets learned from the set are
+// measured person by person: learned on the other three, applied to the fourth.
 //
-// usage: kinect_depth_eval DATA_DIR [--only TEXT] [--print-offsets] [--raw]
+// usage: kinect_depth_eval DATA_DIR [--only TEXT] [--print-offsets] [--raw] [--full-size]
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -220,18 +220,34 @@ struct Run {
     double ms_per_frame = 0;
 };
 
-Run track(const Sequence& s) {
+// This thread's processor time in milliseconds: one core's work, however
+// busy the machine is.
+double cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// full_size: each frame given as 640 x 480, every pixel repeated 2 x 2.
+Run track(const Sequence& s, bool full_size) {
     Run run;
     run.seq = &s;
     bodytrack::BodyTracker tracker;
     tracker.set_joint_offsets(nullptr);
     double ms = 0;
+    std::vector<std::uint16_t> big(full_size ? 640 * 480 : 0);
     for (std::size_t f = 0; f < s.depth.size(); ++f) {
         NUI_SKELETON_FRAME frame;
         const auto t = static_cast<std::int64_t>(static_cast<double>(f) * 1000.0 / 30.0);
-        const auto start = std::chrono::steady_clock::now();
-        tracker.produce({s.depth[f].data(), 320, 240, 640, false, t}, frame);
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (full_size)
+            for (std::size_t i = 0; i < big.size(); ++i)
+                big[i] = s.depth[f][(i / 640 / 2) * 320 + (i % 640) / 2];
+        const double start = cpu_ms();
+        if (full_size)
+            tracker.produce({big.data(), 640, 480, 1280, false, t}, frame);
+        else
+            tracker.produce({s.depth[f].data(), 320, 240, 640, false, t}, frame);
+        ms += cpu_ms() - start;
         Tracked got;
         for (int slot = 0; slot < NUI_SKELETON_COUNT && !got.present; ++slot) {
             const NUI_SKELETON_DATA& d = frame.SkeletonData[static_cast<std::size_t>(slot)];
@@ -474,11 +490,12 @@ const char* action_name(int a) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kinect_depth_eval DATA_DIR [--only TEXT] [--print-offsets] [--raw]\n");
+        std::fprintf(stderr,
+                     "usage: kinect_depth_eval DATA_DIR [--only TEXT] [--print-offsets] [--raw] [--full-size]\n");
         return 2;
     }
     std::string only;
-    bool print_offsets = false, raw = false, trace = false;
+    bool print_offsets = false, raw = false, trace = false, full_size = false;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
@@ -488,6 +505,8 @@ int main(int argc, char** argv) {
             raw = true;
         else if (std::strcmp(argv[i], "--trace") == 0)
             trace = true;
+        else if (std::strcmp(argv[i], "--full-size") == 0)
+            full_size = true;
     }
     std::filesystem::path dir = argv[1];
     if (std::filesystem::is_directory(dir / "mat"))
@@ -512,7 +531,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        runs[k] = track(seqs[k]);
+        runs[k] = track(seqs[k], full_size);
         seqs[k].depth.clear();
         seqs[k].depth.shrink_to_fit();
     }
