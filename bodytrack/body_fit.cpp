@@ -14,11 +14,11 @@ namespace {
 using body::Pose;
 
 constexpr int kW = WorkImage::kWidth, kH = WorkImage::kHeight;
-constexpr float kHuber = 0.04f;       // metres: residuals beyond count linearly
-constexpr float kFreeWeight = 1.5f;   // free-space samples against depth points
-constexpr float kTemporal = 4.5e-4f;  // per degree of change from the previous frame
-constexpr float kLimit = 1e-2f;       // per degree beyond a joint's range
-constexpr float kAnkleRest = 3e-4f;   // per degree of ankle
+constexpr float kHuber = 0.04f;        // metres: residuals beyond count linearly
+constexpr float kFreeWeight = 1.5f;    // free-space samples against depth points
+constexpr float kTemporal = 2.25e-4f;  // per degree of change from the previous frame
+constexpr float kLimit = 1e-2f;        // per degree beyond a joint's range
+constexpr float kAnkleRest = 3e-4f;    // per degree of ankle
 // Torsion is hard to see in depth, and on real people the fit's errors
 // elsewhere end up in it: the trunk stays square unless the depth says otherwise.
 constexpr float kTorsionRest = 3e-4f;  // per degree
