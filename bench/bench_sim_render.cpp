@@ -1,3 +1,4 @@
+#include "runtimes/sim/worker/depth_noise.h"
 #include "runtimes/sim/worker/render.h"
 
 #include <benchmark/benchmark.h>
@@ -88,6 +89,46 @@ void BM_SensorFrameWhileTilting(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SensorFrameWhileTilting)->Unit(benchmark::kMillisecond);
+
+// The depth a real sensor would give of the same moving worker, against the
+// exact depth of BM_ExactDepth in the same run: argument 1 with projector
+// shadows, holes and mixed edge pixels, 0 with the steps and noise alone.
+void BM_SensorDepth(benchmark::State& state) {
+    sim::SensorRenderer renderer;
+    const sim::Camera camera;
+    const sim::Room room;
+    std::vector<float> z(640 * 480);
+    std::vector<std::uint8_t> reflectance(640 * 480);
+    std::vector<std::uint16_t> depth(640 * 480);
+    std::vector<body::BodyShape> bodies{standing_worker(0)};
+    float sway = 0;
+    std::int64_t t_ms = 0;
+    sim::DepthArtefacts artefacts;
+    artefacts.shadows = artefacts.holes = artefacts.mixed_edges = state.range(0) != 0;
+    for (auto _ : state) {
+        bodies[0] = standing_worker(sway += 0.1f);
+        renderer.render_depth_z(camera, room, bodies, z.data(), reflectance.data());
+        sim::sensor_depth_image(z.data(), reflectance.data(), {}, artefacts, 0, t_ms += 33, depth.data(), 640 * 2, 800,
+                                4000);
+        benchmark::DoNotOptimize(depth.data());
+    }
+}
+BENCHMARK(BM_SensorDepth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ExactDepth(benchmark::State& state) {
+    sim::SensorRenderer renderer;
+    const sim::Camera camera;
+    const sim::Room room;
+    std::vector<std::uint16_t> depth(640 * 480);
+    std::vector<body::BodyShape> bodies{standing_worker(0)};
+    float sway = 0;
+    for (auto _ : state) {
+        bodies[0] = standing_worker(sway += 0.1f);
+        renderer.render_depth(camera, room, bodies, {}, depth.data(), 640 * 2);
+        benchmark::DoNotOptimize(depth.data());
+    }
+}
+BENCHMARK(BM_ExactDepth)->Unit(benchmark::kMillisecond);
 
 // Body-only depth for visibility decisions.
 void BM_BodyDepth(benchmark::State& state) {

@@ -16,14 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "assess/pipeline.h"
+#include "bench/eval_support.h"
 #include "body/rotation.h"
 #include "bodytrack/body_tracker.h"
-#include "platform/clock.h"
-#include "recording/recording.h"
 #include "runtimes/sim/worker/scenario_source.h"
 
 namespace {
+
+using eval::codes_of;
+using eval::mean;
+using eval::p95;
 
 constexpr std::string_view kHeldOut[] = {
     R"(scenario held-out-short-near
@@ -61,33 +63,6 @@ struct Errors {
         joint[static_cast<std::size_t>(j)].push_back(e);
     }
 };
-
-float mean(const std::vector<float>& v) {
-    double s = 0;
-    for (float x : v)
-        s += x;
-    return v.empty() ? 0.0f : static_cast<float>(s / static_cast<double>(v.size()));
-}
-
-float p95(std::vector<float> v) {
-    if (v.empty())
-        return 0;
-    const auto k = static_cast<std::size_t>(std::floor(0.95 * static_cast<double>(v.size() - 1)));
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
-    return v[k];
-}
-
-std::vector<owas::observacion> codes_of(const recording::Recording& rec) {
-    auto clock = std::make_shared<platform::ManualClock>();
-    platform::Clock::set_instance(clock);
-    assess::AssessSettings settings;
-    assess::Pipeline pipeline(settings, 100000, clock.get());
-    pipeline.run(rec);
-    std::vector<owas::observacion> codes;
-    for (std::size_t n = 1; n <= pipeline.cycle().history().size(); ++n)
-        codes.push_back(pipeline.cycle().history().codigo(n));
-    return codes;
-}
 
 geometry::TVector3f at(const Vector4& v) { return {v.x, v.y, v.z}; }
 
@@ -149,6 +124,7 @@ int main(int argc, char** argv) {
         sim::SensorRenderer renderer;
         sim::SensorModel truth_model(sim::NoiseSettings{0, 0, 1});
         bodytrack::BodyTracker tracker;
+        tracker.set_joint_offsets(nullptr);
         std::vector<std::uint16_t> depth;
         recording::Recording truth_rec, track_rec;
         Errors errors;
@@ -237,9 +213,7 @@ int main(int argc, char** argv) {
         std::size_t agree = 0;
         const std::size_t n = std::min(want_codes.size(), got_codes.size());
         for (std::size_t k = 0; k < n; ++k) {
-            const bool same = want_codes[k].espalda == got_codes[k].espalda &&
-                              want_codes[k].brazos == got_codes[k].brazos &&
-                              want_codes[k].piernas == got_codes[k].piernas;
+            const bool same = eval::same_posture(want_codes[k], got_codes[k]);
             agree += same;
             if (trace && !same)
                 std::printf("observation %zu: truth %d%d%d tracked %d%d%d\n", k + 1, want_codes[k].espalda,
@@ -252,15 +226,11 @@ int main(int argc, char** argv) {
                     n > 0 ? 100.0 * static_cast<double>(agree) / static_cast<double>(n) : 0.0,
                     tracker_ms / static_cast<double>(std::max(1L, frames)));
     }
-    static constexpr const char* kJointNames[] = {
-        "hip centre", "spine",          "shoulder centre", "head",        "shoulder left", "elbow left", "wrist left",
-        "hand left",  "shoulder right", "elbow right",     "wrist right", "hand right",    "hip left",   "knee left",
-        "ankle left", "foot left",      "hip right",       "knee right",  "ankle right",   "foot right"};
     std::printf("\nfront view at 2 to 3.5 m: %zu joint positions, mean %.1f cm, p95 %.1f cm\n", front_errors.all.size(),
                 100 * mean(front_errors.all), 100 * p95(front_errors.all));
     std::printf("%-16s %8s %8s\n", "joint", "mean cm", "p95 cm");
     for (std::size_t j = 0; j < front_errors.joint.size(); ++j)
-        std::printf("%-16s %8.1f %8.1f\n", kJointNames[j], 100 * mean(front_errors.joint[j]),
+        std::printf("%-16s %8.1f %8.1f\n", eval::kJointNames[j], 100 * mean(front_errors.joint[j]),
                     100 * p95(front_errors.joint[j]));
     return 0;
 }

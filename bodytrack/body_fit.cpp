@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 
+#include "body/rotation.h"
 #include "geometry/vector3.h"
+#include "nui/nui_api.h"
 
 namespace bodytrack {
 namespace {
@@ -12,11 +14,14 @@ namespace {
 using body::Pose;
 
 constexpr int kW = WorkImage::kWidth, kH = WorkImage::kHeight;
-constexpr float kHuber = 0.04f;       // metres: residuals beyond count linearly
-constexpr float kFreeWeight = 1.5f;   // free-space samples against depth points
-constexpr float kTemporal = 4.5e-4f;  // per degree of change from the previous frame
-constexpr float kLimit = 1e-2f;       // per degree beyond a joint's range
-constexpr float kAnkleRest = 3e-4f;   // per degree of ankle
+constexpr float kHuber = 0.04f;        // metres: residuals beyond count linearly
+constexpr float kFreeWeight = 1.5f;    // free-space samples against depth points
+constexpr float kTemporal = 2.25e-4f;  // per degree of change from the previous frame
+constexpr float kLimit = 1e-2f;        // per degree beyond a joint's range
+constexpr float kAnkleRest = 3e-4f;    // per degree of ankle
+// Torsion is hard to see in depth, and on real people the fit's errors
+// elsewhere end up in it: the trunk stays square unless the depth says otherwise.
+constexpr float kTorsionRest = 3e-4f;  // per degree
 
 // The fitted parameters: where each lives in the model, its finite-difference
 // step, its range and how much it may move between frames.
@@ -206,6 +211,7 @@ struct Problem {
         // Feet are barely seen over the floor: they rest flat unless the body says otherwise.
         r.push_back(kAnkleRest * m.pose.left.ankle);
         r.push_back(kAnkleRest * m.pose.right.ankle);
+        r.push_back(kTorsionRest * m.pose.trunk_torsion);
         // The floor holds the body up unless it is only guessed.
         r.push_back((view.floor_known ? 0.2f : 0.02f) * m.dy);
     }
@@ -287,6 +293,10 @@ float standing_top_ratio() {
     return ratio;
 }
 
+float head_top_ratio(const body::Pose& pose) {
+    return body::pose_joints(body::dimensions_for_height(1.0f), pose)[NUI_SKELETON_POSITION_HEAD].y + 0.06f;
+}
+
 void distance_to_label(const std::vector<std::uint8_t>& labels, std::uint8_t label, std::vector<float>& out) {
     constexpr float kFar = 1e4f, kDiag = 1.41421356f;
     out.resize(labels.size());
@@ -322,6 +332,61 @@ void distance_to_label(const std::vector<std::uint8_t>& labels, std::uint8_t lab
             }
             out[i] = v;
         }
+}
+
+std::vector<TVector3f> unexplained_points(const PersonView& view, const BodyModel& model, float beyond) {
+    std::vector<Part> parts;
+    model_parts(model, model_joints(model), parts);
+    std::vector<TVector3f> out;
+    for (const TVector3f& p : view.points) {
+        bool near = false;
+        for (const Part& part : parts)
+            if (surface_distance(part, p) < beyond) {
+                near = true;
+                break;
+            }
+        if (!near)
+            out.push_back(p);
+    }
+    return out;
+}
+
+BodyModel limb_towards(const BodyModel& model, int limb, const TVector3f& target) {
+    const bool arm = limb < 2, left = limb % 2 == 0;
+    const int root = arm ? (left ? NUI_SKELETON_POSITION_SHOULDER_LEFT : NUI_SKELETON_POSITION_SHOULDER_RIGHT)
+                         : (left ? NUI_SKELETON_POSITION_HIP_LEFT : NUI_SKELETON_POSITION_HIP_RIGHT);
+    const body::Joints joints = model_joints(model);
+    // The direction in the frame the limb hangs from: the trunk for an arm, the heading for a leg.
+    const Pose& p = model.pose;
+    body::Mat3 frame = body::rot_y(p.heading);
+    if (arm)
+        frame = frame * body::rot_x(p.trunk_flexion) * body::rot_z(p.trunk_lateral) * body::rot_y(p.trunk_torsion);
+    TVector3f world = target - joints[static_cast<std::size_t>(root)];
+    const float len = geometry::lengthf(world);
+    BodyModel out = model;
+    if (len < 1e-3f)
+        return out;
+    world = world * (1.0f / len);
+    TVector3f d;  // frame transposed times the direction
+    d.x = frame.m[0][0] * world.x + frame.m[1][0] * world.y + frame.m[2][0] * world.z;
+    d.y = frame.m[0][1] * world.x + frame.m[1][1] * world.y + frame.m[2][1] * world.z;
+    d.z = frame.m[0][2] * world.x + frame.m[1][2] * world.y + frame.m[2][2] * world.z;
+    // A limb hanging down turned by rot_x(-flexion) rot_z(side abduction) points
+    // at (sin a, -cos a cos f, cos a sin f).
+    const float side = left ? 1.0f : -1.0f;
+    const float a = std::asin(std::clamp(d.x, -1.0f, 1.0f)) / body::kDegToRad;
+    const float f = std::atan2(d.z, -d.y) / body::kDegToRad;
+    body::LimbAngles& l = left ? out.pose.left : out.pose.right;
+    if (arm) {
+        l.shoulder_flexion = std::clamp(f, -60.0f, 185.0f);
+        l.shoulder_abduction = std::clamp(side * a, -20.0f, 150.0f);
+        l.elbow = 10;
+    } else {
+        l.hip_flexion = std::clamp(f, -30.0f, 130.0f);
+        l.hip_abduction = std::clamp(side * a, -15.0f, 60.0f);
+        l.knee = 5;
+    }
+    return out;
 }
 
 FitResult fit_body(const PersonView& view, const BodyModel& start, const BodyModel* previous, int iterations) {

@@ -35,6 +35,8 @@ body::Joints model_joints(const BodyModel& model);
 
 // Top of the head over the floor of a standing body of height 1.
 float standing_top_ratio();
+// Top of the head over the floor of a body of height 1 in a pose.
+float head_top_ratio(const body::Pose& pose);
 
 // One person's view for the fit. Everything but points refers to the work image.
 struct PersonView {
@@ -57,6 +59,13 @@ struct FitResult {
     float mean_error = 0;  // mean point-to-surface distance, metres, capped at 10 cm a point
     float outliers = 0;    // share of points further than 8 cm from the surface
 };
+
+// The view's points further than beyond from the model's surface.
+std::vector<TVector3f> unexplained_points(const PersonView& view, const BodyModel& model, float beyond);
+
+// A start for the fit with one limb (0, 1: left, right arm; 2, 3: left,
+// right leg) straightened towards a room point.
+BodyModel limb_towards(const BodyModel& model, int limb, const TVector3f& target);
 
 // Fits from start; previous (may be null) pulls the angles gently towards it.
 FitResult fit_body(const PersonView& view, const BodyModel& start, const BodyModel* previous, int iterations);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "body/rotation.h"
 
@@ -12,12 +13,17 @@ namespace {
 constexpr int kW = WorkImage::kWidth, kH = WorkImage::kHeight;
 constexpr std::size_t kMaxPoints = 700;
 constexpr int kFloorRefitFrames = 30;
-constexpr int kHeightFrames = 15;  // frames over which the standing height is measured
+constexpr int kHeightFrames = 15;        // frames over which the height is measured in any pose
+constexpr float kUprightMargin = 0.03f;  // head top against a standing one: upright
+constexpr float kHeadReach = 0.08f;      // of the height: points around the head that may be its top
+constexpr std::size_t kHeadTopRank = 3;  // the head's top: this many points may lie above it
 // A fit this poor starts again from the standard poses.
 constexpr float kLostMeanError = 0.035f, kLostOutliers = 0.15f;
 constexpr int kRestartGap = 10;
+// Points this far from the body, this many of them, are a limb to look for.
+constexpr float kUnexplained = 0.08f, kLimbOutliers = 0.03f;
+constexpr int kLimbPoints = 12;
 constexpr int kAlternativeEvery = 3;
-constexpr float kSimplerMargin = 1.02f;
 constexpr float kMatchDistance = 0.7f;
 // Facing-away test with hysteresis, as a sensor labels a person seen from behind.
 constexpr float kMirrorOn = 0.3f, kMirrorOff = -0.1f;
@@ -99,7 +105,26 @@ std::vector<BodyModel> alternatives(const BodyModel& m) {
 
 Vector4 to_vector4(TVector3f v) { return {v.x, v.y, v.z, 1.0f}; }
 
+struct Range {
+    float near_m, far_m;
+};
+
+// Distances from the sensor at which it gives skeletons.
+Range skeleton_range(DWORD flags) {
+    return (flags & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) ? Range{0.4f, 3.0f} : Range{0.8f, 4.0f};
+}
+
 }  // namespace
+
+const char* tracker_state_text(TrackerState state) {
+    switch (state) {
+    case TrackerState::NoPerson: return "No person in view: step in front of the sensor, 0.8 to 4 m away.";
+    case TrackerState::OutOfRange:
+        return "The person is out of the sensor's range: stand 0.8 to 4 m away (0.4 to 3 m in near range).";
+    case TrackerState::Tracking: return "Tracking.";
+    }
+    return "";
+}
 
 BodyTracker::BodyTracker() {
     background_.reset();
@@ -129,9 +154,28 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
     }
     distance_to_label(labels_, label, v.distance);
 
-    // Height from the standing silhouette over the first frames.
-    if (person.frames < kHeightFrames) {
-        const float h = std::clamp(blob.top / standing_top_ratio(), 1.4f, 2.1f);
+    // Height from the top of the head over the first frames: the
+    // silhouette's top for a standing body until a pose is fitted, then the
+    // highest point around the fitted head for the pose the fit sees. A
+    // person seated at first grows when later seen upright.
+    float top = blob.top, ratio = standing_top_ratio();
+    if (person.fitted) {
+        const TVector3f head = model_joints(person.model)[NUI_SKELETON_POSITION_HEAD];
+        tops_.clear();
+        for (const TVector3f& p : v.points)
+            if (std::hypot(p.x - head.x, p.z - head.z) < kHeadReach * person.model.height)
+                tops_.push_back(p.y);
+        // Not the very highest: a few stray readings may float over the head.
+        top = 0;
+        if (tops_.size() > kHeadTopRank) {
+            std::nth_element(tops_.begin(), tops_.begin() + kHeadTopRank, tops_.end(), std::greater<>());
+            top = tops_[kHeadTopRank];
+        }
+        ratio = head_top_ratio(person.model.pose);
+    }
+    const bool upright = std::abs(ratio / standing_top_ratio() - 1.0f) < kUprightMargin;
+    if (top > 0 && (person.frames < kHeightFrames || upright)) {
+        const float h = std::clamp(top / ratio, 1.4f, 2.1f);
         person.height_estimate = std::max(person.height_estimate, h);
         person.model.height = person.height_estimate;
     }
@@ -146,11 +190,38 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
         have = true;
         // Now and then also from poses near it that it may have missed.
         if (person.frames % kAlternativeEvery == 0) {
-            // They are simpler poses: where the depth cannot tell them apart
-            // from the fit's own, they win.
+            // Only where the depth prefers them: arms held out towards the
+            // sensor look much like lowered ones, and a tie lost them.
             for (const BodyModel& start : alternatives(previous)) {
                 const FitResult r = fit_body(v, start, &previous, 6);
-                if (r.data_cost < best.data_cost * kSimplerMargin)
+                if (r.data_cost < best.data_cost)
+                    best = r;
+            }
+        }
+        // Points the body leaves unexplained beside a shoulder are most often
+        // an arm it lost in a quick move: try that arm pointed at them.
+        if (best.outliers > kLimbOutliers) {
+            const std::vector<TVector3f> loose = unexplained_points(v, best.model, kUnexplained);
+            const body::Joints joints = model_joints(best.model);
+            // Grouped by the nearest shoulder or hip; only the arms are tried.
+            constexpr int kRoots[] = {NUI_SKELETON_POSITION_SHOULDER_LEFT, NUI_SKELETON_POSITION_SHOULDER_RIGHT,
+                                      NUI_SKELETON_POSITION_HIP_LEFT, NUI_SKELETON_POSITION_HIP_RIGHT};
+            std::array<TVector3f, 4> sum{};
+            std::array<int, 4> count{};
+            for (const TVector3f& p : loose) {
+                int nearest = 0;
+                for (int k = 1; k < 4; ++k)
+                    if (geometry::distancef(p, joints[static_cast<std::size_t>(kRoots[k])]) <
+                        geometry::distancef(p, joints[static_cast<std::size_t>(kRoots[nearest])]))
+                        nearest = k;
+                sum[static_cast<std::size_t>(nearest)] = sum[static_cast<std::size_t>(nearest)] + p;
+                ++count[static_cast<std::size_t>(nearest)];
+            }
+            const auto most = static_cast<std::size_t>(std::max_element(count.begin(), count.end()) - count.begin());
+            if (most < 2 && count[most] >= kLimbPoints) {
+                const TVector3f target = sum[most] * (1.0f / static_cast<float>(count[most]));
+                const FitResult r = fit_body(v, limb_towards(best.model, static_cast<int>(most), target), &previous, 6);
+                if (r.data_cost < best.data_cost)
                     best = r;
             }
         }
@@ -193,12 +264,13 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
 
 void BodyTracker::fill_skeleton(const Person& person, const Blob& blob, NUI_SKELETON_DATA& data) {
     const RoomFrame room = RoomFrame::from_floor(floor_);
-    const body::Joints joints = model_joints(person.model);
+    body::Joints joints = model_joints(person.model);
+    if (offsets_ != nullptr)
+        joints = offset_joints(person.model.pose, person.model.height, joints, *offsets_);
     std::array<TVector3f, body::kJointCount> skel{};
     for (std::size_t j = 0; j < skel.size(); ++j)
         skel[j] = room.to_skeleton(joints[j]);
-    const float near_m = (flags_ & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) ? 0.4f : 0.8f;
-    const float far_m = (flags_ & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) ? 3.0f : 4.0f;
+    const auto [near_m, far_m] = skeleton_range(flags_);
     const bool seated = (flags_ & NUI_SKELETON_TRACKING_FLAG_ENABLE_SEATED_SUPPORT) != 0;
 
     DWORD quality = 0;
@@ -290,6 +362,7 @@ void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
     frame = NUI_SKELETON_FRAME{};
     frame.liTimeStamp = depth.time_ms;
     frame.dwFrameNumber = ++frame_number_;
+    state_ = TrackerState::NoPerson;
     if (!to_work_image(depth, image_)) {
         people_.clear();
         players_.assign(static_cast<std::size_t>(std::max(0, depth.width * depth.height)), 0);
@@ -375,17 +448,25 @@ void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
     std::sort(order.begin(), order.end(),
               [](const Person* a, const Person* b) { return a->tracking_id < b->tracking_id; });
     blob_slot_.assign(blobs.size() + 1, 0);
-    for (std::size_t rank = 0; rank < order.size(); ++rank) {
-        Person& p = *order[rank];
+    int full = 0;  // people fully tracked so far
+    for (Person* person : order) {
+        Person& p = *person;
         const Blob& blob = blobs[static_cast<std::size_t>(p.label - 1)];
         blob_slot_[p.label] = static_cast<std::uint8_t>(p.slot + 1);
         NUI_SKELETON_DATA& data = frame.SkeletonData[static_cast<std::size_t>(p.slot)];
         data.dwTrackingID = p.tracking_id;
-        if (rank >= static_cast<std::size_t>(NUI_SKELETON_MAX_TRACKED_COUNT)) {
+        // Beyond the range the sensor's skeletons end at, only the position.
+        const auto [near_m, far_m] = skeleton_range(flags_);
+        const bool in_range = blob.centroid.z >= near_m && blob.centroid.z <= far_m;
+        if (full >= NUI_SKELETON_MAX_TRACKED_COUNT || !in_range) {
             data.eTrackingState = NUI_SKELETON_POSITION_ONLY;
             data.Position = to_vector4(blob.centroid);
+            if (state_ == TrackerState::NoPerson && !in_range)
+                state_ = TrackerState::OutOfRange;
             continue;
         }
+        state_ = TrackerState::Tracking;
+        ++full;
         fit_person(p, blob, p.label);
         const float h = p.model.pose.heading * body::kDegToRad;
         const TVector3f forward = room.to_skeleton(TVector3f{std::sin(h), room.d, std::cos(h)});

@@ -9,10 +9,21 @@
 #include <vector>
 
 #include "bodytrack/body_fit.h"
+#include "bodytrack/joint_offsets.h"
 #include "bodytrack/scene.h"
 #include "bodytrack/skeleton_producer.h"
 
 namespace bodytrack {
+
+// What the last frame gave, for a user who wonders why there is no skeleton.
+enum class TrackerState {
+    NoPerson,    // nobody in view: nothing person-sized stands out of the background
+    OutOfRange,  // people in view, but none within the sensor's range
+    Tracking,    // at least one person fully tracked
+};
+
+// The state in words, saying what the tracker needs.
+const char* tracker_state_text(TrackerState state);
 
 class BodyTracker final : public SkeletonProducer {
 public:
@@ -21,6 +32,12 @@ public:
     const std::uint8_t* players() const override { return players_.data(); }
     void set_tracking_flags(DWORD flags) override { flags_ = flags; }
 
+    // Where the reported joints sit relative to the fitted body's: a real
+    // sensor's conventions by default, null for the body's own joints (the
+    // simulator's skeletons are those).
+    void set_joint_offsets(const JointOffsets* offsets) { offsets_ = offsets; }
+
+    TrackerState state() const { return state_; }
     const FloorPlane& floor() const { return floor_; }
     // The body fitted to the person in a skeleton slot this frame, or null.
     const BodyModel* model_in_slot(int slot) const;
@@ -44,6 +61,7 @@ private:
     void set_players(const DepthFrame& depth);
 
     DWORD flags_ = NUI_SKELETON_TRACKING_FLAG_SUPPRESS_NO_FRAME_DATA;
+    const JointOffsets* offsets_ = &sensor_joint_offsets();
     WorkImage image_;
     FloorPlane floor_;
     float guessed_floor_ = 0;  // sensor height guessed from the lowest body point, while no floor is seen
@@ -52,7 +70,9 @@ private:
     std::vector<Person> people_;
     std::vector<std::uint8_t> players_;
     std::vector<std::uint8_t> blob_slot_;  // player index per blob label
+    std::vector<float> tops_;              // heights of the points around a head
     PersonView view_;
+    TrackerState state_ = TrackerState::NoPerson;
     DWORD next_id_ = 1;
     DWORD frame_number_ = 0;
 };

@@ -13,6 +13,7 @@ PACKAGES=(
   clang-format
   libfreenect-dev libfreenect0.5
   libx11-dev openbox libgtk-3-bin appstream file x11-utils
+  zlib1g-dev
   clang libclang-rt-14-dev
 )
 

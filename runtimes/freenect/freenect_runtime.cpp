@@ -110,8 +110,9 @@ void Runtime::set_status_callback(NuiStatusProc callback, void* user_data) {
 }
 
 const char* Runtime::notice() {
-    return "Skeletons come from Posturion's own depth tracker: it expects the person standing in view at the start "
-           "and a still background.";
+    return "Skeletons come from Posturion's own depth tracker: it needs the person in view, 0.8 to 4 m from the "
+           "sensor (0.4 to 3 m in near range), before a still background; with nobody in view or out of that range "
+           "it gives no skeleton.";
 }
 
 std::vector<std::string> Runtime::present_devices() {

@@ -218,9 +218,16 @@ private:
                 runtime_.skeletons = SkeletonSource::Depth;
             else
                 fail("'skeletons' must be truth or depth, not " + quoted(value));
+        } else if (key == "depth") {
+            if (iequals(value, "sensor"))
+                runtime_.depth = SimulatedDepth::Sensor;
+            else if (iequals(value, "exact"))
+                runtime_.depth = SimulatedDepth::Exact;
+            else
+                fail("'depth' must be sensor or exact, not " + quoted(value));
         } else {
             fail("unknown key " + quoted(key) +
-                 " in [runtime]; expected fps, seed, scenario, recording, loop, noise or skeletons");
+                 " in [runtime]; expected fps, seed, scenario, recording, loop, noise, skeletons or depth");
         }
     }
 

@@ -18,6 +18,10 @@ namespace sim {
 // tracker run on the depth the sensor renders (with a real sensor's noise).
 enum class SkeletonSource { Truth, Depth };
 
+// The depth the tracker gets: a real sensor's (steps, noise, shadows, holes,
+// mixed edge pixels), or the rendered distances as they are.
+enum class SimulatedDepth { Sensor, Exact };
+
 struct RuntimeSettings {
     int fps = 30;
     std::uint64_t seed = 1;
@@ -26,6 +30,7 @@ struct RuntimeSettings {
     bool loop = true;       // replay: start again after the last frame
     float noise_mm = 3.0f;  // position noise on tracked joints; inferred ones get five times it
     SkeletonSource skeletons = SkeletonSource::Truth;
+    SimulatedDepth depth = SimulatedDepth::Sensor;
     std::string base_dir;  // folder of the configuration file, for relative file names
     // The configuration's lines that named the scenario and the recording
     // (the message holds the name as written), so that a file that cannot be

@@ -6,6 +6,7 @@
 
 #include "body/rotation.h"
 #include "bodytrack/body_tracker.h"
+#include "bodytrack/joint_offsets.h"
 #include "bodytrack/scene.h"
 #include "runtimes/sim/worker/depth_noise.h"
 #include "runtimes/sim/worker/scenario_source.h"
@@ -63,6 +64,53 @@ float mean_joint_error(const NUI_SKELETON_DATA& a, const NUI_SKELETON_DATA& b) {
     return n > 0 ? sum / static_cast<float>(n) : 1e9f;
 }
 
+// An offset up a segment moves its end joint towards the joint it hangs
+// from, however the body is turned and bent.
+TEST(JointOffsets, MoveEachJointInTheFrameOfTheSegmentItEnds) {
+    body::Pose pose;
+    pose.heading = 70;
+    pose.trunk_flexion = 40;
+    pose.trunk_lateral = 15;
+    pose.trunk_torsion = -20;
+    pose.left = {60, 30, 80, 0, 70, 20, 90, 0};
+    pose.right = {-30, 10, 20, 0, 10, 5, 40, 0};
+    const body::Joints joints = body::pose_joints(body::dimensions_for_height(1.7f), pose);
+    bodytrack::JointOffsets up;
+    for (auto& o : up.offset)
+        o = {0, 0.1f, 0};
+    const body::Joints moved = bodytrack::offset_joints(pose, bodytrack::kOffsetHeight, joints, up);
+    const std::pair<int, int> hanging[] = {
+        {NUI_SKELETON_POSITION_SPINE, NUI_SKELETON_POSITION_SHOULDER_CENTER},
+        {NUI_SKELETON_POSITION_ELBOW_LEFT, NUI_SKELETON_POSITION_SHOULDER_LEFT},
+        {NUI_SKELETON_POSITION_WRIST_RIGHT, NUI_SKELETON_POSITION_ELBOW_RIGHT},
+        {NUI_SKELETON_POSITION_HAND_LEFT, NUI_SKELETON_POSITION_WRIST_LEFT},
+        {NUI_SKELETON_POSITION_KNEE_RIGHT, NUI_SKELETON_POSITION_HIP_RIGHT},
+        {NUI_SKELETON_POSITION_ANKLE_LEFT, NUI_SKELETON_POSITION_KNEE_LEFT},
+    };
+    for (const auto& [joint, towards] : hanging) {
+        const auto j = static_cast<std::size_t>(joint), t = static_cast<std::size_t>(towards);
+        // The spine lies on the trunk's axis, below the shoulder centre.
+        const geometry::TVector3f along = joints[t] - joints[joint == NUI_SKELETON_POSITION_SPINE ? 0 : j];
+        const geometry::TVector3f want = along * (0.1f / geometry::lengthf(along));
+        EXPECT_LT(geometry::distancef(moved[j] - joints[j], want), 1e-4f) << "joint " << joint;
+    }
+}
+
+// Offsets are learned for one height: a taller body moves its joints further.
+TEST(JointOffsets, GrowWithTheBodysHeight) {
+    const body::Pose pose;
+    const body::Joints joints = body::pose_joints(body::dimensions_for_height(1.9f), pose);
+    bodytrack::JointOffsets forward;
+    for (auto& o : forward.offset)
+        o = {0, 0, 0.05f};
+    for (const float height : {1.5f, bodytrack::kOffsetHeight, 1.9f}) {
+        const body::Joints moved = bodytrack::offset_joints(pose, height, joints, forward);
+        for (std::size_t j = 0; j < joints.size(); ++j)
+            EXPECT_NEAR(geometry::distancef(moved[j], joints[j]), 0.05f * height / bodytrack::kOffsetHeight, 1e-5f)
+                << "joint " << j << " at " << height << " m";
+    }
+}
+
 struct FloorCase {
     float height;
     int tilt;
@@ -100,6 +148,7 @@ class TrackingFollows : public testing::TestWithParam<PostureCase> {};
 TEST_P(TrackingFollows, TheWorkerThroughHisPostures) {
     SimScene scene(builtin(GetParam().scenario));
     BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);  // the simulator's skeletons are the body's own joints
     NUI_SKELETON_FRAME got;
     float worst = 0;
     const auto end = static_cast<std::int64_t>(GetParam().seconds * 1000);
@@ -118,7 +167,9 @@ TEST_P(TrackingFollows, TheWorkerThroughHisPostures) {
 INSTANTIATE_TEST_SUITE_P(Table, TrackingFollows,
                          testing::Values(PostureCase{"standing", 2.0, 0.02f},
                                          PostureCase{"overhead-assembly", 9.0, 0.04f},  // both arms up
-                                         PostureCase{"work-cycle", 14.0, 0.05f}));      // bent and reaching
+                                         PostureCase{"work-cycle", 14.0, 0.05f},        // bent and reaching
+                                         // a minute of edge readings floating over the head
+                                         PostureCase{"work-cycle", 62.0, 0.05f}));
 
 // Frames as other sources give them.
 enum class FrameKind {
@@ -131,6 +182,7 @@ class OtherFrames : public testing::TestWithParam<FrameKind> {};
 TEST_P(OtherFrames, StillFollowTheWorker) {
     SimScene scene(builtin("standing"));
     BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);
     NUI_SKELETON_FRAME got;
     std::vector<std::uint16_t> buffer, labelled(640 * 480);
     for (std::int64_t t = 0; t <= 1000; t += 33) {
@@ -169,12 +221,15 @@ TEST(BodyTracker, TracksTwoPeopleAndMarksTheirPixels) {
     for (const NUI_SKELETON_DATA& d : got.SkeletonData)
         tracked += d.eTrackingState == NUI_SKELETON_TRACKED;
     EXPECT_EQ(tracked, 2);
-    // Every pixel of a person, and nothing else, carries a player index.
+    // Every pixel of a person, and nothing else, carries a player index; a
+    // pixel without a reading (shadow, hole) can carry none.
     std::vector<std::uint16_t> labelled(640 * 480);
     scene.renderer.render_depth(sim::camera_for(scene.view), sim::Room{}, scene.model.shapes(), {}, labelled.data(),
                                 1280);
     int wrong = 0, people = 0;
     for (std::size_t i = 0; i < labelled.size(); ++i) {
+        if (scene.depth[i] == 0)
+            continue;
         const bool person = (labelled[i] & 7u) != 0;
         people += person;
         wrong += person != (tracker.players()[i] != 0);
@@ -212,9 +267,53 @@ TEST(BodyTracker, GivesNoSkeletonForAnEmptyRoomOrAFrameOfAnotherSize) {
         tracker.produce(scene.frame(t), got);
     EXPECT_EQ(first_tracked(got), nullptr);
     EXPECT_GT(got.vFloorClipPlane.w, 0.7f);
+    EXPECT_EQ(tracker.state(), bodytrack::TrackerState::NoPerson);
     std::vector<std::uint16_t> odd(100 * 100, 1000);
     tracker.produce({odd.data(), 100, 100, 200, false, 400}, got);
     EXPECT_EQ(first_tracked(got), nullptr);
+}
+
+// Speckles, lone readings and short streaks anywhere in the range, as a
+// sensor's noise gives them over an empty view: never a person.
+TEST(BodyTracker, GivesNoSkeletonFromNoise) {
+    BodyTracker tracker;
+    NUI_SKELETON_FRAME got;
+    std::uint64_t h = 12345;
+    auto next = [&h] {
+        return h = h * 6364136223846793005ull + 1442695040888963407ull, static_cast<unsigned>(h >> 33);
+    };
+    std::vector<std::uint16_t> frame(640 * 480);
+    for (std::int64_t t = 0; t <= 2000; t += 33) {
+        std::fill(frame.begin(), frame.end(), std::uint16_t{0});
+        for (int k = 0; k < 6000; ++k) {
+            const unsigned at = next() % (640 * 470), len = 1 + next() % 6, mm = 800 + next() % 3200;
+            for (unsigned i = 0; i < len; ++i)
+                frame[at + i * 640] = static_cast<std::uint16_t>(mm + next() % 40);
+        }
+        tracker.produce({frame.data(), 640, 480, 1280, false, t}, got);
+        ASSERT_EQ(first_tracked(got), nullptr) << t << " ms";
+    }
+    EXPECT_EQ(tracker.state(), bodytrack::TrackerState::NoPerson);
+}
+
+// A person 3.5 m away is beyond near range's 3 m: no skeleton, and the
+// tracker says why; in the default range he is tracked.
+TEST(BodyTracker, SaysWhenThePersonIsOutOfRange) {
+    SimScene scene(parsed("scenario far\nperson p x=0 z=-3.5\nposture upright hold=5\n"));
+    BodyTracker tracker;
+    tracker.set_tracking_flags(NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE);
+    NUI_SKELETON_FRAME got;
+    std::int64_t t = 0;
+    for (; t <= 600; t += 33)
+        tracker.produce(scene.frame(t), got);
+    EXPECT_EQ(first_tracked(got), nullptr);
+    EXPECT_EQ(tracker.state(), bodytrack::TrackerState::OutOfRange);
+    EXPECT_NE(std::string(bodytrack::tracker_state_text(tracker.state())).find("0.8 to 4 m"), std::string::npos);
+    tracker.set_tracking_flags(0);
+    for (; t <= 1200; t += 33)
+        tracker.produce(scene.frame(t), got);
+    EXPECT_NE(first_tracked(got), nullptr);
+    EXPECT_EQ(tracker.state(), bodytrack::TrackerState::Tracking);
 }
 
 struct StepCase {

@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadConfig{"bad_yes_no", "[sensor]\nattached = maybe\n", 2, "'attached' must be yes or no, not 'maybe'"},
         BadConfig{"bad_skeleton_source", "[runtime]\nskeletons = guessed\n", 2,
                   "'skeletons' must be truth or depth, not 'guessed'"},
+        BadConfig{"bad_depth", "[runtime]\ndepth = perfect\n", 2, "'depth' must be sensor or exact, not 'perfect'"},
         BadConfig{"depth_pitch_too_small", "[sensor]\ndepth_pitch = 1000\n", 2,
                   "'depth_pitch' must be a whole number from 1280 to 16384, not '1000'"},
         BadConfig{"color_pitch_not_multiple_of_4", "[sensor]\ncolor_pitch = 2562\n", 2,
@@ -94,6 +95,7 @@ TEST(SimConfig, WithoutAConfigurationThereIsOneReadySensor) {
     EXPECT_EQ(config.sensors[0].status, S_OK);
     EXPECT_TRUE(config.sensors[0].attached);
     EXPECT_EQ(config.runtime.skeletons, sim::SkeletonSource::Truth);
+    EXPECT_EQ(config.runtime.depth, sim::SimulatedDepth::Sensor);
 }
 
 TEST(SimConfig, SensorsTakeDefaultsAndNumberedIdsInOrder) {
@@ -119,7 +121,7 @@ fps = 15
 seed = 42
 scenario = lifting boxes   # kept for the scripted worker
 skeletons = Depth
-
+depth = Exact
 [sensor]
 id = LEFT
 status = 0x8301027F
@@ -140,6 +142,7 @@ height = 0.6
     EXPECT_EQ(config.runtime.seed, 42u);
     EXPECT_EQ(config.runtime.scenario, "lifting boxes");
     EXPECT_EQ(config.runtime.skeletons, sim::SkeletonSource::Depth);
+    EXPECT_EQ(config.runtime.depth, sim::SimulatedDepth::Exact);
     ASSERT_EQ(config.sensors.size(), 2u);
     const auto& s = config.sensors[0];
     EXPECT_EQ(s.id, "LEFT");

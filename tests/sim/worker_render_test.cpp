@@ -113,6 +113,38 @@ TEST(RenderDepth, SecondPersonInFrontCarriesIndexTwoAndHidesTheWorker) {
     EXPECT_EQ(img.at(col, row) & 7, 1);
 }
 
+TEST(RenderDepthZ, IsThePackedDepthUnpackedWithoutRangeAndCarriesEachSurfacesReflectance) {
+    const Camera cam;
+    BodyShape worker = person(0, -2.2f, 1);
+    worker.capsules.push_back({{0.1f, 0.05f, -2.2f}, {0.1f, 0.05f, -2.0f}, 0.05f, 1, BodyPart::Foot});
+    const DepthImage packed = depth(cam, {worker});
+    sim::SensorRenderer r;
+    std::vector<float> z(kW * kH);
+    std::vector<std::uint8_t> reflectance(kW * kH);
+    r.render_depth_z(cam, Room{}, {worker}, z.data(), reflectance.data());
+    int beyond_range = 0;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        if (packed.px[i] != 0)
+            ASSERT_NEAR(z[i], metres(packed.px[i]), 0.0011f) << i;
+        else
+            beyond_range += z[i] > 4.0f && z[i] < 5.0f;  // the back wall, 4.5 m away
+    }
+    EXPECT_GT(beyond_range, kW * 100);
+    auto reflectance_at = [&](const TVector3f& world) {
+        int col = 0, row = 0;
+        EXPECT_TRUE(pixel_of(cam, world, col, row));
+        return static_cast<int>(reflectance[static_cast<std::size_t>(row * kW + col)]);
+    };
+    const int torso = reflectance_at({0.0f, 1.2f, -2.05f}), thigh = reflectance_at({0.1f, 0.5f, -2.13f});
+    const int foot = reflectance_at({0.1f, 0.05f, -1.96f});
+    const int floor = reflectance_at({1.0f, 0.0f, -2.0f}), wall = reflectance_at({1.5f, 2.0f, -4.5f});
+    EXPECT_GT(torso, thigh);
+    EXPECT_GT(thigh, foot);
+    EXPECT_GT(foot, 0);
+    EXPECT_GT(floor, foot);
+    EXPECT_GT(wall, floor);
+}
+
 struct RangeCase {
     bool near_mode;
     float distance;  // of the body surface at the image centre

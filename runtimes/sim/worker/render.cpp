@@ -397,6 +397,25 @@ std::vector<std::uint32_t> make_shade_tables() {
     return tables;
 }
 
+// Infrared reflectance, 0..255: dark trousers and shoes return little of the
+// projector's pattern, skin and light clothing most of it.
+std::uint8_t body_reflectance(body::BodyPart part) {
+    switch (part) {
+    case body::BodyPart::Head:
+    case body::BodyPart::Hand: return 140;
+    case body::BodyPart::Torso:
+    case body::BodyPart::UpperArm:
+    case body::BodyPart::Forearm: return 130;
+    case body::BodyPart::Pelvis:
+    case body::BodyPart::Thigh:
+    case body::BodyPart::Shank: return 90;
+    case body::BodyPart::Foot: return 40;
+    }
+    return 130;
+}
+constexpr std::uint8_t kFloorReflectance = 130;
+constexpr std::uint8_t kWallReflectance = 180;
+
 constexpr Rgb kTileLight{196, 192, 182};
 constexpr Rgb kTileDark{150, 146, 138};
 constexpr Rgb kGrout{95, 92, 88};
@@ -452,6 +471,7 @@ struct SensorRenderer::Impl {
     RenderOptions depth_options;
     std::vector<std::uint16_t> room_depth;  // packed, kWidth * kHeight
     std::vector<float> room_depth_z;
+    std::vector<std::uint8_t> room_reflectance;
 
     // Empty room from the colour camera.
     bool color_valid = false;
@@ -473,6 +493,7 @@ struct SensorRenderer::Impl {
         const Grid g;
         room_depth.resize(static_cast<std::size_t>(kWidth) * kHeight);
         room_depth_z.resize(room_depth.size());
+        room_reflectance.resize(room_depth.size());
         const float lo = packed_range_lo(options), hi = packed_range_hi(options);
         float* what = scratch.data();
         for (int row = 0; row < kHeight; ++row) {
@@ -480,8 +501,12 @@ struct SensorRenderer::Impl {
             float* t = room_depth_z.data() + i0;
             trace_room_row(f, room, g, row, t, what);
             std::uint16_t* out = room_depth.data() + i0;
-            for (int col = 0; col < kWidth; ++col)
+            std::uint8_t* reflect = room_reflectance.data() + i0;
+            for (int col = 0; col < kWidth; ++col) {
                 out[col] = pack_depth(t[col], 0, lo, hi);  // +infinity packs as no reading
+                const std::uint8_t floor_or_none = what[col] == 1.0f ? kFloorReflectance : std::uint8_t{0};
+                reflect[col] = what[col] == 2.0f ? kWallReflectance : floor_or_none;
+            }
         }
         depth_camera = camera;
         depth_room = room;
@@ -536,6 +561,12 @@ struct SensorRenderer::Impl {
         color_valid = true;
     }
 
+    void ensure_room_depth(const Camera& camera, const Room& room, const RenderOptions& options) {
+        if (!depth_valid || !same(camera, depth_camera) || room.back_wall_z != depth_room.back_wall_z ||
+            options.near_mode != depth_options.near_mode)
+            build_room_depth(camera, room, options);
+    }
+
     // Z-buffer equal to the room's distances over the rectangle the bodies can touch.
     void prime_zbuf(const std::vector<float>& room_z, const Rect& u) {
         if (u.empty())
@@ -554,9 +585,7 @@ SensorRenderer::~SensorRenderer() = default;
 void SensorRenderer::render_depth(const Camera& camera, const Room& room, const std::vector<body::BodyShape>& bodies,
                                   const RenderOptions& options, std::uint16_t* out, int pitch) {
     Impl& m = *impl_;
-    if (!m.depth_valid || !same(camera, m.depth_camera) || room.back_wall_z != m.depth_room.back_wall_z ||
-        options.near_mode != m.depth_options.near_mode)
-        m.build_room_depth(camera, room, options);
+    m.ensure_room_depth(camera, room, options);
 
     auto* base = reinterpret_cast<std::uint8_t*>(out);
     for (int row = 0; row < kHeight; ++row)
@@ -573,6 +602,22 @@ void SensorRenderer::render_depth(const Camera& camera, const Room& room, const 
             auto* line = reinterpret_cast<std::uint16_t*>(base + static_cast<std::ptrdiff_t>(row) * pitch);
             line[col] = pack_depth(t, player, lo, hi);
         });
+    }
+}
+
+void SensorRenderer::render_depth_z(const Camera& camera, const Room& room, const std::vector<body::BodyShape>& bodies,
+                                    float* z, std::uint8_t* reflectance) {
+    Impl& m = *impl_;
+    // The range only matters to the packed depth; keep whichever cache there is.
+    m.ensure_room_depth(camera, room, m.depth_valid ? m.depth_options : RenderOptions{});
+    std::memcpy(z, m.room_depth_z.data(), m.room_depth_z.size() * sizeof(float));
+    std::memcpy(reflectance, m.room_reflectance.data(), m.room_reflectance.size());
+    const Grid g;
+    collect(camera_frame(camera), g, bodies, m.shapes);
+    for (const Shape& s : m.shapes) {
+        const std::uint8_t reflect = body_reflectance(s.part);
+        raster(s, g, z, m.scratch.data(), nullptr, {}, 0,
+               [&](int row, int col, float, int) { reflectance[row * kWidth + col] = reflect; });
     }
 }
 

@@ -31,6 +31,13 @@ public:
     void render_depth(const Camera& camera, const Room& room, const std::vector<body::BodyShape>& bodies,
                       const RenderOptions& options, std::uint16_t* out, int pitch);
 
+    // The same scene unpacked for a sensor model: 640 x 480 rows without
+    // padding of skeleton z in metres (+infinity where nothing is, no range
+    // limits), and each surface's reflectance of the projector's infrared,
+    // 0..255 for none..all.
+    void render_depth_z(const Camera& camera, const Room& room, const std::vector<body::BodyShape>& bodies, float* z,
+                        std::uint8_t* reflectance);
+
     // 640 x 480 colour, bytes blue, green, red, 0xFF; from the colour camera's
     // viewpoint (2.5 cm to the sensor's own right, i.e. at skeleton x = -0.025).
     // pitch in bytes, >= 2560.

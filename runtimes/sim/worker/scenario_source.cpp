@@ -36,8 +36,8 @@ void render_sensor_images(SensorRenderer& renderer, const SensorView& view, cons
         renderer.render_color(camera, room, shapes, frame.color, frame.color_pitch);
 }
 
-ScenarioSource::ScenarioSource(WorldSim world, NoiseSettings noise, Room room, bool track_depth)
-    : world_(std::move(world)), noise_(noise), room_(room), track_depth_(track_depth) {}
+ScenarioSource::ScenarioSource(WorldSim world, NoiseSettings noise, Room room, bool track_depth, SimulatedDepth depth)
+    : world_(std::move(world)), noise_(noise), room_(room), track_depth_(track_depth), depth_(depth) {}
 
 ScenarioSource::Sensor& ScenarioSource::sensor(int index) {
     std::lock_guard lock(sensors_mutex_);
@@ -63,27 +63,34 @@ void ScenarioSource::produce(std::int64_t t_ms, const SensorView& view, SensorFr
 
 void render_sensor_depth(SensorRenderer& renderer, const SensorView& view, const Room& room,
                          const std::vector<body::BodyShape>& bodies, std::uint64_t seed, std::int64_t t_ms,
-                         std::vector<std::uint16_t>& out) {
-    std::vector<body::BodyShape> anonymous = bodies;
-    for (body::BodyShape& shape : anonymous) {
-        for (body::Capsule& c : shape.capsules)
-            c.player = 0;
-        for (body::Sphere& sp : shape.spheres)
-            sp.player = 0;
-    }
+                         std::vector<std::uint16_t>& out, SimulatedDepth depth) {
     RenderOptions options;
     options.near_mode = (view.tracking_flags & NUI_SKELETON_TRACKING_FLAG_ENABLE_IN_NEAR_RANGE) != 0;
     out.resize(640 * 480);
-    renderer.render_depth(camera_for(view), room, anonymous, options, out.data(), 1280);
-    apply_depth_noise({0.4f, seed}, static_cast<std::uint64_t>(view.index), t_ms, out.data(), 1280,
-                      options.near_mode ? 400 : 800, options.near_mode ? 3000 : 4000);
+    if (depth == SimulatedDepth::Exact) {
+        std::vector<body::BodyShape> anonymous = bodies;
+        for (body::BodyShape& shape : anonymous) {
+            for (body::Capsule& c : shape.capsules)
+                c.player = 0;
+            for (body::Sphere& sp : shape.spheres)
+                sp.player = 0;
+        }
+        renderer.render_depth(camera_for(view), room, anonymous, options, out.data(), 1280);
+        return;
+    }
+    // Kept between frames: a frame's worth of each, on the producer's thread.
+    thread_local std::vector<float> z(640 * 480);
+    thread_local std::vector<std::uint8_t> reflectance(640 * 480);
+    renderer.render_depth_z(camera_for(view), room, bodies, z.data(), reflectance.data());
+    sensor_depth_image(z.data(), reflectance.data(), {0.4f, seed}, {}, static_cast<std::uint64_t>(view.index), t_ms,
+                       out.data(), 1280, options.near_mode ? 400 : 800, options.near_mode ? 3000 : 4000);
 }
 
 // The depth a real sensor would give of the scene, and the skeletons our
 // tracker finds in it; its player indices replace the people's own.
 void ScenarioSource::produce_tracked(std::int64_t t_ms, const SensorView& view, Sensor& s, SensorFrame& frame) {
     constexpr int kWidth = 640, kHeight = 480, kPitch = kWidth * 2;
-    render_sensor_depth(s.renderer, view, room_, s.model.shapes(), noise_.seed, t_ms, s.depth);
+    render_sensor_depth(s.renderer, view, room_, s.model.shapes(), noise_.seed, t_ms, s.depth, depth_);
     if (view.skeleton_enabled) {
         s.tracker.set_tracking_flags(view.tracking_flags);
         const bodytrack::DepthFrame depth{s.depth.data(), kWidth, kHeight, kPitch, true, t_ms};
@@ -429,6 +436,7 @@ WorkerConfig worker_config_for(const RuntimeSettings& settings) {
     config.noise.inferred_m = 5.0f * settings.noise_mm / 1000.0f;
     config.noise.seed = settings.seed;
     config.track_depth = settings.skeletons == SkeletonSource::Depth;
+    config.depth = settings.depth;
     return config;
 }
 
@@ -453,7 +461,7 @@ std::shared_ptr<FrameSource> make_worker_source(const WorkerConfig& config, std:
         return nullptr;
     }
     return std::make_shared<ScenarioSource>(WorldSim(std::move(*scenario.value)), config.noise, config.room,
-                                            config.track_depth);
+                                            config.track_depth, config.depth);
 }
 
 }  // namespace sim

@@ -33,11 +33,13 @@ struct WorkerConfig {
     Room room;
     // Skeletons from our own tracker on noisy depth instead of the people's own joints.
     bool track_depth = false;
+    SimulatedDepth depth = SimulatedDepth::Sensor;  // what the tracker gets
 };
 
 class ScenarioSource : public FrameSource {
 public:
-    ScenarioSource(WorldSim world, NoiseSettings noise, Room room = {}, bool track_depth = false);
+    ScenarioSource(WorldSim world, NoiseSettings noise, Room room = {}, bool track_depth = false,
+                   SimulatedDepth depth = SimulatedDepth::Sensor);
     void produce(std::int64_t t_ms, const SensorView& view, SensorFrame& frame) override;
 
     const WorldSim& world() const { return world_; }
@@ -50,7 +52,8 @@ private:
         NUI_SKELETON_FRAME scratch;
         bodytrack::BodyTracker tracker;
         std::vector<std::uint16_t> depth;
-        explicit Sensor(NoiseSettings n) : model(n) {}
+        // The simulator's skeletons are the body's own joints, not a real sensor's.
+        explicit Sensor(NoiseSettings n) : model(n) { tracker.set_joint_offsets(nullptr); }
     };
     Sensor& sensor(int index);
     void produce_tracked(std::int64_t t_ms, const SensorView& view, Sensor& s, SensorFrame& frame);
@@ -59,6 +62,7 @@ private:
     NoiseSettings noise_;
     Room room_;
     bool track_depth_;
+    SimulatedDepth depth_;
     std::mutex sensors_mutex_;
     std::map<int, std::unique_ptr<Sensor>> sensors_;
 };
@@ -124,11 +128,12 @@ std::shared_ptr<FrameSource> make_worker_source(const WorkerConfig& config, std:
 std::vector<body::BodyShape> shapes_from_skeletons(const Camera& camera, const NUI_SKELETON_FRAME& frame);
 
 // The 640 x 480 depth a real sensor would give of the bodies: no player
-// indices, the real sensor's depth steps and noise (seeded by seed, the
-// sensor and the time).
+// indices; the real sensor's depth steps, noise, projector shadows, holes and
+// mixed edge pixels (seeded by seed, the sensor and the time), or with Exact
+// the rendered distances alone.
 void render_sensor_depth(SensorRenderer& renderer, const SensorView& view, const Room& room,
                          const std::vector<body::BodyShape>& bodies, std::uint64_t seed, std::int64_t t_ms,
-                         std::vector<std::uint16_t>& out);
+                         std::vector<std::uint16_t>& out, SimulatedDepth depth = SimulatedDepth::Sensor);
 
 // Depth pixels' player indices are kept only while skeleton tracking is on.
 void render_sensor_images(SensorRenderer& renderer, const SensorView& view, const Room& room,

@@ -235,8 +235,8 @@ int run_record(const Options& o) {
         auto scenario = sim::worker_scenario(worker);
         if (!scenario)
             return failure(scenario.error.text());
-        auto scenario_source = std::make_shared<sim::ScenarioSource>(sim::WorldSim(std::move(*scenario.value)),
-                                                                     worker.noise, worker.room, worker.track_depth);
+        auto scenario_source = std::make_shared<sim::ScenarioSource>(
+            sim::WorldSim(std::move(*scenario.value)), worker.noise, worker.room, worker.track_depth, worker.depth);
         world = &scenario_source->world();
         source_name = world->scenario().name;
         source = std::move(scenario_source);
