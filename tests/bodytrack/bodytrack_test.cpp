@@ -146,6 +146,11 @@ struct PostureCase {
 class TrackingFollows : public testing::TestWithParam<PostureCase> {};
 
 TEST_P(TrackingFollows, TheWorkerThroughHisPostures) {
+#if defined(__SANITIZE_ADDRESS__)
+    // A minute of frames takes many minutes instrumented; the shorter cases run the same code.
+    if (GetParam().seconds > 30)
+        GTEST_SKIP() << "too long for the sanitizer build";
+#endif
     SimScene scene(builtin(GetParam().scenario));
     BodyTracker tracker;
     tracker.set_joint_offsets(nullptr);  // the simulator's skeletons are the body's own joints
