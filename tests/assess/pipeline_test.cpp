@@ -219,7 +219,8 @@ TEST(AssessPipeline, AGapStopsObservingAtTheStaleLimitAsLiveDoes) {
     p.run(rec);
 
     EXPECT_EQ(p.ticks(), 30);
-    // 200..1000, then 1200 and 1400 still within the limit, then 5000..6000.
+    // Every tick up to a second, two more while the last frame is still fresh, none in the
+    // gap, and every tick again once frames come back at 5 s.
     ASSERT_EQ(p.cycle().num_observaciones(), 13);
     EXPECT_EQ(p.cycle().tiempo_owas(), 13 * 200);
     EXPECT_EQ(evaluated,

@@ -34,7 +34,7 @@ public:
     // The same scene unpacked for a sensor model: 640 x 480 rows without
     // padding of skeleton z in metres (+infinity where nothing is, no range
     // limits), and each surface's reflectance of the projector's infrared,
-    // 0..255 for none..all.
+    // from 0 (returns nothing) to 255 (returns all of it).
     void render_depth_z(const Camera& camera, const Room& room, const std::vector<body::BodyShape>& bodies, float* z,
                         std::uint8_t* reflectance);
 
