@@ -2,7 +2,6 @@
 // watch and its question, "Restart devices", the tilt and the close sequence.
 // The runtime's plug and unplug calls return once the status callback has
 // run; the watch's timers are stepped by hand except in the timed scenario.
-#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -257,11 +256,7 @@ private Q_SLOTS:
         test_support::ScopedManualClock clock;
         const auto w = start("[runtime]\nfps = 10\n[sensor]\n[events]\nat 4 unplug SIM-0001\nat 12 plug SIM-0001\n");
         w->skeleton_tracker()->show();
-        // The main sensor alone, so the coordinates table fills; "All" cleared too, so
-        // the start step three seconds in cannot turn it back on on a slow machine.
-        if (auto* all = w->findChild<QCheckBox*>(QStringLiteral("CheckBox3")); all && all->isChecked())
-            all->click();
-        w->acquisition().core().options.all_skeletons = false;
+        test_support::main_sensor_only(*w);
         const auto* status = w->skeleton_tracker()->findChild<QLabel*>(QStringLiteral("label_status"));
         QVERIFY(status);
         // A frame, then an observation before the frame can grow old.

@@ -5,7 +5,6 @@
 // assessment's schedule (a tracker tick per frame, an observation every 200 ms).
 #include <dlfcn.h>
 
-#include <QCheckBox>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -130,12 +129,7 @@ private:
     // The window with its own timers stopped: only the test ticks it.
     std::unique_ptr<TPrincipal> start(const QByteArray& config) {
         auto w = rig_.start(config);
-        // The main window's "All" too: its start step, three seconds after the
-        // window came up, would turn all-skeletons mode back on mid-test on a
-        // slow machine, and the joint table would then show no values.
-        if (auto* all = w->findChild<QCheckBox*>(QStringLiteral("CheckBox3")); all && all->isChecked())
-            all->click();
-        w->acquisition().core().options.all_skeletons = false;
+        test_support::main_sensor_only(*w);
         w->skeleton_tracker()->acquisition_timer()->stop();
         w->owas()->observation_timer()->stop();
         return w;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -44,6 +45,15 @@ inline std::unique_ptr<TPrincipal> start_main_window(const QString& dir, const Q
     sim::SimControl(handle).reload_config();
     ui::DialogService::clear_history();
     return std::make_unique<TPrincipal>(runtime_path);
+}
+
+// The main sensor alone, so the coordinates table fills: the tracker's option
+// and the main window's "All" both cleared, so that the start step three
+// seconds in cannot turn all-skeletons mode back on while a slow test runs.
+inline void main_sensor_only(TPrincipal& w) {
+    if (auto* all = w.findChild<QCheckBox*>(QStringLiteral("CheckBox3")); all && all->isChecked())
+        all->click();
+    w.acquisition().core().options.all_skeletons = false;
 }
 
 // The main window over the simulated runtime in manual time, its other
