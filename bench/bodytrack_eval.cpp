@@ -47,6 +47,30 @@ posture arms-up transition=1.5 hold=4 l_shoulder_flexion=170 r_shoulder_flexion=
 posture kneel transition=2.5 hold=5 l_hip_flexion=70 l_knee=160 l_ankle=170 r_hip_flexion=84 r_knee=0 r_ankle=-20 l_shoulder_flexion=30 r_shoulder_flexion=30
 posture upright transition=2.5 hold=3
 )",
+    R"(scenario held-out-palletising
+description A worker stacking boxes from a conveyor onto a pallet beside him.
+person worker height=1.78 x=0.1 z=-2.6 heading=0
+posture upright hold=2 l_elbow=20 r_elbow=20
+posture take transition=1.2 hold=1.5 heading=-35 trunk_flexion=15 l_shoulder_flexion=60 r_shoulder_flexion=60 l_elbow=40 r_elbow=40
+posture hold-box transition=1 hold=1 heading=0 l_shoulder_flexion=35 r_shoulder_flexion=35 l_elbow=90 r_elbow=90
+posture place-low transition=1.5 hold=2 heading=50 trunk_flexion=65 trunk_torsion=15 l_hip_flexion=40 r_hip_flexion=40 l_knee=35 r_knee=35 l_shoulder_flexion=70 r_shoulder_flexion=70 l_elbow=25 r_elbow=25
+posture take transition=1.5 hold=1.5
+posture place-high transition=1.5 hold=2 heading=40 l_shoulder_flexion=125 r_shoulder_flexion=115 l_elbow=30 r_elbow=35
+posture take transition=1.5 hold=1.5
+posture place-squat transition=2 hold=2.5 heading=55 trunk_flexion=35 l_hip_flexion=95 r_hip_flexion=95 l_knee=110 r_knee=110 l_ankle=-15 r_ankle=-15 l_shoulder_flexion=55 r_shoulder_flexion=55 l_elbow=20 r_elbow=20
+posture upright transition=2 hold=2 heading=0
+)",
+    R"(scenario held-out-tall-inspector
+description A tall inspector kneeling on his right knee to look under a machine.
+person worker height=2.00 x=-0.2 z=-3.0 heading=-20
+posture upright hold=3 l_elbow=10 r_elbow=10
+posture kneel-right transition=2.5 hold=5 r_hip_flexion=65 r_knee=155 r_ankle=165 l_hip_flexion=85 l_knee=5 l_ankle=-20 trunk_flexion=8 l_elbow=40 r_elbow=40 l_shoulder_flexion=30 r_shoulder_flexion=20
+posture look-under transition=1.5 hold=4 like=kneel-right trunk_flexion=55 trunk_lateral=10 r_shoulder_flexion=75 r_elbow=15 neck_flexion=25
+posture point-up transition=1.5 hold=3 like=kneel-right trunk_flexion=5 l_shoulder_flexion=150 l_elbow=10
+posture upright transition=2.5 hold=2
+posture from-behind transition=1.5 hold=4 heading=170 r_shoulder_flexion=115 r_elbow=20
+posture upright transition=1.5 hold=2 heading=-20
+)",
 };
 
 struct Case {

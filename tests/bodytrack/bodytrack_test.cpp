@@ -11,58 +11,18 @@
 #include "runtimes/sim/worker/depth_noise.h"
 #include "runtimes/sim/worker/scenario_source.h"
 #include "runtimes/sim/worker/sensor_model.h"
+#include "tests/bodytrack/sim_scene.h"
 
 namespace {
 
 using bodytrack::BodyTracker;
 using bodytrack::DepthFrame;
-
-geometry::TVector3f at(const Vector4& v) { return {v.x, v.y, v.z}; }
-
-sim::Scenario parsed(const std::string& text) { return *sim::parse_scenario(text).value; }
-sim::Scenario builtin(const std::string& name) { return *sim::builtin_scenario(name); }
-
-// A scenario seen by one simulated sensor: the simulator's own skeletons and
-// the noisy depth a real sensor would give.
-struct SimScene {
-    sim::WorldSim world;
-    sim::SensorView view;
-    sim::SensorRenderer renderer;
-    sim::SensorModel model{sim::NoiseSettings{0, 0, 1}};
-    std::vector<std::uint16_t> depth;
-    NUI_SKELETON_FRAME truth;
-
-    explicit SimScene(sim::Scenario scenario, sim::SensorView v = {}) : world(std::move(scenario)), view(v) {
-        view.skeleton_enabled = true;
-    }
-    DepthFrame frame(std::int64_t t_ms) {
-        model.skeleton_frame(t_ms, view, world.people_at(static_cast<double>(t_ms) / 1000.0), renderer, truth);
-        sim::render_sensor_depth(renderer, view, sim::Room{}, model.shapes(), 1, t_ms, depth);
-        return {depth.data(), 640, 480, 1280, true, t_ms};
-    }
-};
-
-const NUI_SKELETON_DATA* first_tracked(const NUI_SKELETON_FRAME& f) {
-    const NUI_SKELETON_DATA* best = nullptr;
-    for (const NUI_SKELETON_DATA& d : f.SkeletonData)
-        if (d.eTrackingState == NUI_SKELETON_TRACKED && (best == nullptr || d.dwTrackingID < best->dwTrackingID))
-            best = &d;
-    return best;
-}
-
-// Mean distance over the joints both skeletons hold.
-float mean_joint_error(const NUI_SKELETON_DATA& a, const NUI_SKELETON_DATA& b) {
-    float sum = 0;
-    int n = 0;
-    for (std::size_t j = 0; j < a.SkeletonPositions.size(); ++j) {
-        if (a.eSkeletonPositionTrackingState[j] == NUI_SKELETON_POSITION_NOT_TRACKED ||
-            b.eSkeletonPositionTrackingState[j] == NUI_SKELETON_POSITION_NOT_TRACKED)
-            continue;
-        sum += geometry::distancef(at(a.SkeletonPositions[j]), at(b.SkeletonPositions[j]));
-        ++n;
-    }
-    return n > 0 ? sum / static_cast<float>(n) : 1e9f;
-}
+using bodytrack_test::at;
+using bodytrack_test::builtin;
+using bodytrack_test::first_tracked;
+using bodytrack_test::mean_joint_error;
+using bodytrack_test::parsed;
+using bodytrack_test::SimScene;
 
 // An offset up a segment moves its end joint towards the joint it hangs
 // from, however the body is turned and bent.
