@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -7,9 +8,11 @@
 #include <vector>
 
 #include "bodytrack/body_fit.h"
+#include "bodytrack/body_tracker.h"
 #include "bodytrack/part_forest.h"
 #include "bodytrack/part_training.h"
 #include "runtimes/sim/worker/body_parts.h"
+#include "runtimes/sim/worker/scenario_source.h"
 #include "runtimes/sim/worker/sensor_model.h"
 
 namespace {
@@ -216,5 +219,60 @@ TEST(LostHands, AreFoundWhereTheForestSeesAHandTheBodyHasNot) {
                                              {left_in_room, right_in_room}, 0.15f, masked)
                     .empty());
 }
+
+struct FlungArm {
+    const char* move;
+    float heading;
+    float max_mean_error_m;  // of both hands, from the moment the arm stops
+};
+
+class ArmFlung : public testing::TestWithParam<FlungArm> {};
+
+// An arm thrown out in a tenth of a second, faster than the fit follows from
+// the frame before, by a worker turned partly away.
+TEST_P(ArmFlung, IsFoundAgainWhereTheForestSeesItsHand) {
+    const auto forest = bodytrack::load_part_forest(SOURCE_DIR "/bodytrack/posturion_bodyparts.forest");
+    ASSERT_TRUE(forest) << forest.error.text();
+    const std::string text =
+        "scenario fling\nperson w height=1.75 x=0 z=-2.5 heading=" + std::to_string(GetParam().heading) +
+        "\nposture upright hold=1 l_shoulder_abduction=6 r_shoulder_abduction=6\n"
+        "posture fling transition=0.1 hold=2 " +
+        GetParam().move + "\n";
+    const sim::WorldSim world(*sim::parse_scenario(text).value);
+    sim::SensorView view;
+    view.skeleton_enabled = true;
+    sim::SensorRenderer renderer;
+    sim::SensorModel model{sim::NoiseSettings{0, 0, 1}};
+    std::vector<std::uint16_t> depth;
+    NUI_SKELETON_FRAME truth, got;
+    bodytrack::BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);
+    tracker.set_part_forest(&*forest.value);
+    float sum = 0;
+    int frames = 0;
+    for (std::int64_t t = 0; t <= 2500; t += 33) {
+        model.skeleton_frame(t, view, world.people_at(static_cast<double>(t) / 1000.0), renderer, truth);
+        sim::render_sensor_depth(renderer, view, sim::Room{}, model.shapes(), 1, t, depth);
+        tracker.produce({depth.data(), 640, 480, 1280, true, t}, got);
+        if (t < 1150)  // until the arm has stopped
+            continue;
+        const NUI_SKELETON_DATA& want = truth.SkeletonData[0];
+        const auto have =
+            std::find_if(got.SkeletonData.begin(), got.SkeletonData.end(),
+                         [](const NUI_SKELETON_DATA& d) { return d.eTrackingState == NUI_SKELETON_TRACKED; });
+        ASSERT_NE(have, got.SkeletonData.end()) << "lost at " << t << " ms";
+        for (int j : {NUI_SKELETON_POSITION_HAND_LEFT, NUI_SKELETON_POSITION_HAND_RIGHT}) {
+            const Vector4 a = want.SkeletonPositions[static_cast<std::size_t>(j)];
+            const Vector4 b = have->SkeletonPositions[static_cast<std::size_t>(j)];
+            sum += std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+        }
+        frames += 2;
+    }
+    EXPECT_LT(sum / static_cast<float>(frames), GetParam().max_mean_error_m);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ArmFlung,
+                         testing::Values(FlungArm{"r_shoulder_flexion=90 r_elbow=0", 40, 0.13f},
+                                         FlungArm{"l_shoulder_flexion=90 r_shoulder_flexion=90", 40, 0.05f}));
 
 }  // namespace
