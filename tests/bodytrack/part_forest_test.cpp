@@ -249,7 +249,7 @@ TEST_P(ArmFlung, IsFoundAgainWhereTheForestSeesItsHand) {
     tracker.set_joint_offsets(nullptr);
     tracker.set_part_forest(&*forest.value);
     float sum = 0;
-    int frames = 0;
+    int seen = 0;  // hand positions compared
     for (std::int64_t t = 0; t <= 2500; t += 33) {
         model.skeleton_frame(t, view, world.people_at(static_cast<double>(t) / 1000.0), renderer, truth);
         sim::render_sensor_depth(renderer, view, sim::Room{}, model.shapes(), 1, t, depth);
@@ -262,13 +262,16 @@ TEST_P(ArmFlung, IsFoundAgainWhereTheForestSeesItsHand) {
                          [](const NUI_SKELETON_DATA& d) { return d.eTrackingState == NUI_SKELETON_TRACKED; });
         ASSERT_NE(have, got.SkeletonData.end()) << "lost at " << t << " ms";
         for (int j : {NUI_SKELETON_POSITION_HAND_LEFT, NUI_SKELETON_POSITION_HAND_RIGHT}) {
+            if (want.eSkeletonPositionTrackingState[static_cast<std::size_t>(j)] == NUI_SKELETON_POSITION_NOT_TRACKED)
+                continue;
             const Vector4 a = want.SkeletonPositions[static_cast<std::size_t>(j)];
             const Vector4 b = have->SkeletonPositions[static_cast<std::size_t>(j)];
             sum += std::hypot(a.x - b.x, a.y - b.y, a.z - b.z);
+            ++seen;
         }
-        frames += 2;
     }
-    EXPECT_LT(sum / static_cast<float>(frames), GetParam().max_mean_error_m);
+    ASSERT_GT(seen, 0);
+    EXPECT_LT(sum / static_cast<float>(seen), GetParam().max_mean_error_m);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ArmFlung,
