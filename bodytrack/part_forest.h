@@ -6,6 +6,7 @@
 // far background.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -69,7 +70,7 @@ struct PartNode {
 inline constexpr float kOffsetUnit = 0.25f;
 
 inline float part_feature(const float* z, int col, int row, float depth, const PartNode& n) {
-    const float s = kOffsetUnit / depth;
+    const float s = kOffsetUnit / std::max(depth, 0.1f);  // no reading nearer than the sensor sees
     const float a =
         part_depth(z, col + static_cast<int>(std::lround(n.ux * s)), row + static_cast<int>(std::lround(n.uy * s)));
     const float b =
