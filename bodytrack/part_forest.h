@@ -109,27 +109,12 @@ std::string write_part_forest(const PartForest& forest);
 
 // The forest installed beside the runtimes (the program's folder, then
 // ../lib/posturion), loaded once; null when there is none or it does not
-// read, and then error() says why.
+// read, and then error says why.
 struct InstalledForest {
     const PartForest* forest = nullptr;
     std::string error;
 };
 const InstalledForest& installed_part_forest();
-
-// Where a person's parts are this frame, from the forest's votes.
-struct PartProposal {
-    TVector3f centre;      // skeleton space
-    float confidence = 0;  // summed probability of the pixels behind it
-    int pixels = 0;
-};
-
-// Classifies every stride-th pixel of a person (labels == label) and returns
-// per part the weighted centre of the pixels voting for it confidently,
-// pushed in along the view ray. masked is scratch for the person's depth.
-std::array<PartProposal, kPartCount> propose_parts(const PartForest& forest, const WorkImage& image,
-                                                   const std::vector<std::uint8_t>& labels, std::uint8_t label,
-                                                   const std::vector<int>& pixels, int stride,
-                                                   std::vector<float>& masked);
 
 // Where the forest sees a hand (either) that the fitted body does not have:
 // the centres, pushed in along the view ray, of up to two clusters of hand
