@@ -123,7 +123,8 @@ TEST(PartForest, FollowsEachTreeToItsLeafAndAveragesTheTrees) {
     EXPECT_FLOAT_EQ(p[0], 0.5f);
 }
 
-TEST(PartTraining, GivesTheSameForestWhateverTheThreads) {
+TEST(PartTraining, ReproducesTheToolsForestFromItsSeedWhateverTheThreads) {
+    // posturion-train-bodyparts --images 24 --samples 200 --depth 8 --features 20 --seed 7
     sim::PartSetSettings s;
     s.images = 24;
     s.samples = 200;
@@ -132,6 +133,9 @@ TEST(PartTraining, GivesTheSameForestWhateverTheThreads) {
     s.training.seed = 7;
     s.training.threads = 1;
     const std::string one = bodytrack::write_part_forest(sim::make_part_forest(s));
+    // A difference here means the rendered bodies or the training changed:
+    // grow bodytrack/posturion_bodyparts.forest and this file again.
+    EXPECT_EQ(one, read_bytes(GOLDEN_DIR "/small.forest"));
     s.training.threads = 4;
     EXPECT_EQ(one, bodytrack::write_part_forest(sim::make_part_forest(s)));
     s.training.seed = 8;
