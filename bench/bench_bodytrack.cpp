@@ -1,12 +1,14 @@
 // Our depth tracker's time per frame on the work cycle seen by the simulated
 // sensor, as the share of a 30 frames a second budget one person takes on
-// one core (1.0 = the whole 33 ms), and against the 15 ms a frame it aims at.
+// one core (1.0 = the whole 33 ms), and against the 15 ms a frame it aims at;
+// without the body-part forest (argument 0) and with the built one (1).
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <ctime>
 #include <vector>
 
 #include "bodytrack/body_tracker.h"
+#include "bodytrack/part_forest.h"
 #include "runtimes/sim/worker/scenario_source.h"
 
 namespace {
@@ -31,7 +33,13 @@ std::vector<std::vector<std::uint16_t>> work_cycle_frames(std::int64_t from_ms, 
 
 void BM_TrackFrame(benchmark::State& state) {
     static const auto frames = work_cycle_frames(0, 1200);
+    static const auto forest = bodytrack::load_part_forest(POSTURION_BIN_DIR "/posturion_bodyparts.forest");
     bodytrack::BodyTracker tracker;
+    if (state.range(0) != 0 && !forest) {
+        state.SkipWithError(forest.error.text().c_str());
+        return;
+    }
+    tracker.set_part_forest(state.range(0) != 0 ? &*forest.value : nullptr);
     NUI_SKELETON_FRAME out;
     std::size_t k = 0;
     const std::clock_t cpu_start = std::clock();
@@ -46,6 +54,6 @@ void BM_TrackFrame(benchmark::State& state) {
     state.counters["share_of_33ms"] = ms / (1000.0 / 30.0);
     state.counters["share_of_15ms_aim"] = ms / 15.0;
 }
-BENCHMARK(BM_TrackFrame)->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackFrame)->Arg(0)->Arg(1)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
         sim::SensorModel truth_model(sim::NoiseSettings{0, 0, 1});
         bodytrack::BodyTracker tracker;
         tracker.set_joint_offsets(nullptr);
+        tracker.set_part_forest(eval::part_forest());
         std::vector<std::uint16_t> depth;
         recording::Recording truth_rec, track_rec;
         Errors errors;

@@ -4,14 +4,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "assess/pipeline.h"
+#include "bodytrack/part_forest.h"
 #include "platform/clock.h"
 #include "recording/recording.h"
 
 namespace eval {
+
+// The body-part forest the benchmarks track with: the file $POSTURION_FOREST
+// names ("none": track without one), else the one in the build's bin/.
+inline const bodytrack::PartForest* part_forest() {
+    static const std::optional<bodytrack::PartForest> forest = []() -> std::optional<bodytrack::PartForest> {
+        const char* env = std::getenv("POSTURION_FOREST");
+        const std::string path = env != nullptr && *env != 0 ? env : POSTURION_BIN_DIR "/posturion_bodyparts.forest";
+        if (path == "none")
+            return std::nullopt;
+        auto read = bodytrack::load_part_forest(path);
+        if (!read) {
+            std::fprintf(stderr, "no body-part forest: %s\n", read.error.text().c_str());
+            return std::nullopt;
+        }
+        std::fprintf(stderr, "body-part forest %s\n", path.c_str());
+        return std::move(*read.value);
+    }();
+    return forest ? &*forest : nullptr;
+}
 
 inline float mean(const std::vector<float>& v) {
     double s = 0;

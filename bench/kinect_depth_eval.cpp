@@ -234,6 +234,7 @@ Run track(const Sequence& s, bool full_size) {
     run.seq = &s;
     bodytrack::BodyTracker tracker;
     tracker.set_joint_offsets(nullptr);
+    tracker.set_part_forest(eval::part_forest());
     double ms = 0;
     std::vector<std::uint16_t> big(full_size ? 640 * 480 : 0);
     for (std::size_t f = 0; f < s.depth.size(); ++f) {

@@ -24,6 +24,11 @@ constexpr int kRestartGap = 10;
 constexpr float kUnexplained = 0.08f, kLimbOutliers = 0.03f;
 constexpr int kLimbPoints = 12;
 constexpr int kAlternativeEvery = 3;
+// Hand pixels this far from both of the body's hands are a hand it lost,
+// looked for when this share of the points lies off the body; every
+// kPartStride-th pixel of the person is classified.
+constexpr float kHandAway = 0.15f, kHandOutliers = 0.015f;
+constexpr int kPartStride = 2;
 constexpr float kMatchDistance = 0.7f;
 // Facing-away test with hysteresis, as a sensor labels a person seen from behind.
 constexpr float kMirrorOn = 0.3f, kMirrorOff = -0.1f;
@@ -224,6 +229,21 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
                 if (r.data_cost < best.data_cost)
                     best = r;
             }
+        }
+        // A hand the forest sees where the body has none, while depth is left
+        // unexplained: either arm pointed at it.
+        if (forest_ != nullptr && best.outliers > kHandOutliers) {
+            const auto centres = part_centres(model_joints(best.model));
+            const std::array<TVector3f, 2> hands{centres[static_cast<std::size_t>(Part::HandLeft)],
+                                                 centres[static_cast<std::size_t>(Part::HandRight)]};
+            const BodyModel from = best.model;
+            for (const TVector3f& target : lost_hand_targets(*forest_, image_, labels_, label, blob.pixels, kPartStride,
+                                                             v.room, hands, kHandAway, masked_))
+                for (int arm : {0, 1}) {
+                    const FitResult r = fit_body(v, limb_towards(from, arm, target), &previous, 6);
+                    if (r.data_cost < best.data_cost)
+                        best = r;
+                }
         }
         if ((best.mean_error < kLostMeanError && best.outliers < kLostOutliers) || person.since_restart < kRestartGap) {
             person.model = best.model;

@@ -10,6 +10,7 @@
 
 #include "bodytrack/body_fit.h"
 #include "bodytrack/joint_offsets.h"
+#include "bodytrack/part_forest.h"
 #include "bodytrack/scene.h"
 #include "bodytrack/skeleton_producer.h"
 
@@ -37,6 +38,11 @@ public:
     // simulator's skeletons are those).
     void set_joint_offsets(const JointOffsets* offsets) { offsets_ = offsets; }
 
+    // The body-part forest whose hands rescue a lost arm: the installed one
+    // by default, null to track without it.
+    void set_part_forest(const PartForest* forest) { forest_ = forest; }
+    const PartForest* part_forest() const { return forest_; }
+
     TrackerState state() const { return state_; }
     const FloorPlane& floor() const { return floor_; }
     // The body fitted to the person in a skeleton slot this frame, or null.
@@ -62,6 +68,8 @@ private:
 
     DWORD flags_ = NUI_SKELETON_TRACKING_FLAG_SUPPRESS_NO_FRAME_DATA;
     const JointOffsets* offsets_ = &sensor_joint_offsets();
+    const PartForest* forest_ = installed_part_forest().forest;
+    std::vector<float> masked_;  // the person's depth for the forest
     WorkImage image_;
     FloorPlane floor_;
     float guessed_floor_ = 0;  // sensor height guessed from the lowest body point, while no floor is seen

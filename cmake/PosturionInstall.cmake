@@ -1,6 +1,7 @@
 # What `cmake --install` puts under a prefix, a normal Linux layout:
 #   bin/                 the programs
-#   lib/posturion/       the shared library and the sensor runtimes (found from
+#   lib/posturion/       the shared library, the sensor runtimes and the tracker's
+#                        body-part forest (found from
 #                        bin/ through RPATH $ORIGIN/../lib/posturion, and by the
 #                        application beside itself or in ../lib/posturion)
 #   share/posturion/     owas.rav, conf.nui, the manual, the Kinect Studio registration
@@ -48,6 +49,8 @@ foreach(runtime posturion_sim_runtime posturion_freenect_runtime)
     install(TARGETS ${runtime} LIBRARY DESTINATION ${POSTURION_LIB_DEST})
   endif()
 endforeach()
+# The depth tracker's body-part forest, beside the runtimes that load it.
+install(FILES ${PROJECT_SOURCE_DIR}/bodytrack/posturion_bodyparts.forest DESTINATION ${POSTURION_LIB_DEST})
 # Beside the shared library they link.
 foreach(library posturion_platform posturion_sim_runtime posturion_freenect_runtime)
   if(TARGET ${library})

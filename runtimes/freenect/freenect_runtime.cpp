@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
+#include "bodytrack/part_forest.h"
 #include "platform/clock.h"
 
 namespace fnrt {
@@ -110,9 +112,19 @@ void Runtime::set_status_callback(NuiStatusProc callback, void* user_data) {
 }
 
 const char* Runtime::notice() {
-    return "Skeletons come from Posturion's own depth tracker: it needs the person in view, 0.8 to 4 m from the "
-           "sensor (0.4 to 3 m in near range), before a still background; with nobody in view or out of that range "
-           "it gives no skeleton.";
+    static const std::string text = [] {
+        std::string t =
+            "Skeletons come from Posturion's own depth tracker: it needs the person in view, 0.8 to 4 m from the "
+            "sensor (0.4 to 3 m in near range), before a still background; with nobody in view or out of that range "
+            "it gives no skeleton.";
+        // Installed beside this runtime; without it the tracker still works.
+        const bodytrack::InstalledForest& forest = bodytrack::installed_part_forest();
+        if (forest.forest == nullptr)
+            t += " Its body-part model cannot be used (" + forest.error +
+                 "), so it tracks without it and finds a quickly moved arm less surely.";
+        return t;
+    }();
+    return text.c_str();
 }
 
 std::vector<std::string> Runtime::present_devices() {

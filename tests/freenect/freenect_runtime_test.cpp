@@ -141,6 +141,9 @@ TEST_F(FreenectReplay, TheReplayedSensorIsFoundReadyWithItsIdAndTakesTilts) {
         EXPECT_EQ(angle, expected) << asked;
     }
     EXPECT_NE(lib_->notice().find("own depth tracker"), std::string::npos) << lib_->notice();
+    // No body-part forest beside the test programs: the notice names the file it looked for.
+    EXPECT_NE(lib_->notice().find("tests/posturion_bodyparts.forest"), std::string::npos) << lib_->notice();
+    EXPECT_NE(lib_->notice().find("tracks without it"), std::string::npos) << lib_->notice();
 }
 
 // What one stream gave: the first and last frame's number and time stamp.
