@@ -309,11 +309,16 @@ int best_lag(const Run& run, const bodytrack::JointOffsets& offsets) {
     return best;
 }
 
-// Mean sensor-minus-model offset per joint in its segment frame over the runs.
+// Sensor-minus-model offset per joint in its segment frame over the runs: a
+// least-squares line in the trunk flexion (its mean where the runs hold too
+// little flexion to tell).
 bodytrack::JointOffsets learn_offsets(const std::vector<const Run*>& runs) {
     const bodytrack::JointOffsets none{};
-    std::array<TVector3f, kJoints> sum{};
-    std::array<long, kJoints> count{};
+    struct Sums {
+        double n = 0, f = 0, ff = 0;
+        TVector3f d{}, fd{};
+    };
+    std::array<Sums, kJoints> sums{};
     for (const Run* run : runs) {
         const int lag = best_lag(*run, none);
         for (std::size_t f = static_cast<std::size_t>(lag); f < run->frames.size(); ++f) {
@@ -322,21 +327,37 @@ bodytrack::JointOffsets learn_offsets(const std::vector<const Run*>& runs) {
                 continue;
             const body::Joints model = bodytrack::model_joints(t.model);
             const Skeleton& sensor = run->seq->sensor[f - static_cast<std::size_t>(lag)];
+            const float share = bodytrack::flexion_share(t.model.pose);
             for (int j = 0; j < kJoints; ++j) {
                 const auto ju = static_cast<std::size_t>(j);
                 const TVector3f d = t.room.to_room(sensor[ju]) - model[ju];
                 if (geometry::lengthf(d) > 0.3f)
                     continue;  // a lost fit, not a convention
-                sum[ju] = sum[ju] + bodytrack::transposed(bodytrack::joint_frame(t.model.pose, j)) * d *
+                const TVector3f local = bodytrack::transposed(bodytrack::joint_frame(t.model.pose, j)) * d *
                                         (bodytrack::kOffsetHeight / t.model.height);
-                ++count[ju];
+                Sums& s = sums[ju];
+                s.n += 1;
+                s.f += share;
+                s.ff += static_cast<double>(share) * share;
+                s.d = s.d + local;
+                s.fd = s.fd + local * share;
             }
         }
     }
     bodytrack::JointOffsets learned;
-    for (std::size_t j = 0; j < sum.size(); ++j)
-        if (count[j] > 0)
-            learned.offset[j] = sum[j] * (1.0f / static_cast<float>(count[j]));
+    for (std::size_t j = 0; j < sums.size(); ++j) {
+        const Sums& s = sums[j];
+        if (s.n <= 0)
+            continue;
+        const double var = s.ff - s.f * s.f / s.n;
+        if (var < 1e-3 * s.n) {
+            learned.offset[j] = s.d * static_cast<float>(1.0 / s.n);
+            continue;
+        }
+        const TVector3f slope = (s.fd - s.d * static_cast<float>(s.f / s.n)) * static_cast<float>(1.0 / var);
+        learned.per_flexion[j] = slope;
+        learned.offset[j] = (s.d - slope * static_cast<float>(s.f)) * static_cast<float>(1.0 / s.n);
+    }
     return learned;
 }
 
@@ -712,11 +733,12 @@ int main(int argc, char** argv) {
         for (const Run& r : runs)
             every.push_back(&r);
         const bodytrack::JointOffsets learned = learn_offsets(every);
-        std::printf("\noffsets learned from everyone (metres, segment frames):\n");
-        for (std::size_t j = 0; j < learned.offset.size(); ++j)
-            std::printf("        {%.4ff, %.4ff, %.4ff},  // %s\n", static_cast<double>(learned.offset[j].x),
-                        static_cast<double>(learned.offset[j].y), static_cast<double>(learned.offset[j].z),
-                        eval::kJointNames[j]);
+        std::printf(
+            "\noffsets learned from everyone (metres, segment frames; then per 90 degrees of trunk flexion):\n");
+        for (const auto* part : {&learned.offset, &learned.per_flexion})
+            for (std::size_t j = 0; j < part->size(); ++j)
+                std::printf("        {%.4ff, %.4ff, %.4ff},  // %s\n", static_cast<double>((*part)[j].x),
+                            static_cast<double>((*part)[j].y), static_cast<double>((*part)[j].z), eval::kJointNames[j]);
     }
     return 0;
 }

@@ -18,7 +18,13 @@ using geometry::TVector3f;
 
 struct JointOffsets {
     std::array<TVector3f, body::kJointCount> offset{};  // metres, in each joint's segment frame
+    // Added for each 90 degrees of trunk flexion: the sensor's joints do not
+    // follow a bending trunk as the body's do (it sees a bent trunk less bent).
+    std::array<TVector3f, body::kJointCount> per_flexion{};
 };
+
+// The trunk flexion's share of per_flexion at pose.
+inline float flexion_share(const body::Pose& pose) { return pose.trunk_flexion / 90.0f; }
 
 // Learned from depth recordings of real people against the sensor's own
 // skeletons (bench/kinect_depth_eval --print-offsets).

@@ -111,6 +111,23 @@ TEST(JointOffsets, GrowWithTheBodysHeight) {
     }
 }
 
+// The sensor sees a bent trunk less bent: part of an offset grows with the
+// trunk's flexion, none of it on an upright trunk.
+TEST(JointOffsets, PartOfThemGrowsWithTheTrunksFlexion) {
+    bodytrack::JointOffsets bending;
+    for (auto& o : bending.per_flexion)
+        o = {0, 0, 0.09f};
+    for (const float flexion : {0.0f, 30.0f, 90.0f}) {
+        body::Pose pose;
+        pose.trunk_flexion = flexion;
+        const body::Joints joints = body::pose_joints(body::dimensions_for_height(1.7f), pose);
+        const body::Joints moved = bodytrack::offset_joints(pose, bodytrack::kOffsetHeight, joints, bending);
+        for (std::size_t j = 0; j < joints.size(); ++j)
+            EXPECT_NEAR(geometry::distancef(moved[j], joints[j]), 0.09f * flexion / 90.0f, 1e-5f)
+                << "joint " << j << " at " << flexion << " degrees";
+    }
+}
+
 struct FloorCase {
     float height;
     int tilt;
