@@ -31,11 +31,11 @@ const JointOffsets& sensor_joint_offsets() {
             {-0.0398f, 0.0075f, -0.0066f},   // hip left
             {-0.0321f, 0.0041f, -0.0411f},   // knee left
             {-0.0383f, 0.0532f, 0.0022f},    // ankle left
-            {-0.0365f, 0.0225f, -0.0523f},   // foot left
+            {-0.0355f, 0.0335f, -0.0463f},   // foot left
             {-0.0131f, 0.0087f, -0.0176f},   // hip right
             {0.0008f, 0.0051f, -0.0398f},    // knee right
             {0.0144f, 0.0545f, 0.0083f},     // ankle right
-            {0.0039f, 0.0203f, -0.0478f},    // foot right
+            {0.0044f, 0.0294f, -0.0386f},    // foot right
         }};
         o.per_flexion = {{
             {-0.0322f, -0.1901f, 0.1387f},   // hip centre
@@ -53,11 +53,11 @@ const JointOffsets& sensor_joint_offsets() {
             {-0.0164f, -0.1687f, 0.0511f},   // hip left
             {-0.0042f, -0.0087f, -0.0464f},  // knee left
             {-0.0038f, 0.0539f, 0.0241f},    // ankle left
-            {-0.0083f, 0.0257f, 0.0226f},    // foot left
+            {-0.0032f, 0.0191f, 0.0378f},    // foot left
             {-0.0417f, -0.1820f, 0.0763f},   // hip right
             {-0.0139f, 0.0149f, -0.0468f},   // knee right
             {0.0204f, 0.0308f, 0.0412f},     // ankle right
-            {0.0064f, 0.0189f, 0.0565f},     // foot right
+            {0.0067f, -0.0057f, 0.0668f},    // foot right
         }};
         return o;
     }();
@@ -97,9 +97,7 @@ Mat3 joint_frame(const body::Pose& pose, int joint) {
     case NUI_SKELETON_POSITION_KNEE_LEFT:
     case NUI_SKELETON_POSITION_KNEE_RIGHT: return thigh;
     case NUI_SKELETON_POSITION_ANKLE_LEFT:
-    case NUI_SKELETON_POSITION_ANKLE_RIGHT:
-    case NUI_SKELETON_POSITION_FOOT_LEFT:
-    case NUI_SKELETON_POSITION_FOOT_RIGHT: return thigh * rot_x(limb.knee);
+    case NUI_SKELETON_POSITION_ANKLE_RIGHT: return thigh * rot_x(limb.knee);
     default: return heading;
     }
 }

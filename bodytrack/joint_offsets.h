@@ -3,8 +3,9 @@
 // own conventions, not where our capsules meet. Each offset lives in the
 // frame of the segment the joint ends (the pelvis's heading for the hips,
 // the trunk for the spine, neck and shoulders, the upper arm for the elbow,
-// the forearm for wrist and hand, the thigh for the knee, the shank for
-// ankle and foot), so it turns with the body.
+// the forearm for wrist and hand, the thigh for the knee, the shank for the
+// ankle, the heading for the foot: the sensor's foot does not pitch with the
+// shank), so it turns with the body.
 #pragma once
 
 #include <array>

@@ -111,6 +111,27 @@ TEST(JointOffsets, GrowWithTheBodysHeight) {
     }
 }
 
+// The sensor's foot does not pitch with the shank: a foot's offset keeps the
+// heading's frame, as the hip centre's does, while the ankle's turns with a
+// bent knee.
+TEST(JointOffsets, KeepTheFootLevelAsTheShankTilts) {
+    body::Pose pose;
+    pose.heading = 30;
+    pose.left.hip_flexion = pose.right.hip_flexion = 40;
+    pose.left.knee = pose.right.knee = 70;
+    const body::Joints joints = body::pose_joints(body::dimensions_for_height(1.7f), pose);
+    bodytrack::JointOffsets forward;
+    for (auto& o : forward.offset)
+        o = {0, 0, 0.05f};
+    const body::Joints moved = bodytrack::offset_joints(pose, bodytrack::kOffsetHeight, joints, forward);
+    const auto shift = [&](int j) { return moved[static_cast<std::size_t>(j)] - joints[static_cast<std::size_t>(j)]; };
+    const geometry::TVector3f level = shift(NUI_SKELETON_POSITION_HIP_CENTER);
+    for (const int foot : {NUI_SKELETON_POSITION_FOOT_LEFT, NUI_SKELETON_POSITION_FOOT_RIGHT})
+        EXPECT_LT(geometry::distancef(shift(foot), level), 1e-5f) << "joint " << foot;
+    for (const int ankle : {NUI_SKELETON_POSITION_ANKLE_LEFT, NUI_SKELETON_POSITION_ANKLE_RIGHT})
+        EXPECT_GT(geometry::distancef(shift(ankle), level), 0.02f) << "joint " << ankle;
+}
+
 // The sensor sees a bent trunk less bent: part of an offset grows with the
 // trunk's flexion, none of it on an upright trunk.
 TEST(JointOffsets, PartOfThemGrowsWithTheTrunksFlexion) {
