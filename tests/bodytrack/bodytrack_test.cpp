@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,32 @@ INSTANTIATE_TEST_SUITE_P(Table, TrackingFollows,
                                          PostureCase{"work-cycle", 14.0, 0.05f},        // bent and reaching
                                          // a minute of edge readings floating over the head
                                          PostureCase{"work-cycle", 62.0, 0.05f}));
+
+// A fit from the previous frame's pose starts near its minimum; it must still
+// take its step there, or the body stands still while the worker moves.
+TEST(BodyTracker, MovesTheBodyOnEveryFrameTheWorkerMoves) {
+    SimScene scene(builtin("work-cycle"));
+    BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);
+    NUI_SKELETON_FRAME got;
+    std::optional<body::Pose> last;
+    int still = 0, frames = 0;
+    for (std::int64_t t = 0; t <= 4000; t += 33) {
+        tracker.produce(scene.frame(t), got);
+        const bodytrack::BodyModel* model = tracker.model_in_slot(0);
+        ASSERT_NE(model, nullptr) << "lost at " << t << " ms";
+        if (last) {
+            ++frames;
+            const body::Pose& p = model->pose;
+            still += p.x == last->x && p.z == last->z && p.heading == last->heading &&
+                     p.trunk_flexion == last->trunk_flexion && p.left.shoulder_flexion == last->left.shoulder_flexion &&
+                     p.right.shoulder_flexion == last->right.shoulder_flexion && p.left.knee == last->left.knee &&
+                     p.right.knee == last->right.knee;
+        }
+        last = model->pose;
+    }
+    EXPECT_LE(still, frames / 40) << still << " of " << frames << " frames left the body where it was";
+}
 
 // Frames as other sources give them.
 enum class FrameKind {
