@@ -64,6 +64,23 @@ inline std::vector<owas::observacion> codes_of(const recording::Recording& rec) 
     return codes;
 }
 
+// Every stored observation's classification, with the tick it was made on.
+struct Observed {
+    std::int64_t tick = 0;
+    owas::ClassificationResult result;
+};
+
+inline std::vector<Observed> observations_of(const recording::Recording& rec) {
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::Clock::set_instance(clock);
+    assess::AssessSettings settings;
+    assess::Pipeline pipeline(settings, 100000, clock.get());
+    std::vector<Observed> out;
+    pipeline.on_observation = [&](const owas::TickOutcome& o) { out.push_back({pipeline.ticks(), o.classification}); };
+    pipeline.run(rec);
+    return out;
+}
+
 inline bool same_posture(const owas::observacion& a, const owas::observacion& b) {
     return a.espalda == b.espalda && a.brazos == b.brazos && a.piernas == b.piernas;
 }

@@ -7,8 +7,14 @@
 // agreement of the OWAS codes posturion-assess gives both, and the time per
 // frame (processor time; --full-size gives each frame as 640 x 480). The joint offsets learned from the set are
 // measured person by person: learned on the other three, applied to the fourth.
+// --dump-owas writes, per observation, what both skeletons' OWAS digits were
+// decided on; --dump-frames writes both skeletons of every frame;
+// --sensor-against-itself N compares the sensor's skeletons with themselves
+// averaged over N frames either side (how much of the codes is jitter).
 //
-// usage: kinect_depth_eval DATA_DIR [--only TEXT] [--print-offsets] [--raw] [--full-size]
+// usage: kinect_depth_eval DATA_DIR [--only TEXT] [--print-offsets] [--raw] [--full-size] [--dump-owas FILE]
+// [--dump-frames FILE]
+//        [--sensor-against-itself N]
 #include <zlib.h>
 
 #include <algorithm>
@@ -304,11 +310,16 @@ int best_lag(const Run& run, const bodytrack::JointOffsets& offsets) {
     return best;
 }
 
-// Mean sensor-minus-model offset per joint in its segment frame over the runs.
+// Sensor-minus-model offset per joint in its segment frame over the runs: a
+// least-squares line in the trunk flexion (its mean where the runs hold too
+// little flexion to tell).
 bodytrack::JointOffsets learn_offsets(const std::vector<const Run*>& runs) {
     const bodytrack::JointOffsets none{};
-    std::array<TVector3f, kJoints> sum{};
-    std::array<long, kJoints> count{};
+    struct Sums {
+        double n = 0, f = 0, ff = 0;
+        TVector3f d{}, fd{};
+    };
+    std::array<Sums, kJoints> sums{};
     for (const Run* run : runs) {
         const int lag = best_lag(*run, none);
         for (std::size_t f = static_cast<std::size_t>(lag); f < run->frames.size(); ++f) {
@@ -317,21 +328,37 @@ bodytrack::JointOffsets learn_offsets(const std::vector<const Run*>& runs) {
                 continue;
             const body::Joints model = bodytrack::model_joints(t.model);
             const Skeleton& sensor = run->seq->sensor[f - static_cast<std::size_t>(lag)];
+            const float share = bodytrack::flexion_share(t.model.pose);
             for (int j = 0; j < kJoints; ++j) {
                 const auto ju = static_cast<std::size_t>(j);
                 const TVector3f d = t.room.to_room(sensor[ju]) - model[ju];
                 if (geometry::lengthf(d) > 0.3f)
                     continue;  // a lost fit, not a convention
-                sum[ju] = sum[ju] + bodytrack::transposed(bodytrack::joint_frame(t.model.pose, j)) * d *
+                const TVector3f local = bodytrack::transposed(bodytrack::joint_frame(t.model.pose, j)) * d *
                                         (bodytrack::kOffsetHeight / t.model.height);
-                ++count[ju];
+                Sums& s = sums[ju];
+                s.n += 1;
+                s.f += share;
+                s.ff += static_cast<double>(share) * share;
+                s.d = s.d + local;
+                s.fd = s.fd + local * share;
             }
         }
     }
     bodytrack::JointOffsets learned;
-    for (std::size_t j = 0; j < sum.size(); ++j)
-        if (count[j] > 0)
-            learned.offset[j] = sum[j] * (1.0f / static_cast<float>(count[j]));
+    for (std::size_t j = 0; j < sums.size(); ++j) {
+        const Sums& s = sums[j];
+        if (s.n <= 0)
+            continue;
+        const double var = s.ff - s.f * s.f / s.n;
+        if (var < 1e-3 * s.n) {
+            learned.offset[j] = s.d * static_cast<float>(1.0 / s.n);
+            continue;
+        }
+        const TVector3f slope = (s.fd - s.d * static_cast<float>(s.f / s.n)) * static_cast<float>(1.0 / var);
+        learned.per_flexion[j] = slope;
+        learned.offset[j] = (s.d - slope * static_cast<float>(s.f)) * static_cast<float>(1.0 / s.n);
+    }
     return learned;
 }
 
@@ -380,7 +407,85 @@ recording::RecordedFrame recorded(std::int64_t t_ms, const Skeleton* s, const st
     return recording::record_frame(1, t_ms, frame);
 }
 
-Tally measure(const Run& run, const bodytrack::JointOffsets& offsets) {
+// --dump-owas: per observation, what the OWAS digits are decided on, for the
+// sensor's skeletons (s_) and ours (o_), with the raw skeletons' feet and hips.
+void dump_header(std::FILE* out) {
+    std::fprintf(out, "seq,action,person,k,frame");
+    for (const char* who : {"s", "o"})
+        std::fprintf(out,
+                     ",%s_trunk,%s_flex,%s_lat,%s_tors,%s_arms,%s_gap_mm,%s_knee_l,%s_knee_r,%s_kneel,%s_speed,%s_legs,"
+                     "%s_kept,%s_foot_dy,%s_hip_y",
+                     who, who, who, who, who, who, who, who, who, who, who, who, who, who);
+    std::fprintf(out, "\n");
+}
+
+void dump_observations(std::FILE* out, const Run& run, int lag, const recording::Recording& want,
+                       const recording::Recording& got, const bodytrack::JointOffsets& offsets) {
+    const auto a = eval::observations_of(want), b = eval::observations_of(got);
+    for (std::size_t k = 0; k < std::min(a.size(), b.size()); ++k) {
+        // Observation tick n comes after the sensor's frame 6n (200 ms at 30 frames a second).
+        const auto sensor_frame = static_cast<std::size_t>(a[k].tick) * 6;
+        const std::size_t depth_frame = sensor_frame + static_cast<std::size_t>(lag);
+        if (depth_frame >= run.frames.size())
+            break;
+        std::fprintf(out, "%s,%d,%d,%zu,%zu", run.seq->name.c_str(), run.seq->action, run.seq->person, k, sensor_frame);
+        const Skeleton& sensor = run.seq->sensor[sensor_frame];
+        const Tracked& t = run.frames[depth_frame];
+        const Skeleton ours = t.present ? skeleton_of(t, offsets) : Skeleton{};
+        for (int who = 0; who < 2; ++who) {
+            const owas::ClassificationResult& r = (who == 0 ? a : b)[k].result;
+            const Skeleton& sk = who == 0 ? sensor : ours;
+            std::fprintf(out, ",%d,%.1f,%.1f,%.1f,%d,%lld,%.1f,%.1f,%d,%.1f,%d,%d,%.1f,%.1f", r.trunk,
+                         static_cast<double>(r.flexion.degrees), static_cast<double>(r.lateralisation.degrees),
+                         static_cast<double>(r.torsion.degrees), r.arms, static_cast<long long>(r.feet_gap_mm),
+                         static_cast<double>(r.knee_left), static_cast<double>(r.knee_right), r.kneeling ? 1 : 0,
+                         r.speed_cm_s.value_or(-1.0), r.legs, r.legs_kept ? 1 : 0,
+                         100.0 * static_cast<double>(sk[NUI_SKELETON_POSITION_FOOT_RIGHT].y -
+                                                     sk[NUI_SKELETON_POSITION_FOOT_LEFT].y),
+                         100.0 * static_cast<double>(sk[NUI_SKELETON_POSITION_HIP_CENTER].y));
+        }
+        std::fprintf(out, "\n");
+    }
+}
+
+// --dump-frames: every frame's two skeletons (sensor's, then ours; joints in
+// the runtime's order, x y z in metres) and the fitted height and knees.
+void dump_frames(std::FILE* out, const Run& run, int lag, const bodytrack::JointOffsets& offsets) {
+    for (std::size_t f = static_cast<std::size_t>(lag); f < run.frames.size(); ++f) {
+        const Tracked& t = run.frames[f];
+        if (!t.present)
+            continue;
+        const Skeleton ours = skeleton_of(t, offsets);
+        std::fprintf(out, "%s,%zu", run.seq->name.c_str(), f - static_cast<std::size_t>(lag));
+        for (const Skeleton* k : {&run.seq->sensor[f - static_cast<std::size_t>(lag)], &ours})
+            for (const TVector3f& v : *k)
+                std::fprintf(out, ",%.4f,%.4f,%.4f", static_cast<double>(v.x), static_cast<double>(v.y),
+                             static_cast<double>(v.z));
+        std::fprintf(out, ",%.3f,%.1f,%.1f\n", static_cast<double>(t.model.height),
+                     static_cast<double>(t.model.pose.left.knee), static_cast<double>(t.model.pose.right.knee));
+    }
+}
+
+// The sensor's own skeleton of frame f averaged over the frames within
+// window of it: a stand-in for a tracker right on average, without the
+// sensor's jitter from frame to frame.
+Skeleton sensor_average(const Sequence& seq, std::size_t f, int window) {
+    Skeleton sum{};
+    int n = 0;
+    for (long g = static_cast<long>(f) - window; g <= static_cast<long>(f) + window; ++g)
+        if (g >= 0 && g < static_cast<long>(seq.sensor.size())) {
+            for (std::size_t j = 0; j < sum.size(); ++j)
+                sum[j] = sum[j] + seq.sensor[static_cast<std::size_t>(g)][j];
+            ++n;
+        }
+    for (TVector3f& v : sum)
+        v = v * (1.0f / static_cast<float>(n));
+    return sum;
+}
+
+// self_window >= 0: the sensor's averaged skeletons stand in for ours.
+Tally measure(const Run& run, const bodytrack::JointOffsets& offsets, std::FILE* dump, std::FILE* frames,
+              int self_window) {
     Tally tally;
     const int lag = best_lag(run, offsets);
     recording::Recording got, want;
@@ -396,8 +501,9 @@ Tally measure(const Run& run, const bodytrack::JointOffsets& offsets) {
             continue;
         }
         ++tally.tracked;
-        const Skeleton s = skeleton_of(t, offsets);
-        got.frames.push_back(recorded(t_ms, &s, &t.reported));
+        const Skeleton s = self_window >= 0 ? sensor_average(*run.seq, f - static_cast<std::size_t>(lag), self_window)
+                                            : skeleton_of(t, offsets);
+        got.frames.push_back(recorded(t_ms, &s, self_window >= 0 ? nullptr : &t.reported));
         for (std::size_t j = 0; j < s.size(); ++j)
             if (t.reported[j]) {
                 const float e = geometry::distancef(s[j], sensor[j]);
@@ -416,6 +522,10 @@ Tally measure(const Run& run, const bodytrack::JointOffsets& offsets) {
                 static_cast<double>(t.model.pose.left.elbow), static_cast<double>(t.model.pose.right.elbow),
                 static_cast<double>(sensor[7].z - sensor[4].z), static_cast<double>(sensor[11].z - sensor[8].z));
     }
+    if (dump != nullptr)
+        dump_observations(dump, run, lag, want, got, offsets);
+    if (frames != nullptr)
+        dump_frames(frames, run, lag, offsets);
     const auto a = eval::codes_of(want), b = eval::codes_of(got);
     tally.observations = std::min(a.size(), b.size());
     for (std::size_t k = 0; k < tally.observations; ++k) {
@@ -491,12 +601,14 @@ const char* action_name(int a) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: kinect_depth_eval DATA_DIR [--only TEXT] [--print-offsets] [--raw] [--full-size]\n");
+        std::fprintf(stderr, "usage: kinect_depth_eval DATA_DIR [--only TEXT] [--print-offsets] [--raw] [--full-size] "
+                             "[--dump-owas FILE] [--dump-frames FILE] [--sensor-against-itself N]\n");
         return 2;
     }
     std::string only;
     bool print_offsets = false, raw = false, trace = false, full_size = false;
+    std::string dump_path, frames_path;
+    int self_window = -1;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
@@ -508,6 +620,12 @@ int main(int argc, char** argv) {
             trace = true;
         else if (std::strcmp(argv[i], "--full-size") == 0)
             full_size = true;
+        else if (std::strcmp(argv[i], "--dump-owas") == 0 && i + 1 < argc)
+            dump_path = argv[++i];
+        else if (std::strcmp(argv[i], "--dump-frames") == 0 && i + 1 < argc)
+            frames_path = argv[++i];
+        else if (std::strcmp(argv[i], "--sensor-against-itself") == 0 && i + 1 < argc)
+            self_window = std::atoi(argv[++i]);
     }
     std::filesystem::path dir = argv[1];
     if (std::filesystem::is_directory(dir / "mat"))
@@ -549,11 +667,19 @@ int main(int argc, char** argv) {
         }
 
     std::printf("%s\n\n", raw ? "no learned offsets" : "offsets learned leaving the person out");
+    std::FILE* dump = dump_path.empty() ? nullptr : std::fopen(dump_path.c_str(), "w");
+    std::FILE* frames = frames_path.empty() ? nullptr : std::fopen(frames_path.c_str(), "w");
+    if ((!dump_path.empty() && dump == nullptr) || (!frames_path.empty() && frames == nullptr)) {
+        std::fprintf(stderr, "%s: cannot write\n", (dump == nullptr ? dump_path : frames_path).c_str());
+        return 1;
+    }
+    if (dump != nullptr)
+        dump_header(dump);
     print_header("sequence");
     Tally all;
     std::map<int, Tally> by_action, by_person;
     for (const Run& r : runs) {
-        const Tally t = measure(r, offsets_for[r.seq->person]);
+        const Tally t = measure(r, offsets_for[r.seq->person], dump, frames, self_window);
         print_row(r.seq->name, t);
         if (trace)
             trace_shape(r);
@@ -561,6 +687,9 @@ int main(int argc, char** argv) {
         by_action[r.seq->action].merge(t);
         by_person[r.seq->person].merge(t);
     }
+    for (std::FILE* f : {dump, frames})
+        if (f != nullptr)
+            std::fclose(f);
     std::printf("\n");
     print_header("action");
     for (const auto& [a, t] : by_action)
@@ -605,11 +734,12 @@ int main(int argc, char** argv) {
         for (const Run& r : runs)
             every.push_back(&r);
         const bodytrack::JointOffsets learned = learn_offsets(every);
-        std::printf("\noffsets learned from everyone (metres, segment frames):\n");
-        for (std::size_t j = 0; j < learned.offset.size(); ++j)
-            std::printf("        {%.4ff, %.4ff, %.4ff},  // %s\n", static_cast<double>(learned.offset[j].x),
-                        static_cast<double>(learned.offset[j].y), static_cast<double>(learned.offset[j].z),
-                        eval::kJointNames[j]);
+        std::printf(
+            "\noffsets learned from everyone (metres, segment frames; then per 90 degrees of trunk flexion):\n");
+        for (const auto* part : {&learned.offset, &learned.per_flexion})
+            for (std::size_t j = 0; j < part->size(); ++j)
+                std::printf("        {%.4ff, %.4ff, %.4ff},  // %s\n", static_cast<double>((*part)[j].x),
+                            static_cast<double>((*part)[j].y), static_cast<double>((*part)[j].z), eval::kJointNames[j]);
     }
     return 0;
 }

@@ -22,6 +22,11 @@ constexpr float kAnkleRest = 3e-4f;    // per degree of ankle
 // Torsion is hard to see in depth, and on real people the fit's errors
 // elsewhere end up in it: the trunk stays square unless the depth says otherwise.
 constexpr float kTorsionRest = 3e-4f;  // per degree
+// Levenberg-Marquardt damping: a fit from the previous frame starts near its
+// minimum, where a barely damped step overshoots, so the damping may grow
+// tenfold this many times before the iteration gives up.
+constexpr double kStartDamping = 1e-2;
+constexpr int kDampingTries = 10;
 
 // The fitted parameters: where each lives in the model, its finite-difference
 // step, its range and how much it may move between frames.
@@ -400,7 +405,7 @@ FitResult fit_body(const PersonView& view, const BodyModel& start, const BodyMod
     const std::size_t m = r0.size();
     std::vector<float> jac(m * kParams);
     std::vector<double> h(kParams * kParams), g(kParams);
-    double lambda = 1e-3;
+    double lambda = kStartDamping;
     for (int iter = 0; iter < iterations; ++iter) {
         for (int k = 0; k < kParams; ++k) {
             BodyModel probe = result.model;
@@ -426,7 +431,7 @@ FitResult fit_body(const PersonView& view, const BodyModel& start, const BodyMod
             for (int b = 0; b < a; ++b)
                 h[static_cast<std::size_t>(b * kParams + a)] = h[static_cast<std::size_t>(a * kParams + b)];
         bool improved = false;
-        for (int attempt = 0; attempt < 4 && !improved; ++attempt) {
+        for (int attempt = 0; attempt < kDampingTries && !improved; ++attempt) {
             std::vector<double> a = h, delta = g;
             for (int k = 0; k < kParams; ++k)
                 a[static_cast<std::size_t>(k * kParams + k)] +=

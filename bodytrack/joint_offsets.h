@@ -3,8 +3,9 @@
 // own conventions, not where our capsules meet. Each offset lives in the
 // frame of the segment the joint ends (the pelvis's heading for the hips,
 // the trunk for the spine, neck and shoulders, the upper arm for the elbow,
-// the forearm for wrist and hand, the thigh for the knee, the shank for
-// ankle and foot), so it turns with the body.
+// the forearm for wrist and hand, the thigh for the knee, the shank for the
+// ankle, the heading for the foot: the sensor's foot does not pitch with the
+// shank), so it turns with the body.
 #pragma once
 
 #include <array>
@@ -18,7 +19,13 @@ using geometry::TVector3f;
 
 struct JointOffsets {
     std::array<TVector3f, body::kJointCount> offset{};  // metres, in each joint's segment frame
+    // Added for each 90 degrees of trunk flexion: the sensor's joints do not
+    // follow a bending trunk as the body's do (it sees a bent trunk less bent).
+    std::array<TVector3f, body::kJointCount> per_flexion{};
 };
+
+// The trunk flexion's share of per_flexion at pose.
+inline float flexion_share(const body::Pose& pose) { return pose.trunk_flexion / 90.0f; }
 
 // Learned from depth recordings of real people against the sensor's own
 // skeletons (bench/kinect_depth_eval --print-offsets).

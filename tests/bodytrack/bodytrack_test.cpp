@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,44 @@ TEST(JointOffsets, GrowWithTheBodysHeight) {
     }
 }
 
+// The sensor's foot does not pitch with the shank: a foot's offset keeps the
+// heading's frame, as the hip centre's does, while the ankle's turns with a
+// bent knee.
+TEST(JointOffsets, KeepTheFootLevelAsTheShankTilts) {
+    body::Pose pose;
+    pose.heading = 30;
+    pose.left.hip_flexion = pose.right.hip_flexion = 40;
+    pose.left.knee = pose.right.knee = 70;
+    const body::Joints joints = body::pose_joints(body::dimensions_for_height(1.7f), pose);
+    bodytrack::JointOffsets forward;
+    for (auto& o : forward.offset)
+        o = {0, 0, 0.05f};
+    const body::Joints moved = bodytrack::offset_joints(pose, bodytrack::kOffsetHeight, joints, forward);
+    const auto shift = [&](int j) { return moved[static_cast<std::size_t>(j)] - joints[static_cast<std::size_t>(j)]; };
+    const geometry::TVector3f level = shift(NUI_SKELETON_POSITION_HIP_CENTER);
+    for (const int foot : {NUI_SKELETON_POSITION_FOOT_LEFT, NUI_SKELETON_POSITION_FOOT_RIGHT})
+        EXPECT_LT(geometry::distancef(shift(foot), level), 1e-5f) << "joint " << foot;
+    for (const int ankle : {NUI_SKELETON_POSITION_ANKLE_LEFT, NUI_SKELETON_POSITION_ANKLE_RIGHT})
+        EXPECT_GT(geometry::distancef(shift(ankle), level), 0.02f) << "joint " << ankle;
+}
+
+// The sensor sees a bent trunk less bent: part of an offset grows with the
+// trunk's flexion, none of it on an upright trunk.
+TEST(JointOffsets, PartOfThemGrowsWithTheTrunksFlexion) {
+    bodytrack::JointOffsets bending;
+    for (auto& o : bending.per_flexion)
+        o = {0, 0, 0.09f};
+    for (const float flexion : {0.0f, 30.0f, 90.0f}) {
+        body::Pose pose;
+        pose.trunk_flexion = flexion;
+        const body::Joints joints = body::pose_joints(body::dimensions_for_height(1.7f), pose);
+        const body::Joints moved = bodytrack::offset_joints(pose, bodytrack::kOffsetHeight, joints, bending);
+        for (std::size_t j = 0; j < joints.size(); ++j)
+            EXPECT_NEAR(geometry::distancef(moved[j], joints[j]), 0.09f * flexion / 90.0f, 1e-5f)
+                << "joint " << j << " at " << flexion << " degrees";
+    }
+}
+
 struct FloorCase {
     float height;
     int tilt;
@@ -135,6 +174,32 @@ INSTANTIATE_TEST_SUITE_P(Table, TrackingFollows,
                                          PostureCase{"work-cycle", 14.0, 0.05f},        // bent and reaching
                                          // a minute of edge readings floating over the head
                                          PostureCase{"work-cycle", 62.0, 0.05f}));
+
+// A fit from the previous frame's pose starts near its minimum; it must still
+// take its step there, or the body stands still while the worker moves.
+TEST(BodyTracker, MovesTheBodyOnEveryFrameTheWorkerMoves) {
+    SimScene scene(builtin("work-cycle"));
+    BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);
+    NUI_SKELETON_FRAME got;
+    std::optional<body::Pose> last;
+    int still = 0, frames = 0;
+    for (std::int64_t t = 0; t <= 4000; t += 33) {
+        tracker.produce(scene.frame(t), got);
+        const bodytrack::BodyModel* model = tracker.model_in_slot(0);
+        ASSERT_NE(model, nullptr) << "lost at " << t << " ms";
+        if (last) {
+            ++frames;
+            const body::Pose& p = model->pose;
+            still += p.x == last->x && p.z == last->z && p.heading == last->heading &&
+                     p.trunk_flexion == last->trunk_flexion && p.left.shoulder_flexion == last->left.shoulder_flexion &&
+                     p.right.shoulder_flexion == last->right.shoulder_flexion && p.left.knee == last->left.knee &&
+                     p.right.knee == last->right.knee;
+        }
+        last = model->pose;
+    }
+    EXPECT_LE(still, frames / 40) << still << " of " << frames << " frames left the body where it was";
+}
 
 // Frames as other sources give them.
 enum class FrameKind {
