@@ -18,7 +18,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace scene {
@@ -259,6 +262,12 @@ QSurfaceFormat view_format() {
 }
 
 }  // namespace
+
+void limit_software_rasteriser_threads() {
+    constexpr unsigned kThreads = 4;
+    if (std::getenv("LP_NUM_THREADS") == nullptr && std::thread::hardware_concurrency() > kThreads)
+        setenv("LP_NUM_THREADS", std::to_string(kThreads).c_str(), 0);
+}
 
 SceneViewer::SceneViewer(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);

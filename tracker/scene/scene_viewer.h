@@ -26,6 +26,12 @@ class QOpenGLShaderProgram;
 
 namespace scene {
 
+// Mesa's software rasteriser starts a thread per core and wakes every one of
+// them for each frame; the view's frames are small and draw faster on a few.
+// Sets that default for this process unless the user chose a number; call it
+// before the application object, while the process has one thread.
+void limit_software_rasteriser_threads();
+
 class SceneViewer : public QWidget, protected QOpenGLExtraFunctions {
     Q_OBJECT
 public:
