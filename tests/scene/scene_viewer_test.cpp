@@ -6,7 +6,9 @@
 #include <QtTest>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace scene;
 
@@ -149,6 +151,89 @@ private Q_SLOTS:
         QCOMPARE(viewer_->frames_rendered(), frames + 2);
         QVERIFY2(is_background(image.pixelColor(200, 150)), "the change made by the callback is drawn");
         fixture_->scene.set_hooks(nullptr);
+    }
+
+    // The still part (lit surfaces, the grids and axes before the first polyline) is drawn
+    // once and copied under later frames: every change to it shows at once, as a viewer
+    // drawing the scene for the first time shows it, and a change to the skeleton alone
+    // leaves it as it is.
+    void the_still_part_follows_every_change_to_it() {
+        Scene& s = fixture_->scene;
+        Box& box = s.add_box("box");
+        box.set_position({0.4f, 0.3f, 0.2f});
+        box.set_size({0.3f, 0.3f, 0.3f});
+        const auto first_drawing = [&] {
+            SceneViewer other;
+            other.set_scene(&s);
+            other.resize(viewer_->size());
+            return other.grabFramebuffer();
+        };
+        struct Change {
+            const char* what;
+            std::function<void()> apply;
+            bool still;
+        };
+        const std::vector<Change> changes = {
+            {"a joint moves",
+             [&] {
+                 fixture_->point->set_position(0, {0.1f, 0.8f, 0});
+             },
+             false},
+            {"the polyline moves",
+             [&] {
+                 const std::array<TVector3f, 2> nodes{{{0, 1, 0}, {0.2f, 1.1f, 0}}};
+                 fixture_->line->set_nodes(nodes);
+             },
+             false},
+            {"the floor's colour",
+             [&] {
+                 fixture_->floor->set_color({0, 0.8f, 0, 1});
+             },
+             true},
+            {"the floor moves",
+             [&] {
+                 fixture_->floor->set_position({0, 0.2f, 0});
+             },
+             true},
+            {"the floor hides", [&] { fixture_->floor->set_visible(false); }, true},
+            {"the camera orbits", [&] { s.camera().orbit(20, 5); }, true},
+            {"the camera's target moves",
+             [&] {
+                 s.camera().target = {0.1f, 0.5f, 0};
+             },
+             true},
+            {"the box moves",
+             [&] {
+                 box.set_position({0.2f, 0.5f, 0});
+             },
+             true},
+            {"the box's colour",
+             [&] {
+                 Material green;
+                 green.diffuse = {0, 1, 0, 1};
+                 box.set_material(green);
+             },
+             true},
+            {"the light moves",
+             [&] {
+                 s.light().position = {-5, 5, 5};
+             },
+             true},
+            {"the background",
+             [&] {
+                 s.set_background({0.2f, 0.2f, 0.3f, 1});
+             },
+             true},
+            {"the view's size", [&] { viewer_->resize(360, 280); }, true},
+        };
+        viewer_->grabFramebuffer();
+        for (const Change& change : changes) {
+            change.apply();
+            const auto drawn = viewer_->still_part_renders();
+            const QImage image = viewer_->grabFramebuffer();
+            QVERIFY2(image == first_drawing(), change.what);
+            QVERIFY2((viewer_->still_part_renders() > drawn) == change.still, change.what);
+        }
     }
 
     void dragging_orbits_the_camera_around_the_target_data() {
