@@ -133,6 +133,31 @@ private Q_SLOTS:
         QVERIFY(c.green() < 40 && c.blue() < 40);
     }
 
+    // A two-sided mesh shows its front material where its triangles wind
+    // counter-clockwise towards the camera, its back material where they do not.
+    void a_mesh_shows_the_side_that_faces_the_camera() {
+        fixture_->point->set_visible(false);
+        const Camera& camera = fixture_->scene.camera();
+        const TVector3f forward = normalizedf(camera.target - camera.position);
+        const TVector3f right = normalizedf(crossf(forward, {0, 1, 0}));
+        const TVector3f up = crossf(right, forward);
+        const std::vector<TVector3f> corners{kTarget + (right * -1.0f - up) * 0.1f, kTarget + (right - up) * 0.1f,
+                                             kTarget + up * 0.1f};
+        Material front, back;
+        front.ambient = back.ambient = front.diffuse = back.diffuse = {0, 0, 0, 1};
+        front.emission = {1, 0, 0, 1};
+        back.emission = {0, 1, 0, 1};
+        Mesh& mesh = fixture_->scene.add_mesh("triangle");
+        mesh.set_front_material(front);
+        mesh.set_back_material(back);
+        for (const auto& [indices, red] : {std::pair{std::vector<std::uint32_t>{0, 1, 2}, true},
+                                           std::pair{std::vector<std::uint32_t>{0, 2, 1}, false}}) {
+            mesh.set_geometry(corners, std::vector<TVector3f>(3, forward * -1.0f), indices);
+            const QColor c = viewer_->grabFramebuffer().pixelColor(200, 150);
+            QVERIFY2(red ? is_red(c) : (c.green() > 200 && c.red() < 60), red ? "front" : "back");
+        }
+    }
+
     void every_repaint_runs_the_render_callback_first() {
         struct HidePoint : SceneHooks {
             int calls = 0;
