@@ -81,6 +81,8 @@ Tform_depth::Tform_depth(sensors::Tdispositivo& principal, QWidget* parent)
     frame_line_ = bar_line(QStringLiteral("label_frame"));
     range_line_ = bar_line(QStringLiteral("label_range"));
     bar_layout()->insertWidget(1, new BarLines(frame_line_, range_line_), 1);
+    // The lines take the whole bar beside the switch: they ask for no width of their own.
+    bar_layout()->setStretch(bar_layout()->count() - 1, 0);
     bar_layout()->setSpacing(8);
     bar_layout()->setContentsMargins(4, 1, 4, 1);
 

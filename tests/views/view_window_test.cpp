@@ -193,8 +193,10 @@ private Q_SLOTS:
         constexpr int kFrames = 3;
         for (int i = 0; i < kFrames; ++i)
             next_frame();
-        for (QWidget* line : lines)
+        for (QWidget* line : lines) {
             QVERIFY2(paints.count[line] >= kFrames, qPrintable(line->objectName()));
+            QVERIFY2(line->width() >= line->sizeHint().width(), "each line shows whole");
+        }
         QCOMPARE(paints.count[bar], 0);
         QCOMPARE(paints.count[depth], 0);
         QCOMPARE(paints.count[depth->widget()], 0);
