@@ -399,12 +399,13 @@ void SceneViewer::render_frame() {
     fbo_->bind();
     paintGL();
     // Read straight into the picture's own layout (BGRA bytes are RGB32 on a
-    // little-endian machine; the view keeps its alpha at 1). The scene is drawn
-    // upside down, so the rows arrive top first: no conversion, copy or turn.
+    // little-endian machine; the view keeps its alpha at 1), then turn it
+    // upright in place: one pass instead of a conversion and a copy.
     if (frame_.size() != pixels || frame_.format() != QImage::Format_RGB32)
         frame_ = QImage(pixels, QImage::Format_RGB32);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, pixels.width(), pixels.height(), GL_BGRA, GL_UNSIGNED_BYTE, frame_.bits());
+    frame_ = std::move(frame_).mirrored(false, true);
     frame_.setDevicePixelRatio(ratio);
     fbo_->release();
     context_->doneCurrent();
@@ -639,14 +640,9 @@ void SceneViewer::paintGL() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_PROGRAM_POINT_SIZE);
     glDisable(GL_CULL_FACE);
-    // Upside down, OpenGL's bottom row first is the picture's top row first;
-    // the mirror turns the winding of every triangle round.
-    glFrontFace(GL_CW);
 
     const Camera& camera = s.camera();
-    QMatrix4x4 upside_down;
-    upside_down.scale(1, -1, 1);
-    r.view_proj = upside_down * projection_matrix(camera, width(), height()) * view_matrix(camera);
+    r.view_proj = projection_matrix(camera, width(), height()) * view_matrix(camera);
 
     sync_buffers(s);
     // The polylines follow the skeletons, frame by frame; what comes before them
@@ -666,7 +662,6 @@ void SceneViewer::paintGL() {
     draw_point_pass(s);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glFrontFace(GL_CCW);
     glBindVertexArray(0);
     ++frames_rendered_;
 }
