@@ -17,6 +17,7 @@
 #include "platform/display_check.h"
 #include "platform/program_files.h"
 #include "recording/studio_link.h"
+#include "tracker/scene/scene_viewer.h"
 #include "tracker/skeleton_tracker.h"
 #include "ui/auto_answer.h"
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
 
+    scene::limit_software_rasteriser_threads();
     QApplication application(argc, argv);  // takes Qt's own options out of argv
     QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(POSTURION_VERSION));

@@ -5,6 +5,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -47,6 +49,24 @@ std::string title_of(Display* d, Window w) {
     return out;
 }
 
+bool shown_with_title(Display* d, Window w, const std::string& title) {
+    XWindowAttributes a;
+    return title_of(d, w) == title && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+// The client windows a window manager lists on the root window; none without
+// such a manager.
+std::optional<std::vector<Window>> listed_clients(Display* d) {
+    int format = 0;
+    unsigned long items = 0;
+    const auto bytes = property(d, DefaultRootWindow(d), atom(d, "_NET_CLIENT_LIST"), XA_WINDOW, format, items);
+    if (format != 32)
+        return std::nullopt;
+    std::vector<Window> out(items);
+    std::memcpy(out.data(), bytes.data(), items * sizeof(Window));
+    return out;
+}
+
 // Client windows sit at the top or one level down, inside the window manager's frames.
 Window search(Display* d, Window parent, const std::string& title, int depth) {
     Window root = 0, up = 0;
@@ -56,8 +76,7 @@ Window search(Display* d, Window parent, const std::string& title, int depth) {
     if (!XQueryTree(d, parent, &root, &up, &children, &count))
         return 0;
     for (unsigned int i = count; i-- > 0 && !found;) {
-        XWindowAttributes a;
-        if (title_of(d, children[i]) == title && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+        if (shown_with_title(d, children[i], title))
             found = children[i];
         else if (depth > 0)
             found = search(d, children[i], title, depth - 1);
@@ -94,6 +113,14 @@ std::uint64_t X11Windows::find(const std::string& title) const {
         return 0;
     Display* d = dpy(display_);
     XSync(d, False);
+    // The manager's list asks about its few clients, not about every window on
+    // the screen; the studio's watch asks every second.
+    if (const auto clients = listed_clients(d)) {
+        for (auto w = clients->rbegin(); w != clients->rend(); ++w)
+            if (shown_with_title(d, *w, title))
+                return *w;
+        return 0;
+    }
     return search(d, DefaultRootWindow(d), title, 1);
 }
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
@@ -37,6 +38,7 @@ namespace {
 struct CpuTimes {
     double process = 0;
     double main_thread = 0;
+    double llvmpipe = 0;  // Mesa's rasteriser threads
 };
 
 double thread_seconds(const std::string& stat_path) {
@@ -57,6 +59,17 @@ CpuTimes cpu_now() {
     CpuTimes t;
     t.process = thread_seconds("/proc/self/stat");
     t.main_thread = thread_seconds("/proc/self/task/" + std::to_string(getpid()) + "/stat");
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* e = readdir(tasks)) {
+            if (e->d_name[0] == '.')
+                continue;
+            const std::string task = std::string("/proc/self/task/") + e->d_name;
+            QFile comm(QString::fromStdString(task + "/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("llvmpipe"))
+                t.llvmpipe += thread_seconds(task + "/stat");
+        }
+        closedir(tasks);
+    }
     return t;
 }
 
@@ -89,6 +102,7 @@ struct Phase {
 }  // namespace
 
 int main(int argc, char** argv) {
+    scene::limit_software_rasteriser_threads();  // as the application does
     QApplication application(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     const QString bin = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QCoreApplication::applicationDirPath();
@@ -117,12 +131,17 @@ int main(int argc, char** argv) {
         {"colour view alone (On)", false, true, false},     {"depth view alone (On)", false, false, true},
         {"tracker alone (On)", true, false, false},
     };
+    // DESKTOP_CPU_ROWS=1,4 measures only those rows (counted from 0), e.g. under a profiler.
+    const QStringList rows = qEnvironmentVariable("DESKTOP_CPU_ROWS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     const QSize screen = QGuiApplication::primaryScreen()->size();
     std::printf("Screen %d x %d, %d s per row, simulated sensor at 30 frames a second.\n\n", screen.width(),
                 screen.height(), seconds);
-    std::printf("| open and On | process, %% of a core | UI thread, %% | colour paints/s | depth paints/s | 3D "
-                "frames/s | tracker FPS label |\n|---|---|---|---|---|---|---|\n");
+    std::printf("| open and On | process, %% of a core | UI thread, %% | llvmpipe threads, %% | colour paints/s | "
+                "depth paints/s | 3D "
+                "frames/s | tracker FPS label |\n|---|---|---|---|---|---|---|---|\n");
     for (const Phase& p : phases) {
+        if (!rows.isEmpty() && !rows.contains(QString::number(&p - phases)))
+            continue;
         sw(tracker)->setChecked(p.tracker);
         sw(w.form_rgb())->setChecked(p.colour);
         sw(w.form_depth())->setChecked(p.depth);
@@ -136,8 +155,9 @@ int main(int argc, char** argv) {
         const CpuTimes t1 = cpu_now();
         const double s = static_cast<double>(wall.elapsed()) / 1000.0;
         const QString fps = tracker->findChild<QWidget*>(QStringLiteral("label_fps"))->property("text").toString();
-        std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s |\n", p.name, 100.0 * (t1.process - t0.process) / s,
-                    100.0 * (t1.main_thread - t0.main_thread) / s, (colour_paints.count - c0) / s,
+        std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %s |\n", p.name,
+                    100.0 * (t1.process - t0.process) / s, 100.0 * (t1.main_thread - t0.main_thread) / s,
+                    100.0 * (t1.llvmpipe - t0.llvmpipe) / s, (colour_paints.count - c0) / s,
                     (depth_paints.count - d0) / s, static_cast<double>(tracker->viewer()->frames_rendered() - f0) / s,
                     p.tracker ? qPrintable(fps) : "-");
         std::fflush(stdout);

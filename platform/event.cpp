@@ -83,6 +83,10 @@ std::uint32_t wait_for_event(EventHandle handle, std::uint32_t timeout_ms) {
         return kWaitFailed;
     std::unique_lock lock(event->mutex);
     auto ready = [&event] { return event->signalled; };
+    // A poll only looks: a condition-variable wait that has already timed out
+    // still sleeps in the kernel, and the frame timers poll a thousand times a second.
+    if (timeout_ms == 0 && !ready())
+        return kWaitTimeout;
     if (timeout_ms == kInfinite)
         event->cv.wait(lock, ready);
     else if (!event->cv.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready))

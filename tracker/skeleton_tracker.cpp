@@ -167,14 +167,16 @@ bool Tskeleton_tracker::eventFilter(QObject* watched, QEvent* event) {
     return QMdiSubWindow::eventFilter(watched, event);
 }
 
+// The assessments place the planes several times a second, mostly hidden:
+// only a change that shows is drawn.
 void Tskeleton_tracker::place_planes(const geometry::BodyPlanes& planes) {
-    scene_.place_planes(planes);
-    viewer_->request_repaint();
+    if (scene_.place_planes(planes))
+        viewer_->request_repaint();
 }
 
 void Tskeleton_tracker::set_plane_visibility(const geometry::PlaneVisibility& visibility) {
-    scene_.set_plane_visibility(visibility);
-    viewer_->request_repaint();
+    if (scene_.set_plane_visibility(visibility))
+        viewer_->request_repaint();
 }
 
 void Tskeleton_tracker::show_mirrored_options() {

@@ -1,12 +1,16 @@
 #include "tracker/tracker_panels.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -45,6 +49,27 @@ QWidget* legend_entry(const QColor& colour, const QString& text) {
     row->addWidget(new QLabel(text));
     return entry;
 }
+
+// Paints a coordinate cell's text in one pass. The cells change with every
+// frame, and the style lays each text out twice (to place it, then to draw it).
+// The numbers fit their cells, so nothing is elided; the margins are the style's.
+class CoordinateCell : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QWidget* view = option.widget;
+        const QStyle* style = view ? view->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        painter->save();
+        painter->setPen(foreground.canConvert<QBrush>() ? foreground.value<QBrush>().color()
+                                                        : option.palette.color(QPalette::Text));
+        painter->setFont(option.font);
+        painter->drawText(option.rect.adjusted(margin, 0, -margin, 0), index.data(Qt::TextAlignmentRole).toInt(),
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -123,8 +148,10 @@ JointPanel::JointPanel(const tracker::CoordinatesTable& table, bool show_values_
     coordinates->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     coordinates->horizontalHeader()->setFixedHeight(kHeaderHeight);
     coordinates->setColumnWidth(0, 80);
-    for (int c = 1; c < 4; ++c)
+    for (int c = 1; c < 4; ++c) {
         coordinates->setColumnWidth(c, 34);
+        coordinates->setItemDelegateForColumn(c, new CoordinateCell(coordinates));
+    }
     coordinates->setEditTriggers(QAbstractItemView::NoEditTriggers);
     coordinates->setSelectionMode(QAbstractItemView::NoSelection);
     coordinates->setFocusPolicy(Qt::NoFocus);

@@ -139,8 +139,10 @@ void TrackerScene::set_camera_target(geometry::TVector3f target) { scene_.camera
 
 void TrackerScene::set_floor_visible(bool visible) { floor_->set_visible(visible); }
 
-void TrackerScene::place_planes(const geometry::BodyPlanes& planes) {
-    auto place = [](scene::Grid& grid, const geometry::GridPlacement& at) {
+bool TrackerScene::place_planes(const geometry::BodyPlanes& planes) {
+    bool shown_moved = false;
+    auto place = [&shown_moved](scene::Grid& grid, const geometry::GridPlacement& at) {
+        shown_moved |= grid.visible() && !(grid.position() == at.position && grid.direction() == at.direction);
         grid.set_position(at.position);
         grid.set_direction(at.direction);
     };
@@ -148,13 +150,20 @@ void TrackerScene::place_planes(const geometry::BodyPlanes& planes) {
     place(*frontal_, planes.grids.frontal);
     place(*troncofrontal_, planes.grids.troncofrontal);
     place(*troncosagital_, planes.grids.troncosagital);
+    return shown_moved;
 }
 
-void TrackerScene::set_plane_visibility(const geometry::PlaneVisibility& visibility) {
-    sagital_->set_visible(visibility.sagital);
-    frontal_->set_visible(visibility.frontal);
-    troncofrontal_->set_visible(visibility.troncofrontal);
-    troncosagital_->set_visible(visibility.troncosagital);
+bool TrackerScene::set_plane_visibility(const geometry::PlaneVisibility& visibility) {
+    bool changed = false;
+    auto show = [&changed](scene::Grid& grid, bool visible) {
+        changed |= grid.visible() != visible;
+        grid.set_visible(visible);
+    };
+    show(*sagital_, visibility.sagital);
+    show(*frontal_, visibility.frontal);
+    show(*troncofrontal_, visibility.troncofrontal);
+    show(*troncosagital_, visibility.troncosagital);
+    return changed;
 }
 
 void TrackerScene::set_environment(mesh::Mesh environment) {

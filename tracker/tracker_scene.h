@@ -46,8 +46,9 @@ public:
     void set_camera_target(geometry::TVector3f target);
     void set_floor_visible(bool visible);
 
-    void place_planes(const geometry::BodyPlanes& planes);
-    void set_plane_visibility(const geometry::PlaneVisibility& visibility);
+    // Both say whether the picture changes: a hidden plane moves unseen.
+    bool place_planes(const geometry::BodyPlanes& planes);
+    bool set_plane_visibility(const geometry::PlaneVisibility& visibility);
 
     // The environment replaces the previous one, centred on its barycentre with
     // its normals turned around; a point cloud is shown as points. It is made

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dialog_service.h"
+#include "views/core/frame_bitmaps.h"
 
 namespace views {
 
@@ -33,6 +34,19 @@ QRect fitted_rect(QSize picture, QSize box) {
     return {QPoint((box.width() - fitted.width()) / 2, (box.height() - fitted.height()) / 2), fitted};
 }
 
+// Smooth either way; a shrink (the usual case: a 640 x 480 frame in a small
+// window) on this thread, where Qt's smooth scaling would wake a pool of
+// threads for every frame.
+QImage scaled_for_screen(const QImage& picture, QSize size) {
+    if (size.width() > picture.width() || size.height() > picture.height() || picture.format() != QImage::Format_RGB32)
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage out(size, QImage::Format_RGB32);
+    views::shrink_picture(picture.constBits(), picture.width(), picture.height(),
+                          static_cast<int>(picture.bytesPerLine()),
+                          {out.bits(), out.width(), out.height(), static_cast<int>(out.bytesPerLine())});
+    return out;
+}
+
 }  // namespace
 
 QPoint PictureBox::picture_pixel(QPoint position, QSize picture_size) const {
@@ -53,7 +67,7 @@ void PictureBox::paintEvent(QPaintEvent*) {
     if (target.isEmpty())
         return;
     if (scaled_.size() != target.size()) {
-        scaled_ = picture_.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        scaled_ = scaled_for_screen(picture_, target.size());
         ++scalings_;
     }
     p.drawImage(target.topLeft(), scaled_);

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "platform/event.h"
 #include "sensors/sensor_table.h"
@@ -20,8 +19,35 @@ QLabel* bar_line(const QString& name) {
     QFont small = label->font();
     small.setPixelSize(9);
     label->setFont(small);
+    // Opaque, so that repainting it at once paints it alone and not the bar
+    // under it (the bar's colour comes through the palette).
+    label->setAutoFillBackground(true);
     return label;
 }
+
+// The frame and range lines stacked, placed by hand rather than by a layout:
+// a new text then changes no size hint the window has to lay out again, and
+// each frame costs only the repaint of the two lines.
+class BarLines : public QWidget {
+public:
+    BarLines(QLabel* top, QLabel* bottom) : top_(top), bottom_(bottom) {
+        top->setParent(this);
+        bottom->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return {0, top_->sizeHint().height() + bottom_->sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int half = height() / 2;
+        top_->setGeometry(0, 0, width(), half);
+        bottom_->setGeometry(0, half, width(), height() - half);
+    }
+
+private:
+    QLabel* top_;
+    QLabel* bottom_;
+};
 
 // Keeps the capture label across the bottom of the image, its text wrapped.
 class BottomAnchor : public QObject {
@@ -54,12 +80,9 @@ Tform_depth::Tform_depth(sensors::Tdispositivo& principal, QWidget* parent)
     // of a narrow window.
     frame_line_ = bar_line(QStringLiteral("label_frame"));
     range_line_ = bar_line(QStringLiteral("label_range"));
-    auto* lines = new QVBoxLayout;
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(0);
-    lines->addWidget(frame_line_);
-    lines->addWidget(range_line_);
-    bar_layout()->insertLayout(1, lines, 1);
+    bar_layout()->insertWidget(1, new BarLines(frame_line_, range_line_), 1);
+    // The lines take the whole bar beside the switch: they ask for no width of their own.
+    bar_layout()->setStretch(bar_layout()->count() - 1, 0);
     bar_layout()->setSpacing(8);
     bar_layout()->setContentsMargins(4, 1, 4, 1);
 

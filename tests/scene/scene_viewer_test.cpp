@@ -6,7 +6,9 @@
 #include <QtTest>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace scene;
 
@@ -131,6 +133,31 @@ private Q_SLOTS:
         QVERIFY(c.green() < 40 && c.blue() < 40);
     }
 
+    // A two-sided mesh shows its front material where its triangles wind
+    // counter-clockwise towards the camera, its back material where they do not.
+    void a_mesh_shows_the_side_that_faces_the_camera() {
+        fixture_->point->set_visible(false);
+        const Camera& camera = fixture_->scene.camera();
+        const TVector3f forward = normalizedf(camera.target - camera.position);
+        const TVector3f right = normalizedf(crossf(forward, {0, 1, 0}));
+        const TVector3f up = crossf(right, forward);
+        const std::vector<TVector3f> corners{kTarget + (right * -1.0f - up) * 0.1f, kTarget + (right - up) * 0.1f,
+                                             kTarget + up * 0.1f};
+        Material front, back;
+        front.ambient = back.ambient = front.diffuse = back.diffuse = {0, 0, 0, 1};
+        front.emission = {1, 0, 0, 1};
+        back.emission = {0, 1, 0, 1};
+        Mesh& mesh = fixture_->scene.add_mesh("triangle");
+        mesh.set_front_material(front);
+        mesh.set_back_material(back);
+        for (const auto& [indices, red] : {std::pair{std::vector<std::uint32_t>{0, 1, 2}, true},
+                                           std::pair{std::vector<std::uint32_t>{0, 2, 1}, false}}) {
+            mesh.set_geometry(corners, std::vector<TVector3f>(3, forward * -1.0f), indices);
+            const QColor c = viewer_->grabFramebuffer().pixelColor(200, 150);
+            QVERIFY2(red ? is_red(c) : (c.green() > 200 && c.red() < 60), red ? "front" : "back");
+        }
+    }
+
     void every_repaint_runs_the_render_callback_first() {
         struct HidePoint : SceneHooks {
             int calls = 0;
@@ -149,6 +176,89 @@ private Q_SLOTS:
         QCOMPARE(viewer_->frames_rendered(), frames + 2);
         QVERIFY2(is_background(image.pixelColor(200, 150)), "the change made by the callback is drawn");
         fixture_->scene.set_hooks(nullptr);
+    }
+
+    // The still part (lit surfaces, the grids and axes before the first polyline) is drawn
+    // once and copied under later frames: every change to it shows at once, as a viewer
+    // drawing the scene for the first time shows it, and a change to the skeleton alone
+    // leaves it as it is.
+    void the_still_part_follows_every_change_to_it() {
+        Scene& s = fixture_->scene;
+        Box& box = s.add_box("box");
+        box.set_position({0.4f, 0.3f, 0.2f});
+        box.set_size({0.3f, 0.3f, 0.3f});
+        const auto first_drawing = [&] {
+            SceneViewer other;
+            other.set_scene(&s);
+            other.resize(viewer_->size());
+            return other.grabFramebuffer();
+        };
+        struct Change {
+            const char* what;
+            std::function<void()> apply;
+            bool still;
+        };
+        const std::vector<Change> changes = {
+            {"a joint moves",
+             [&] {
+                 fixture_->point->set_position(0, {0.1f, 0.8f, 0});
+             },
+             false},
+            {"the polyline moves",
+             [&] {
+                 const std::array<TVector3f, 2> nodes{{{0, 1, 0}, {0.2f, 1.1f, 0}}};
+                 fixture_->line->set_nodes(nodes);
+             },
+             false},
+            {"the floor's colour",
+             [&] {
+                 fixture_->floor->set_color({0, 0.8f, 0, 1});
+             },
+             true},
+            {"the floor moves",
+             [&] {
+                 fixture_->floor->set_position({0, 0.2f, 0});
+             },
+             true},
+            {"the floor hides", [&] { fixture_->floor->set_visible(false); }, true},
+            {"the camera orbits", [&] { s.camera().orbit(20, 5); }, true},
+            {"the camera's target moves",
+             [&] {
+                 s.camera().target = {0.1f, 0.5f, 0};
+             },
+             true},
+            {"the box moves",
+             [&] {
+                 box.set_position({0.2f, 0.5f, 0});
+             },
+             true},
+            {"the box's colour",
+             [&] {
+                 Material green;
+                 green.diffuse = {0, 1, 0, 1};
+                 box.set_material(green);
+             },
+             true},
+            {"the light moves",
+             [&] {
+                 s.light().position = {-5, 5, 5};
+             },
+             true},
+            {"the background",
+             [&] {
+                 s.set_background({0.2f, 0.2f, 0.3f, 1});
+             },
+             true},
+            {"the view's size", [&] { viewer_->resize(360, 280); }, true},
+        };
+        viewer_->grabFramebuffer();
+        for (const Change& change : changes) {
+            change.apply();
+            const auto drawn = viewer_->still_part_renders();
+            const QImage image = viewer_->grabFramebuffer();
+            QVERIFY2(image == first_drawing(), change.what);
+            QVERIFY2((viewer_->still_part_renders() > drawn) == change.still, change.what);
+        }
     }
 
     void dragging_orbits_the_camera_around_the_target_data() {

@@ -93,6 +93,27 @@ TEST(TrackerSceneTest, BodyPlaneGridsArePlacedAndShownOneByOne) {
     EXPECT_FALSE(object<scene::Grid>(view, "troncosagital").visible());
 }
 
+// The assessments place the planes several times a second; only a change the
+// picture shows asks the view for a frame.
+TEST(TrackerSceneTest, PlacingOrShowingPlanesSaysWhetherThePictureChanges) {
+    TrackerScene view;
+    geometry::BodyPlanes here;
+    here.grids.frontal = {{0, 1, 0}, {0, 0, 1}};
+    geometry::BodyPlanes there = here;
+    there.grids.frontal = {{0, 1.1f, 0}, {0, 0, 1}};
+    const geometry::PlaneVisibility frontal{.frontal = true};
+    const geometry::PlaneVisibility none{};
+
+    EXPECT_FALSE(view.place_planes(here)) << "hidden planes move unseen";
+    EXPECT_FALSE(view.place_planes(there));
+    EXPECT_FALSE(view.set_plane_visibility(none)) << "nothing to hide";
+    EXPECT_TRUE(view.set_plane_visibility(frontal));
+    EXPECT_FALSE(view.set_plane_visibility(frontal)) << "shown already";
+    EXPECT_TRUE(view.place_planes(here)) << "a shown plane moves";
+    EXPECT_FALSE(view.place_planes(here)) << "placed where it is";
+    EXPECT_TRUE(view.set_plane_visibility(none));
+}
+
 }  // namespace
 
 TEST(TrackerSceneTest, FusedJointsHaveAColourOfTheirOwn) {

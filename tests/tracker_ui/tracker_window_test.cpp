@@ -164,6 +164,21 @@ private Q_SLOTS:
             qEnvironmentVariable("POSTURION_BIN_DIR") + QLatin1Char('/') + QLatin1String(nui::kSimRuntimeFileName);
     }
 
+    // The coordinate cells, painted in one pass for speed, look exactly as the
+    // style paints them: texts, colours of each joint state, alignment, margins.
+    void coordinate_cells_look_as_the_style_paints_them() {
+        Rig rig;
+        rig.sensor.next_frame.SkeletonData[0] = standing(0.0f);
+        rig.sensor.next_frame.SkeletonData[0].eSkeletonPositionTrackingState[7] = NUI_SKELETON_POSITION_INFERRED;
+        rig.sensor.next_frame.SkeletonData[0].eSkeletonPositionTrackingState[9] = NUI_SKELETON_POSITION_NOT_TRACKED;
+        rig.tracker->Timer1Timer();
+        auto* table = rig.child<QTableWidget>("table_coordinates");
+        const QImage fast = table->grab().toImage();
+        for (int c = 1; c < 4; ++c)
+            table->setItemDelegateForColumn(c, nullptr);
+        QCOMPARE(fast, table->grab().toImage());
+    }
+
     void real_time_off_freezes_the_table_while_the_status_moves() {
         Rig rig;
         rig.sensor.next_frame.SkeletonData[0] = standing(0.0f);

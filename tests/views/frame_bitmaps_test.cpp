@@ -234,6 +234,50 @@ TEST(CapturarPunto, TurnsThePickedPixelIntoItsSkeletonPosition) {
     EXPECT_EQ(texture.unlocks, texture.locks);
 }
 
+std::uint8_t* byte_at(Picture& p, int x, int y) {
+    return p.bits.data() + static_cast<std::size_t>(y) * p.stride + 4 * x;
+}
+
+TEST(ShrinkPicture, AveragesEverySourcePixelEachTargetPixelTouches) {
+    struct Case {
+        const char* what;
+        int sw, sh, tw, th;
+    };
+    const Case cases[] = {
+        {"by half", 8, 6, 4, 3},
+        {"unchanged", 5, 4, 5, 4},
+        {"by an uneven factor", 7, 5, 3, 2},
+        {"to one pixel", 6, 4, 1, 1},
+        {"the views' own shrink", 640, 480, 336, 252},
+        {"a whole frame to one pixel", 640, 480, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Picture source(c.sw, c.sh, 12);
+        for (int y = 0; y < c.sh; ++y)
+            for (int x = 0; x < c.sw; ++x)
+                for (int b = 0; b < 4; ++b)
+                    byte_at(source, x, y)[b] = static_cast<std::uint8_t>((x * 37 + y * 11 + b * 60) % 256);
+        Picture target(c.tw, c.th, 8);
+        views::shrink_picture(source.bits.data(), c.sw, c.sh, source.stride, target.view());
+        for (int y = 0; y < c.th; ++y)
+            for (int x = 0; x < c.tw; ++x) {
+                // The touched source pixels, from the target pixel's edges in source units.
+                const int x0 = x * c.sw / c.tw, x1 = static_cast<int>(std::ceil(double(x + 1) * c.sw / c.tw));
+                const int y0 = y * c.sh / c.th, y1 = static_cast<int>(std::ceil(double(y + 1) * c.sh / c.th));
+                for (int b = 0; b < 4; ++b) {
+                    double sum = 0;
+                    for (int sy = y0; sy < y1; ++sy)
+                        for (int sx = x0; sx < x1; ++sx)
+                            sum += byte_at(source, sx, sy)[b];
+                    const int mean = static_cast<int>(std::floor(sum / ((x1 - x0) * (y1 - y0)) + 0.5));
+                    ASSERT_EQ(byte_at(target, x, y)[b], mean) << c.what << " at " << x << ", " << y << " byte " << b;
+                }
+            }
+        // The row padding of the target stays as it was.
+        EXPECT_EQ(target.bits[static_cast<std::size_t>(4 * c.tw)], 0xEE) << c.what;
+    }
+}
+
 TEST(FrameLine, NamesTheFrameNumber) { EXPECT_EQ(views::frame_line(4711), "Processed Depth Frame Count 4711"); }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 #include "app/principal.h"
@@ -164,6 +165,41 @@ private Q_SLOTS:
             }
         QVERIFY(red > 0);
         QVERIFY(cyan > 100);
+    }
+
+    // Each frame repaints the two lines at once, and them alone: neither the
+    // bar under them nor the window around them, which a new text must not lay
+    // out again.
+    void each_depth_frame_repaints_its_lines_and_nothing_around_them() {
+        const auto w = start(kStill);
+        Tform_depth* depth = w->form_depth();
+        depth->show();
+        depth->move(1, 1);  // where the scroll box shows it whole
+        depth->raise();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        next_frame();
+        next_frame();
+        struct Paints : QObject {
+            std::map<QObject*, int> count;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                count[o] += e->type() == QEvent::Paint || e->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } paints;
+        QWidget* bar = depth->findChild<QWidget*>(QStringLiteral("bar"));
+        QWidget* lines[] = {label(depth, "label_frame"), label(depth, "label_range")};
+        for (QObject* o : std::initializer_list<QObject*>{bar, depth, depth->widget(), lines[0], lines[1]})
+            o->installEventFilter(&paints);
+        constexpr int kFrames = 3;
+        for (int i = 0; i < kFrames; ++i)
+            next_frame();
+        for (QWidget* line : lines) {
+            QVERIFY2(paints.count[line] >= kFrames, qPrintable(line->objectName()));
+            QVERIFY2(line->width() >= line->sizeHint().width(), "each line shows whole");
+        }
+        QCOMPARE(paints.count[bar], 0);
+        QCOMPARE(paints.count[depth], 0);
+        QCOMPARE(paints.count[depth->widget()], 0);
     }
 
     void clicks_in_capture_mode_add_the_pixel_as_a_point_to_the_tracker_scene() {

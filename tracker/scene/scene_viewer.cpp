@@ -17,8 +17,12 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace scene {
@@ -260,6 +264,12 @@ QSurfaceFormat view_format() {
 
 }  // namespace
 
+void limit_software_rasteriser_threads() {
+    constexpr unsigned kThreads = 4;
+    if (std::getenv("LP_NUM_THREADS") == nullptr && std::thread::hardware_concurrency() > kThreads)
+        setenv("LP_NUM_THREADS", std::to_string(kThreads).c_str(), 0);
+}
+
 SceneViewer::SceneViewer(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -300,6 +310,7 @@ SceneViewer::~SceneViewer() {
         makeCurrent();
         release_gl();
         fbo_.reset();
+        still_fbo_.reset();
         doneCurrent();
     }
 }
@@ -313,6 +324,7 @@ void SceneViewer::set_scene(Scene* new_scene) {
         doneCurrent();
     }
     scene_ = new_scene;
+    still_key_.clear();
     request_repaint();
 }
 
@@ -622,13 +634,6 @@ void SceneViewer::paintGL() {
     Scene& s = *scene_;
     s.run_before_render();
 
-    const Rgba bg = s.background();
-    glClearColor(bg.r, bg.g, bg.b, 1.0f);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // The view stays opaque: blended objects must not leave an alpha below 1,
-    // which the window would show the widget's background through.
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_BLEND);
@@ -640,14 +645,142 @@ void SceneViewer::paintGL() {
     r.view_proj = projection_matrix(camera, width(), height()) * view_matrix(camera);
 
     sync_buffers(s);
-    draw_lit_pass(s);
-    draw_line_pass(s);
+    // The polylines follow the skeletons, frame by frame; what comes before them
+    // in the scene mostly stands still.
+    const auto& objects = s.objects();
+    const auto first_polyline =
+        std::find_if(objects.begin(), objects.end(), [](const auto& o) { return o->kind() == ObjectKind::NodeLines; });
+    const auto moving = static_cast<std::size_t>(first_polyline - objects.begin());
+    if (show_still_part(s, moving)) {
+        draw_line_pass(s, moving, objects.size());
+    } else {
+        clear_frame(s);
+        draw_lit_pass(s);
+        draw_line_pass(s, 0, objects.size());
+    }
     draw_translucent_pass(s);
     draw_point_pass(s);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBindVertexArray(0);
     ++frames_rendered_;
+}
+
+void SceneViewer::clear_frame(const Scene& s) {
+    const Rgba bg = s.background();
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The view stays opaque: blended objects must not leave an alpha below 1,
+    // which the window would show the widget's background through.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+}
+
+namespace {
+
+// Collects the values a picture is drawn from, bit for bit.
+class KeyWriter {
+public:
+    explicit KeyWriter(std::vector<std::uint32_t>& key) : key_(key) {}
+    KeyWriter& operator<<(float v) {
+        key_.push_back(std::bit_cast<std::uint32_t>(v));
+        return *this;
+    }
+    KeyWriter& operator<<(std::uint64_t v) {
+        key_.push_back(static_cast<std::uint32_t>(v));
+        key_.push_back(static_cast<std::uint32_t>(v >> 32));
+        return *this;
+    }
+    KeyWriter& operator<<(bool v) { return *this << static_cast<float>(v); }
+    KeyWriter& operator<<(TVector3f v) { return *this << v.x << v.y << v.z; }
+    KeyWriter& operator<<(Rgba c) { return *this << c.r << c.g << c.b << c.a; }
+    KeyWriter& operator<<(const Material& m) {
+        return *this << m.ambient << m.diffuse << m.specular << m.emission << m.shininess;
+    }
+
+private:
+    std::vector<std::uint32_t>& key_;
+};
+
+}  // namespace
+
+// Everything the still part's picture depends on: the view, the light and each
+// object it draws, down to the values the draw calls take.
+void SceneViewer::still_key(const Scene& s, std::size_t moving, std::vector<std::uint32_t>& key) const {
+    const Renderer& r = *renderer_;
+    KeyWriter out(key);
+    for (int i = 0; i < 16; ++i)
+        out << r.view_proj.constData()[i];
+    out << r.viewport_w << r.viewport_h << r.pixel_ratio << s.background();
+    const Light& light = s.light();
+    out << light.enabled << light.position << light.ambient << light.diffuse << light.specular << s.camera().position;
+    const auto& objects = s.objects();
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        const SceneObject& o = *objects[i];
+        out << static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&o)) << o.visible();
+        if (o.kind() == ObjectKind::Box)
+            out << static_cast<const Box&>(o).translucent();
+        if (!o.visible())
+            continue;
+        switch (o.kind()) {
+        case ObjectKind::Mesh: {
+            const auto& m = static_cast<const Mesh&>(o);
+            out << m.geometry_revision() << m.position() << m.turn_degrees() << m.pitch_degrees() << m.roll_degrees()
+                << m.scale() << m.front_material() << m.back_material();
+            break;
+        }
+        case ObjectKind::Box:
+            if (const auto& b = static_cast<const Box&>(o); !b.translucent())
+                out << b.position() << b.size() << b.material();
+            break;
+        case ObjectKind::Grid:
+            if (const auto& g = static_cast<const Grid&>(o); i < moving)
+                out << g.geometry_revision() << g.extent_min() << g.extent_max() << g.step() << g.position()
+                    << g.direction() << g.color() << g.line_width() << g.antialiased() << g.axes_length();
+            break;
+        case ObjectKind::Axes:
+            if (const auto& a = static_cast<const Axes&>(o); i < moving)
+                out << a.position() << a.axis_length() << a.line_width();
+            break;
+        case ObjectKind::PointList:
+        case ObjectKind::NodeLines: break;  // drawn over the still part
+        }
+    }
+}
+
+bool SceneViewer::show_still_part(const Scene& s, std::size_t moving) {
+    if (!fbo_)
+        return false;
+    std::vector<std::uint32_t> key;
+    key.reserve(still_key_.size());
+    still_key(s, moving, key);
+    const QSize pixels = fbo_->size();
+    if (!still_fbo_ || still_fbo_->size() != pixels) {
+        still_fbo_ = std::make_unique<QOpenGLFramebufferObject>(pixels, QOpenGLFramebufferObject::Depth);
+        still_key_.clear();
+    }
+    if (!still_fbo_->isValid()) {
+        fbo_->bind();
+        return false;
+    }
+    if (key != still_key_) {
+        still_fbo_->bind();
+        clear_frame(s);
+        draw_lit_pass(s);
+        draw_line_pass(s, 0, moving);
+        still_key_ = std::move(key);
+        ++still_renders_;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, still_fbo_->handle());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_->handle());
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glBlitFramebuffer(0, 0, pixels.width(), pixels.height(), 0, 0, pixels.width(), pixels.height(),
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    fbo_->bind();
+    return true;
 }
 
 // One slot per object, in scene order; objects are only ever added, so a slot
@@ -810,13 +943,14 @@ void SceneViewer::draw_lit_pass(const Scene& s) {
     }
 }
 
-// Lines: grids, axes and polylines; translucent ones do not write depth.
-void SceneViewer::draw_line_pass(const Scene& s) {
+// Lines of the objects [begin, end): grids, axes and polylines; translucent ones do not
+// write depth.
+void SceneViewer::draw_line_pass(const Scene& s, std::size_t begin, std::size_t end) {
     Renderer& r = *renderer_;
     const auto& objects = s.objects();
     r.line.bind();
     r.line.setUniformValue(r.line_u.viewport, QVector2D(r.viewport_w, r.viewport_h));
-    for (std::size_t i = 0; i < objects.size(); ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         const SceneObject& o = *objects[i];
         if (!o.visible())
             continue;

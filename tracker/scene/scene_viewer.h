@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QMatrix4x4;
 class QOffscreenSurface;
@@ -25,6 +26,12 @@ class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 
 namespace scene {
+
+// Mesa's software rasteriser starts a thread per core and wakes every one of
+// them for each frame; the view's frames are small and draw faster on a few.
+// Sets that default for this process unless the user chose a number; call it
+// before the application object, while the process has one thread.
+void limit_software_rasteriser_threads();
 
 class SceneViewer : public QWidget, protected QOpenGLExtraFunctions {
     Q_OBJECT
@@ -59,6 +66,10 @@ public:
     // Repaints completed since the viewer was created; a window turns the difference over a
     // second into a frame rate.
     std::uint64_t frames_rendered() const { return frames_rendered_; }
+    // How often the still part of the scene was drawn: its lit surfaces and the grids and
+    // axes before the first polyline, kept in a framebuffer of their own and copied under
+    // every frame until one of them, the camera, the light or the view's size changes.
+    std::uint64_t still_part_renders() const { return still_renders_; }
 
     // Empty while the view renders; otherwise why it cannot, as shown in the view.
     QString gl_error() const { return gl_error_; }
@@ -101,7 +112,12 @@ private:
     // The parts of a frame, in drawing order.
     void sync_buffers(const Scene& scene);
     void draw_lit_pass(const Scene& scene);
-    void draw_line_pass(const Scene& scene);
+    void draw_line_pass(const Scene& scene, std::size_t begin, std::size_t end);
+    void clear_frame(const Scene& scene);
+    // Copies the still part under the frame, drawing it first when it changed; false
+    // when it cannot (no framebuffer), and the whole frame is then drawn.
+    bool show_still_part(const Scene& scene, std::size_t moving);
+    void still_key(const Scene& scene, std::size_t moving, std::vector<std::uint32_t>& key) const;
     void draw_translucent_pass(const Scene& scene);
     void draw_point_pass(const Scene& scene);
     struct GpuSlot;
@@ -123,6 +139,9 @@ private:
     std::unique_ptr<QOffscreenSurface> surface_;
     std::unique_ptr<QOpenGLContext> context_;
     std::unique_ptr<QOpenGLFramebufferObject> fbo_;
+    std::unique_ptr<QOpenGLFramebufferObject> still_fbo_;
+    std::vector<std::uint32_t> still_key_;  // what the still part was drawn from
+    std::uint64_t still_renders_ = 0;
     bool context_tried_ = false;
     QImage frame_;  // the last rendered picture
     std::uint64_t frames_rendered_ = 0;

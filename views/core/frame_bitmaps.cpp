@@ -64,6 +64,17 @@ void fill_fade(std::uint32_t* out, std::int32_t span) {
     }
 }
 
+// Adds a row's bytes to the column sums; fixed blocks let the compiler vectorise.
+void add_row(std::uint32_t* __restrict sums, const std::uint8_t* __restrict row, std::size_t n) {
+    constexpr std::size_t kBlock = 64;
+    std::size_t i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (std::size_t j = 0; j < kBlock; ++j)
+            sums[i + j] += row[i + j];
+    for (; i < n; ++i)
+        sums[i] += row[i];
+}
+
 }  // namespace
 
 HRESULT CamVideoToBitmap(const NUI_IMAGE_FRAME& frame, BitmapView bitmap) {
@@ -163,6 +174,56 @@ DepthResult DepthToBitmap(const NUI_IMAGE_FRAME& frame, BitmapView bitmap, Depth
     if (rows.height > 0)
         colours.colour_rows(rect.pBits, rect.Pitch, rows);
     return result;
+}
+
+void shrink_picture(const std::uint8_t* bits, int width, int height, int stride, BitmapView target) {
+    const int tw = std::min(target.width, width), th = std::min(target.height, height);
+    if (tw <= 0 || th <= 0)
+        return;
+    // The source columns [first, end) each target column touches.
+    std::vector<int> spans(2 * static_cast<std::size_t>(tw));
+    int* span = spans.data();
+    int widest = 1;
+    for (int x = 0; x < tw; ++x) {
+        span[2 * x] = x * width / tw;
+        span[2 * x + 1] = ((x + 1) * width + tw - 1) / tw;
+        widest = std::max(widest, span[2 * x + 1] - span[2 * x]);
+    }
+    const int tallest = (height + th - 1) / th + 1;
+    // Means by multiplication: for n < 256 d, n * ceil(2^32 / d) >> 32 is exactly
+    // n / d while 256 d^2 stays below 2^32; a division per byte would cost more
+    // than all the rest. Larger blocks (a big shrink) divide.
+    const auto largest = static_cast<std::size_t>(widest) * static_cast<std::size_t>(tallest);
+    const bool multiply = largest < 4096;
+    std::vector<std::uint64_t> inverse(multiply ? largest + 1 : 0);
+    for (std::size_t d = 1; d < inverse.size(); ++d)
+        inverse[d] = ((std::uint64_t{1} << 32) + d - 1) / d;
+    const auto bytes = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint32_t> sums(bytes);
+    std::uint32_t* column = sums.data();
+    for (int y = 0; y < th; ++y) {
+        const int y0 = y * height / th, y1 = ((y + 1) * height + th - 1) / th;
+        std::fill_n(column, bytes, 0u);
+        for (int sy = y0; sy < y1; ++sy)
+            add_row(column, bits + static_cast<std::ptrdiff_t>(sy) * stride, bytes);
+        std::uint8_t* out = target.bits + static_cast<std::ptrdiff_t>(y) * target.stride;
+        for (int x = 0; x < tw; ++x) {
+            const int x0 = span[2 * x], x1 = span[2 * x + 1];
+            const auto count = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
+            std::uint32_t sum[4] = {count / 2, count / 2, count / 2, count / 2};
+            for (const std::uint32_t* p = column + 4 * x0; p != column + 4 * x1; p += 4)
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += p[c];
+            if (multiply) {
+                const std::uint64_t m = inverse[count];
+                for (int c = 0; c < 4; ++c)
+                    out[4 * x + c] = static_cast<std::uint8_t>((sum[c] * m) >> 32);
+            } else {
+                for (int c = 0; c < 4; ++c)
+                    out[4 * x + c] = static_cast<std::uint8_t>(sum[c] / count);
+            }
+        }
+    }
 }
 
 std::string range_line(DepthRange range) {

@@ -74,6 +74,11 @@ DepthResult DepthToBitmap(const NUI_IMAGE_FRAME& frame, BitmapView bitmap, Depth
 std::string range_line(DepthRange range);
 std::string frame_line(DWORD frame_number);
 
+// Shrinks a picture into a smaller one (neither side larger than the source's):
+// each target pixel is the rounded mean of every source pixel it touches, byte by
+// byte. One pass on the calling thread, for a picture scaled for the screen each frame.
+void shrink_picture(const std::uint8_t* bits, int width, int height, int stride, BitmapView target);
+
 // Whether a click at (x, y) in the picture's own pixels names a frame pixel.
 inline bool inside_frame(int x, int y) { return x >= 0 && y >= 0 && x < kFrameWidth && y < kFrameHeight; }
 
