@@ -73,10 +73,30 @@ posture upright transition=1.5 hold=2 heading=-20
 )",
 };
 
+// A worker's proportions against the simulator's standard ones of his
+// height: legs longer at the trunk's cost (the standing height stays), arms.
+struct Proportions {
+    float legs = 1, arms = 1;
+    bool standard() const { return legs == 1 && arms == 1; }
+};
+
+body::BodyDimensions proportioned(float height, const Proportions& p) {
+    body::BodyDimensions d = body::dimensions_for_height(height);
+    const float legs = d.thigh + d.shank, trunk = d.trunk;
+    d.thigh *= p.legs;
+    d.shank *= p.legs;
+    d.trunk -= legs * (p.legs - 1);
+    d.spine_above_hip_centre *= d.trunk / trunk;
+    d.upper_arm *= p.arms;
+    d.forearm *= p.arms;
+    return d;
+}
+
 struct Case {
     std::string name;
     sim::Scenario scenario;
     sim::SensorView view;
+    Proportions shape;  // the worker's
 };
 
 struct Errors {
@@ -122,20 +142,26 @@ int main(int argc, char** argv) {
     sim::SensorView front;
     front.skeleton_enabled = true;
     for (const std::string& name : sim::builtin_scenario_names())
-        cases.push_back({name, *sim::builtin_scenario(name), front});
+        cases.push_back({name, *sim::builtin_scenario(name), front, {}});
     for (std::string_view text : kHeldOut) {
         auto s = sim::parse_scenario(text);
         if (!s) {
             std::fprintf(stderr, "%s\n", s.error.text().c_str());
             return 1;
         }
-        cases.push_back({s.value->name, *s.value, front});
+        cases.push_back({s.value->name, *s.value, front, {}});
     }
     // The work cycle again from a higher sensor looking down.
     sim::SensorView high = front;
     high.height = 1.4f;
     high.tilt_deg = -12;
-    cases.push_back({"work-cycle, sensor 1.4 m tilted -12", *sim::builtin_scenario("work-cycle"), high});
+    cases.push_back({"work-cycle, sensor 1.4 m tilted -12", *sim::builtin_scenario("work-cycle"), high, {}});
+    // The palletising worker with legs 8 % longer (his trunk as much shorter)
+    // and arms 8 % shorter than the simulator's proportions: the scenario
+    // format has none, so his joints are posed here.
+    for (const Case& c : std::vector<Case>(cases))
+        if (c.name == "held-out-palletising")
+            cases.push_back({"held-out-other-proportions", c.scenario, front, {1.08f, 0.92f}});
 
     Errors front_errors;
     std::printf("%-36s %7s %8s %9s %8s %8s %9s\n", "scenario", "frames", "tracked", "mean cm", "p95 cm", "OWAS %",
@@ -158,7 +184,10 @@ int main(int argc, char** argv) {
         const sim::Camera camera = sim::camera_for(c.view);
         for (auto t_ms = static_cast<std::int64_t>(start_s * 1000); t_ms < static_cast<std::int64_t>(duration * 1000);
              t_ms += 33) {
-            const auto people = world.people_at(static_cast<double>(t_ms) / 1000.0);
+            auto people = world.people_at(static_cast<double>(t_ms) / 1000.0);
+            if (!people.empty() && !c.shape.standard())
+                people.front().joints =
+                    body::pose_joints(proportioned(people.front().height, c.shape), people.front().pose);
             NUI_SKELETON_FRAME truth, got;
             truth_model.skeleton_frame(t_ms, c.view, people, renderer, truth);
             sim::render_sensor_depth(renderer, c.view, sim::Room{}, truth_model.shapes(), 1, t_ms, depth);
