@@ -14,6 +14,7 @@
 #include "runtimes/sim/worker/body_parts.h"
 #include "runtimes/sim/worker/scenario_source.h"
 #include "runtimes/sim/worker/sensor_model.h"
+#include "tests/bodytrack/sim_scene.h"
 
 namespace {
 
@@ -242,29 +243,20 @@ TEST_P(ArmFlung, IsFoundAgainWhereTheForestSeesItsHand) {
         "\nposture upright hold=1 l_shoulder_abduction=6 r_shoulder_abduction=6\n"
         "posture fling transition=0.1 hold=2 " +
         GetParam().move + "\n";
-    const sim::WorldSim world(*sim::parse_scenario(text).value);
-    sim::SensorView view;
-    view.skeleton_enabled = true;
-    sim::SensorRenderer renderer;
-    sim::SensorModel model{sim::NoiseSettings{0, 0, 1}};
-    std::vector<std::uint16_t> depth;
-    NUI_SKELETON_FRAME truth, got;
+    bodytrack_test::SimScene scene(bodytrack_test::parsed(text));
+    NUI_SKELETON_FRAME got;
     bodytrack::BodyTracker tracker;
     tracker.set_joint_offsets(nullptr);
     tracker.set_part_forest(&*forest.value);
     float sum = 0;
     int seen = 0;  // hand positions compared
     for (std::int64_t t = 0; t <= 2500; t += 33) {
-        model.skeleton_frame(t, view, world.people_at(static_cast<double>(t) / 1000.0), renderer, truth);
-        sim::render_sensor_depth(renderer, view, sim::Room{}, model.shapes(), 1, t, depth);
-        tracker.produce({depth.data(), 640, 480, 1280, true, t}, got);
+        tracker.produce(scene.frame(t), got);
         if (t < 1150)  // until the arm has stopped
             continue;
-        const NUI_SKELETON_DATA& want = truth.SkeletonData[0];
-        const auto have =
-            std::find_if(got.SkeletonData.begin(), got.SkeletonData.end(),
-                         [](const NUI_SKELETON_DATA& d) { return d.eTrackingState == NUI_SKELETON_TRACKED; });
-        ASSERT_NE(have, got.SkeletonData.end()) << "lost at " << t << " ms";
+        const NUI_SKELETON_DATA& want = scene.truth.SkeletonData[0];
+        const NUI_SKELETON_DATA* have = bodytrack_test::first_tracked(got);
+        ASSERT_NE(have, nullptr) << "lost at " << t << " ms";
         for (int j : {NUI_SKELETON_POSITION_HAND_LEFT, NUI_SKELETON_POSITION_HAND_RIGHT}) {
             if (want.eSkeletonPositionTrackingState[static_cast<std::size_t>(j)] == NUI_SKELETON_POSITION_NOT_TRACKED)
                 continue;
