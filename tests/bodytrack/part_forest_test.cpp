@@ -271,7 +271,8 @@ TEST_P(ArmFlung, IsFoundAgainWhereTheForestSeesItsHand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ArmFlung,
-                         testing::Values(FlungArm{"r_shoulder_flexion=90 r_elbow=0", 40, 0.13f},
-                                         FlungArm{"l_shoulder_flexion=90 r_shoulder_flexion=90", 40, 0.05f}));
+                         // Without the forest the first hand is 3.3 cm off; both arms at once the fit finds alone.
+                         testing::Values(FlungArm{"r_shoulder_flexion=90 r_elbow=0", 40, 0.02f},
+                                         FlungArm{"l_shoulder_flexion=90 r_shoulder_flexion=90", 40, 0.01f}));
 
 }  // namespace
