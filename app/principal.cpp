@@ -258,30 +258,38 @@ void TPrincipal::set_colour_frame_size(int width, int height) {
     rgb_->alto_color = height;
 }
 
-std::array<QTimer*, 5> TPrincipal::periodic_timers() const {
-    return {rgb_ ? rgb_->frame_timer() : nullptr, depth_ ? depth_->frame_timer() : nullptr,
-            tracker_ ? tracker_->acquisition_timer() : nullptr, owas_ ? owas_->observation_timer() : nullptr,
-            reba_ ? reba_->evaluation_timer() : nullptr};
+std::array<ui::HeldTimer, 5> TPrincipal::periodic_timers() const {
+    std::array<ui::HeldTimer, 5> timers;
+    if (rgb_)
+        timers[0] = rgb_->frame_timer();
+    if (depth_)
+        timers[1] = depth_->frame_timer();
+    if (tracker_)
+        timers[2] = tracker_->acquisition_timer();
+    if (owas_)
+        timers[3] = owas_->observation_timer();
+    if (reba_)
+        timers[4] = reba_->evaluation_timer();
+    return timers;
 }
 
 void TPrincipal::recuerda_estado() {
-    const auto timers = periodic_timers();
+    auto timers = periodic_timers();
     for (std::size_t i = 0; i < timers.size(); ++i) {
-        estado_timers_[i] = timers[i] && timers[i]->isActive();
-        if (timers[i])
-            timers[i]->stop();
+        estado_timers_[i] = timers[i].isActive();
+        timers[i].stop();
     }
 }
 
 void TPrincipal::pon_estado() {
-    const auto timers = periodic_timers();
+    auto timers = periodic_timers();
     for (std::size_t i = 0; i < timers.size(); ++i) {
         if (!timers[i])
             continue;
         if (estado_timers_[i])
-            timers[i]->start();
+            timers[i].start();
         else
-            timers[i]->stop();
+            timers[i].stop();
     }
 }
 

@@ -15,6 +15,7 @@
 #include "app/principal_core.h"
 #include "nui/runtime_binding.h"
 #include "tracker/core/acquisition.h"
+#include "ui/frame_poll.h"
 
 class QMdiArea;
 class QTimer;
@@ -140,7 +141,7 @@ private:
     void show_all();
     void main_device_chosen(int row);
     void choose_main(int row);
-    std::array<QTimer*, 5> periodic_timers() const;
+    std::array<ui::HeldTimer, 5> periodic_timers() const;
     void start_step();
     // The colour view beside the tracker, the depth view beside it, at top 1.
     void place_views();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "views/core/frame_bitmaps.h"
@@ -36,6 +37,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Time per iteration of the work and of the copy, and their ratio.
+void report(benchmark::State& state, const std::string& work, double work_s, double copy_s) {
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["memcpy_us"] = copy_s / n * 1e6;
+    state.counters[work + "_us"] = work_s / n * 1e6;
+    state.counters[work + "_over_memcpy"] = work_s / copy_s;
+}
+
 void BM_DepthFrameAgainstMemcpy(benchmark::State& state) {
     const std::vector<std::uint8_t> depth = sample_depth_frame();
     std::vector<std::uint8_t> copy(depth.size());
@@ -57,11 +66,35 @@ void BM_DepthFrameAgainstMemcpy(benchmark::State& state) {
         benchmark::ClobberMemory();
         depth_s += seconds_since(start);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["memcpy_us"] = copy_s / n * 1e6;
-    state.counters["depth_us"] = depth_s / n * 1e6;
-    state.counters["depth_over_memcpy"] = depth_s / copy_s;
+    report(state, "depth", depth_s, copy_s);
 }
 BENCHMARK(BM_DepthFrameAgainstMemcpy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Shrinking a 640 x 480 picture into a camera view at its opening size, against
+// a copy of the picture.
+void BM_ShrinkPictureAgainstMemcpy(benchmark::State& state) {
+    std::vector<std::uint32_t> picture(views::kFramePixels);
+    for (std::size_t i = 0; i < picture.size(); ++i)
+        picture[i] = static_cast<std::uint32_t>(i * 2654435761u);
+    std::vector<std::uint32_t> copy(picture.size());
+    const int tw = 330, th = 247;
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(tw) * th);
+    double copy_s = 0, shrink_s = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), picture.data(), picture.size() * 4);
+        benchmark::ClobberMemory();
+        copy_s += seconds_since(start);
+
+        start = std::chrono::steady_clock::now();
+        views::shrink_picture(reinterpret_cast<const std::uint8_t*>(picture.data()), views::kFrameWidth,
+                              views::kFrameHeight, views::kFrameWidth * 4,
+                              {reinterpret_cast<std::uint8_t*>(out.data()), tw, th, tw * 4});
+        benchmark::ClobberMemory();
+        shrink_s += seconds_since(start);
+    }
+    report(state, "shrink", shrink_s, copy_s);
+}
+BENCHMARK(BM_ShrinkPictureAgainstMemcpy)->Unit(benchmark::kMicrosecond);

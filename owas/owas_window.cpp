@@ -410,17 +410,17 @@ void Towas::Button1Click() {
 
 // --- The report ------------------------------------------------------------
 
-void Towas::set_held_timers(std::vector<QTimer*> timers) { held_timers_.assign(timers.begin(), timers.end()); }
+void Towas::set_held_timers(std::vector<ui::HeldTimer> timers) { held_timers_ = std::move(timers); }
 
 std::vector<Towas::SavedTimer> Towas::stop_report_timers() {
     std::vector<SavedTimer> saved;
-    for (const QPointer<QTimer>& t : held_timers_)
+    for (const ui::HeldTimer& t : held_timers_)
         saved.push_back({t});
     saved.push_back({timer_});
     for (SavedTimer& s : saved)
         if (s.timer) {
-            s.active = s.timer->isActive();
-            s.timer->stop();
+            s.active = s.timer.isActive();
+            s.timer.stop();
         }
     return saved;
 }
@@ -429,9 +429,9 @@ void Towas::restore_timers(const std::vector<SavedTimer>& saved) {
     for (const SavedTimer& s : saved)
         if (s.timer) {
             if (s.active)
-                s.timer->start();
+                s.timer.start();
             else
-                s.timer->stop();
+                s.timer.stop();
         }
 }
 

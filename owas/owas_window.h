@@ -16,6 +16,7 @@
 
 #include "geometry/body_geometry.h"
 #include "owas/core/observation_cycle.h"
+#include "ui/frame_poll.h"
 
 class QTimer;
 
@@ -44,7 +45,7 @@ public:
     QTimer* observation_timer() const { return timer_; }
     // Other windows' periodic timers (the acquisition, the camera views) that
     // the huge-report question and the report hold, besides the window's own.
-    void set_held_timers(std::vector<QTimer*> timers);
+    void set_held_timers(std::vector<ui::HeldTimer> timers);
 
     // Puts the window's top 3 pixels below the depth view, kept inside the
     // screen's available area (and no larger than it).
@@ -113,14 +114,14 @@ private:
     void show_totals();
 
     struct SavedTimer {
-        QPointer<QTimer> timer;
+        ui::HeldTimer timer;
         bool active = false;
     };
     std::vector<SavedTimer> stop_report_timers();
     static void restore_timers(const std::vector<SavedTimer>& saved);
 
     const tracker::Acquisition& acquisition_;
-    std::vector<QPointer<QTimer>> held_timers_;
+    std::vector<ui::HeldTimer> held_timers_;
     std::unique_ptr<owas::ObservationCycle> cycle_;
     owas::Thresholds thresholds_;
     QString app_folder_;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -40,6 +42,24 @@ std::shared_ptr<Event> find(EventHandle handle) {
     return it == t.events.end() ? nullptr : it->second;
 }
 
+struct Watchers {
+    std::mutex mutex;  // held while watchers run, so that unwatching waits for them
+    std::vector<std::pair<EventWatchId, std::function<void(EventHandle)>>> list;
+    EventWatchId next_id = 1;
+};
+
+Watchers& watchers() {
+    static Watchers* w = new Watchers;  // never destroyed, as the table
+    return *w;
+}
+
+void tell_watchers(EventHandle handle) {
+    Watchers& w = watchers();
+    std::lock_guard lock(w.mutex);
+    for (const auto& entry : w.list)
+        entry.second(handle);
+}
+
 }  // namespace
 
 EventHandle create_event(bool manual_reset, bool initially_signalled) {
@@ -65,6 +85,7 @@ bool set_event(EventHandle handle) {
         event->cv.notify_all();
     else
         event->cv.notify_one();
+    tell_watchers(handle);
     return true;
 }
 
@@ -104,6 +125,22 @@ bool close_event(EventHandle handle) {
     Table& t = table();
     std::lock_guard lock(t.mutex);
     return t.events.erase(reinterpret_cast<std::uintptr_t>(handle)) == 1;
+}
+
+bool is_open(EventHandle handle) { return find(handle) != nullptr; }
+
+EventWatchId watch_events(std::function<void(EventHandle)> watcher) {
+    Watchers& w = watchers();
+    std::lock_guard lock(w.mutex);
+    const EventWatchId id = w.next_id++;
+    w.list.emplace_back(id, std::move(watcher));
+    return id;
+}
+
+void unwatch_events(EventWatchId id) {
+    Watchers& w = watchers();
+    std::lock_guard lock(w.mutex);
+    std::erase_if(w.list, [id](const auto& entry) { return entry.first == id; });
 }
 
 }  // namespace platform

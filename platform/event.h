@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -28,5 +29,16 @@ std::uint32_t wait_for_event(EventHandle event, std::uint32_t timeout_ms);
 bool is_signalled(EventHandle event);
 // Closing a null or invalid handle is a no-op that returns false.
 bool close_event(EventHandle event);
+// Whether the handle names an event that is not closed.
+bool is_open(EventHandle event);
+
+// Watchers hear of every set_event of any event, on the signalling thread,
+// after the event is signalled: a window that would otherwise poll can sleep
+// until a frame arrives. A watcher must be quick, and must neither set events
+// nor add or remove watchers.
+using EventWatchId = std::uint64_t;
+EventWatchId watch_events(std::function<void(EventHandle)> watcher);
+// Once this returns the watcher is not running and is never called again.
+void unwatch_events(EventWatchId id);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "tracker/skeleton_tracker.h"
 
 #include "platform/clock.h"
+#include "platform/event.h"
 #include "sensors/sensor_table.h"
 #include "tracker/core/fusion.h"
 #include "tracker/scene/scene_viewer.h"
@@ -25,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -49,15 +51,14 @@ bool in_seated_skeleton(int joint) {
 }  // namespace
 
 Tskeleton_tracker::Tskeleton_tracker(tracker::Acquisition& acquisition, QWidget* parent, const QString& app_folder)
-    : QMdiSubWindow(parent), acquisition_(acquisition), acquisition_timer_(new QTimer(this)),
-      fps_timer_(new QTimer(this)), fusion_timer_(new QTimer(this)), app_folder_(app_folder) {
+    : QMdiSubWindow(parent), acquisition_(acquisition),
+      acquisition_timer_(new ui::FramePoll(QStringLiteral("Timer1"), 1, this)), fps_timer_(new QTimer(this)),
+      fusion_timer_(new QTimer(this)), app_folder_(app_folder) {
     setObjectName(QStringLiteral("Tskeleton_tracker"));
     setWindowTitle(QStringLiteral("Skeleton Tracker"));
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    acquisition_timer_->setObjectName(QStringLiteral("Timer1"));
-    acquisition_timer_->setInterval(1);
-    connect(acquisition_timer_, &QTimer::timeout, this, &Tskeleton_tracker::Timer1Timer);
+    connect(acquisition_timer_, &ui::FramePoll::timeout, this, &Tskeleton_tracker::Timer1Timer);
     fps_timer_->setObjectName(QStringLiteral("Timer2"));
     fps_timer_->setInterval(1000);
     connect(fps_timer_, &QTimer::timeout, this, &Tskeleton_tracker::fps_tick);
@@ -201,6 +202,20 @@ void Tskeleton_tracker::Timer1Timer() {
     push_status();
     push_table();
     push_sensor();
+    sleep_until_next_frame();
+}
+
+void Tskeleton_tracker::sleep_until_next_frame() {
+    const sensors::SensorTable& table = acquisition_.table();
+    std::vector<platform::EventHandle> events;
+    if (table.principal.device)
+        events.push_back(table.principal.FSkeletonEvent);
+    if (core().options.all_skeletons)
+        for (const sensors::Tdispositivo& slot : table.dispositivos)
+            if (slot.device)
+                events.push_back(slot.FSkeletonEvent);
+    // A tick past the stale limit drops the skeleton of a sensor that fell silent.
+    acquisition_timer_->sleep_until(events, static_cast<int>(tracker::kSkeletonFrameStaleMs) + 1);
 }
 
 void Tskeleton_tracker::push_status() {

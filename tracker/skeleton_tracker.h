@@ -20,6 +20,7 @@
 #include "tracker/core/acquisition.h"
 #include "tracker/core/nui_config.h"
 #include "tracker/tracker_scene.h"
+#include "ui/frame_poll.h"
 
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
@@ -67,7 +68,7 @@ public:
 
     // The acquisition timer (1 ms), which goes on while the window is closed;
     // the main window pauses and restores it.
-    QTimer* acquisition_timer() const { return acquisition_timer_; }
+    ui::FramePoll* acquisition_timer() const { return acquisition_timer_; }
 
     scene::Scene& scene() { return scene_.scene(); }
     scene::SceneViewer* viewer() const { return viewer_; }
@@ -141,6 +142,8 @@ private:
     void set_view_on(bool on);
     void real_time_changed(bool on);
     void fps_tick();
+    // The acquisition timer sleeps until a watched sensor signals a skeleton frame.
+    void sleep_until_next_frame();
     void push_status();
     void update_table_notice();
     void push_table();
@@ -155,7 +158,7 @@ private:
 
     tracker::Acquisition& acquisition_;
     tracker::TrackerScene scene_;
-    QTimer* acquisition_timer_ = nullptr;
+    ui::FramePoll* acquisition_timer_ = nullptr;
     QTimer* fps_timer_ = nullptr;
     QElapsedTimer fps_clock_;
     std::uint64_t fps_frames_ = 0;

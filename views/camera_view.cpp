@@ -81,15 +81,13 @@ void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
 
 CameraView::CameraView(const sensors::Tdispositivo& principal, const QString& caption, const QString& switch_hint,
                        QWidget* parent)
-    : QMdiSubWindow(parent), principal_(principal), frame_timer_(new QTimer(this)) {
+    : QMdiSubWindow(parent), principal_(principal), frame_timer_(new ui::FramePoll(QStringLiteral("Timer1"), 1, this)) {
     setWindowTitle(caption);
     setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setMinimumSize(200, 100);
     setMaximumSize(656, 559);
 
-    frame_timer_->setObjectName(QStringLiteral("Timer1"));
-    frame_timer_->setInterval(1);
-    connect(frame_timer_, &QTimer::timeout, this, &CameraView::Timer1Timer);
+    connect(frame_timer_, &ui::FramePoll::timeout, this, &CameraView::Timer1Timer);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("content"));

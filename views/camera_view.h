@@ -1,17 +1,17 @@
 // What the colour and depth views share: a child window of the main window's
 // scroll box with a 25-pixel bar holding the On/Off switch, a picture shown
 // stretched in proportion and centred, and a 1 ms frame timer that polls the
-// main-sensor record without waiting.
+// main-sensor record without waiting, sleeping between frames.
 #pragma once
 
 #include <QAbstractButton>
 #include <QImage>
 #include <QMdiSubWindow>
 
+#include "ui/frame_poll.h"
 #include "ui/on_off_switch.h"
 
 class QHBoxLayout;
-class QTimer;
 namespace sensors {
 struct Tdispositivo;
 }
@@ -58,7 +58,7 @@ public:
     CameraView(const sensors::Tdispositivo& principal, const QString& caption, const QString& switch_hint,
                QWidget* parent = nullptr);
 
-    QTimer* frame_timer() const { return frame_timer_; }
+    ui::FramePoll* frame_timer() const { return frame_timer_; }
     QAbstractButton* view_switch() const { return switch_; }
     PictureBox* image() const { return image_; }
     // The picture shown now (null before the first frame).
@@ -79,7 +79,7 @@ protected:
 
 private:
     const sensors::Tdispositivo& principal_;
-    QTimer* frame_timer_ = nullptr;
+    ui::FramePoll* frame_timer_ = nullptr;
     ui::OnOffSwitch* switch_ = nullptr;
     PictureBox* image_ = nullptr;
     QHBoxLayout* bar_layout_ = nullptr;

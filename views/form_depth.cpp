@@ -110,8 +110,10 @@ bool Tform_depth::capture_mode() const { return capture_label_->isVisibleTo(imag
 
 void Tform_depth::Timer1Timer() {
     sensors::Tdispositivo& record = principal_record_;
-    if (!record.device || !platform::is_signalled(record.FDepthEvents))
+    if (!record.device || !platform::is_signalled(record.FDepthEvents)) {
+        frame_timer()->sleep_until({record.FDepthEvents});
         return;
+    }
     record.device->NuiImageStreamGetNextFrame(record.FDepthStream, 0, &record.FPDepthFrame);
     const NUI_IMAGE_FRAME& frame = record.FPDepthFrame;
     if (frame.pFrameTexture) {

@@ -12,8 +12,10 @@ Tform_rgb::Tform_rgb(const sensors::Tdispositivo& principal, QWidget* parent)
 
 void Tform_rgb::Timer1Timer() {
     const sensors::Tdispositivo& record = principal();
-    if (!record.device || !platform::is_signalled(record.FCamVideoEvent))
+    if (!record.device || !platform::is_signalled(record.FCamVideoEvent)) {
+        frame_timer()->sleep_until({record.FCamVideoEvent});
         return;
+    }
     record.device->NuiImageStreamGetNextFrame(record.FCamVideoStream, 0, &frame_color);
     if (frame_color.pFrameTexture && ancho_color > 0 && alto_color > 0) {
         QImage bitmap(ancho_color, alto_color, QImage::Format_RGB32);

@@ -212,7 +212,7 @@ private Q_SLOTS:
     void pausing_the_timers_restores_each_as_it_was() {
         const auto w = start("[sensor]\n");
         w->create_windows();
-        QTimer* acquisition = w->skeleton_tracker()->acquisition_timer();
+        auto* acquisition = w->skeleton_tracker()->acquisition_timer();
         QTimer* observation = w->owas()->observation_timer();
         acquisition->start();
         observation->stop();

@@ -140,7 +140,7 @@ private Q_SLOTS:
     void the_pause_stops_the_depth_views_timer_and_the_restore_restarts_it() {
         const auto w = rig_.start(kOne);
         w->form_depth()->show();
-        QTimer* depth = w->form_depth()->frame_timer();
+        auto* depth = w->form_depth()->frame_timer();
         QVERIFY(depth->isActive());
         w->recuerda_estado();
         QVERIFY(!depth->isActive());

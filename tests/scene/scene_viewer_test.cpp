@@ -45,6 +45,14 @@ struct TestScene {
 bool is_red(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
 bool is_background(QColor c) { return c.red() < 10 && c.green() < 10 && c.blue() < 10; }
 
+// The scene as a new view of this size draws it whole.
+QImage drawn_afresh(Scene& scene, QSize size) {
+    SceneViewer other;
+    other.set_scene(&scene);
+    other.resize(size);
+    return other.grabFramebuffer();
+}
+
 QColor pixel_at(const QImage& image, QPointF where) { return image.pixelColor(qRound(where.x()), qRound(where.y())); }
 
 void send_mouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoint at) {
@@ -187,12 +195,6 @@ private Q_SLOTS:
         Box& box = s.add_box("box");
         box.set_position({0.4f, 0.3f, 0.2f});
         box.set_size({0.3f, 0.3f, 0.3f});
-        const auto first_drawing = [&] {
-            SceneViewer other;
-            other.set_scene(&s);
-            other.resize(viewer_->size());
-            return other.grabFramebuffer();
-        };
         struct Change {
             const char* what;
             std::function<void()> apply;
@@ -256,9 +258,84 @@ private Q_SLOTS:
             change.apply();
             const auto drawn = viewer_->still_part_renders();
             const QImage image = viewer_->grabFramebuffer();
-            QVERIFY2(image == first_drawing(), change.what);
+            QVERIFY2(image == drawn_afresh(s, viewer_->size()), change.what);
             QVERIFY2((viewer_->still_part_renders() > drawn) == change.still, change.what);
         }
+    }
+
+    // The cadence redraws only where moving things were and are; the picture
+    // must still be the one a whole drawing gives.
+    void moving_things_redrawn_in_place_leave_the_whole_picture() {
+        Scene& s = fixture_->scene;
+        Box& sensor = s.add_box("sensor");
+        Material glass;
+        glass.diffuse = {0.2f, 0.6f, 1, 0.4f};
+        sensor.set_material(glass);
+        sensor.set_position({-0.4f, 0.9f, 0.3f});
+        sensor.set_size({0.2f, 0.2f, 0.2f});
+        Grid& plane = s.add_grid("plane");  // after the polyline: drawn over the still part
+        plane.set_lines(-0.2f, 0.2f, 0.1f);
+        plane.set_position({0.2f, 1.0f, 0});
+        plane.set_direction({1, 0, 0});
+        plane.set_color({1, 1, 0, 1});
+        struct Change {
+            const char* what;
+            std::function<void()> apply;
+            bool partial;  // the redrawn part is smaller than the picture
+        };
+        const std::vector<Change> changes = {
+            {"a joint moves a little",
+             [&] {
+                 fixture_->point->set_position(0, {0.05f, 0.75f, 0});
+             },
+             true},
+            {"the joint jumps across the view",
+             [&] {
+                 fixture_->point->set_position(0, {-0.5f, 1.3f, 0.4f});
+             },
+             true},
+            {"the polyline moves",
+             [&] {
+                 const std::array<TVector3f, 2> nodes{{{0, 1, 0}, {0.2f, 1.1f, 0}}};
+                 fixture_->line->set_nodes(nodes);
+             },
+             true},
+            {"the polyline hides (what is shown is part of the still part's key)",
+             [&] { fixture_->line->set_visible(false); }, false},
+            {"the plane moves",
+             [&] {
+                 plane.set_position({-0.1f, 0.8f, 0.1f});
+             },
+             true},
+            {"the sensor box moves",
+             [&] {
+                 sensor.set_position({0.3f, 0.5f, -0.2f});
+             },
+             true},
+            {"the floor moves (the still part)",
+             [&] {
+                 fixture_->floor->set_position({0, 0.1f, 0});
+             },
+             false},
+            {"the joint moves again",
+             [&] {
+                 fixture_->point->set_position(0, {0.1f, 0.8f, 0});
+             },
+             true},
+        };
+        const auto started = viewer_->frames_rendered();
+        viewer_->start_cadencer();  // draws the whole picture first
+        QTRY_VERIFY(viewer_->frames_rendered() > started);
+        for (const Change& change : changes) {
+            change.apply();
+            const auto before = viewer_->frames_rendered();
+            viewer_->request_repaint();
+            QTRY_VERIFY2(viewer_->frames_rendered() > before, change.what);
+            const QRect whole(QPoint(0, 0), viewer_->picture().size());
+            QVERIFY2((viewer_->last_change() != whole) == change.partial, change.what);
+            QVERIFY2(viewer_->picture() == drawn_afresh(s, viewer_->size()), change.what);
+        }
+        viewer_->stop_cadencer();
     }
 
     void dragging_orbits_the_camera_around_the_target_data() {

@@ -20,6 +20,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
@@ -292,8 +293,15 @@ void SceneViewer::cadence() {
     // renderer) leaves the user interface at least as long again to itself.
     if (frame_done_.isValid() && frame_done_.elapsed() < last_frame_ms_)
         return;
-    render_pending_ = true;
-    update();
+    render_frame(true);
+    if (!gl_error_.isEmpty() || frame_.isNull()) {
+        update();
+        return;
+    }
+    if (changed_.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    update(QRectF(QPointF(changed_.topLeft()) / ratio, QSizeF(changed_.size()) / ratio).toAlignedRect());
 }
 
 void SceneViewer::request_repaint() {
@@ -376,7 +384,7 @@ void SceneViewer::doneCurrent() {
         context_->doneCurrent();
 }
 
-void SceneViewer::render_frame() {
+void SceneViewer::render_frame(bool partial) {
     render_pending_ = false;
     dirty_ = false;
     if (!ensure_context()) {
@@ -397,15 +405,32 @@ void SceneViewer::render_frame() {
         resizeGL(pixels.width(), pixels.height());
     }
     fbo_->bind();
+    const bool may_be_partial = partial && frame_.size() == pixels && frame_.format() == QImage::Format_RGB32;
+    partial_allowed_ = may_be_partial;
+    changed_ = QRect(QPoint(0, 0), pixels);
     paintGL();
-    // Read straight into the picture's own layout (BGRA bytes are RGB32 on a
-    // little-endian machine; the view keeps its alpha at 1), then turn it
-    // upright in place: one pass instead of a conversion and a copy.
-    if (frame_.size() != pixels || frame_.format() != QImage::Format_RGB32)
-        frame_ = QImage(pixels, QImage::Format_RGB32);
+    partial_allowed_ = false;
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, pixels.width(), pixels.height(), GL_BGRA, GL_UNSIGNED_BYTE, frame_.bits());
-    frame_ = std::move(frame_).mirrored(false, true);
+    if (!may_be_partial || !QRect(QPoint(0, 0), pixels).contains(changed_) || changed_ == QRect(QPoint(0, 0), pixels)) {
+        changed_ = QRect(QPoint(0, 0), pixels);
+        // Read straight into the picture's own layout (BGRA bytes are RGB32 on a
+        // little-endian machine; the view keeps its alpha at 1), then turn it
+        // upright in place: one pass instead of a conversion and a copy.
+        if (frame_.size() != pixels || frame_.format() != QImage::Format_RGB32)
+            frame_ = QImage(pixels, QImage::Format_RGB32);
+        glReadPixels(0, 0, pixels.width(), pixels.height(), GL_BGRA, GL_UNSIGNED_BYTE, frame_.bits());
+        frame_ = std::move(frame_).mirrored(false, true);
+    } else if (!changed_.isEmpty()) {
+        // Only the changed rows and columns, into the picture upright.
+        const QRect& c = changed_;
+        const auto row_bytes = static_cast<std::size_t>(c.width()) * 4;
+        readback_.resize(row_bytes * static_cast<std::size_t>(c.height()));
+        glReadPixels(c.x(), pixels.height() - c.y() - c.height(), c.width(), c.height(), GL_BGRA, GL_UNSIGNED_BYTE,
+                     readback_.data());
+        for (int row = 0; row < c.height(); ++row)
+            std::memcpy(frame_.scanLine(c.y() + c.height() - 1 - row) + 4 * static_cast<std::ptrdiff_t>(c.x()),
+                        readback_.data() + row_bytes * static_cast<std::size_t>(row), row_bytes);
+    }
     frame_.setDevicePixelRatio(ratio);
     fbo_->release();
     context_->doneCurrent();
@@ -651,15 +676,33 @@ void SceneViewer::paintGL() {
     const auto first_polyline =
         std::find_if(objects.begin(), objects.end(), [](const auto& o) { return o->kind() == ObjectKind::NodeLines; });
     const auto moving = static_cast<std::size_t>(first_polyline - objects.begin());
-    if (show_still_part(s, moving)) {
+    // What moves is drawn again only where it was and where it is now, over
+    // the last picture, while the still part under it stays as it was.
+    const QRect whole = fbo_ ? QRect(QPoint(0, 0), fbo_->size())
+                             : QRect(0, 0, static_cast<int>(r.viewport_w), static_cast<int>(r.viewport_h));
+    QRect bounds;
+    const bool known = moving_bounds(s, moving, bounds);
+    QRect region = whole;
+    if (partial_allowed_ && known && last_bounds_known_)
+        region = (bounds | last_bounds_) & whole;
+    last_bounds_ = bounds;
+    last_bounds_known_ = known;
+    if (show_still_part(s, moving, region)) {
+        if (region != whole) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(region.x(), whole.height() - region.y() - region.height(), region.width(), region.height());
+        }
         draw_line_pass(s, moving, objects.size());
     } else {
+        region = whole;
         clear_frame(s);
         draw_lit_pass(s);
         draw_line_pass(s, 0, objects.size());
     }
     draw_translucent_pass(s);
     draw_point_pass(s);
+    glDisable(GL_SCISSOR_TEST);
+    changed_ = region;
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBindVertexArray(0);
@@ -749,7 +792,7 @@ void SceneViewer::still_key(const Scene& s, std::size_t moving, std::vector<std:
     }
 }
 
-bool SceneViewer::show_still_part(const Scene& s, std::size_t moving) {
+bool SceneViewer::show_still_part(const Scene& s, std::size_t moving, QRect& region) {
     if (!fbo_)
         return false;
     std::vector<std::uint32_t> key;
@@ -771,15 +814,102 @@ bool SceneViewer::show_still_part(const Scene& s, std::size_t moving) {
         draw_line_pass(s, 0, moving);
         still_key_ = std::move(key);
         ++still_renders_;
+        region = QRect(QPoint(0, 0), pixels);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, still_fbo_->handle());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_->handle());
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
-    glBlitFramebuffer(0, 0, pixels.width(), pixels.height(), 0, 0, pixels.width(), pixels.height(),
-                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (!region.isEmpty()) {
+        // Framebuffers count rows from the bottom.
+        const int x0 = region.x(), y0 = pixels.height() - region.y() - region.height();
+        const int x1 = x0 + region.width(), y1 = y0 + region.height();
+        glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     fbo_->bind();
+    return true;
+}
+
+bool SceneViewer::moving_bounds(const Scene& s, std::size_t moving, QRect& bounds) const {
+    const Renderer& r = *renderer_;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float left = kInf, top = kInf, right = -kInf, bottom = -kInf;
+    bool behind = false;
+    const auto add = [&](const QVector4D& world, float margin) {
+        const QVector4D clip = r.view_proj * world;
+        if (!(clip.w() > 1e-4f)) {
+            behind = true;
+            return;
+        }
+        const float x = (clip.x() / clip.w() + 1.0f) * 0.5f * r.viewport_w;
+        const float y = (1.0f - clip.y() / clip.w()) * 0.5f * r.viewport_h;
+        left = std::min(left, x - margin);
+        right = std::max(right, x + margin);
+        top = std::min(top, y - margin);
+        bottom = std::max(bottom, y + margin);
+    };
+    const auto point = [&](TVector3f p, float margin) { add(QVector4D(p.x, p.y, p.z, 1.0f), margin); };
+    // Lines are as wide as draw_lines makes them, plus their smoothing and a pixel either way.
+    const auto line_margin = [&](float width_px) { return 0.5f * std::max(width_px, 1.0f) * r.pixel_ratio + 2.0f; };
+    const auto axes = [&](TVector3f at, float length, float margin) {
+        point(at, margin);
+        point({at.x + length, at.y, at.z}, margin);
+        point({at.x, at.y + length, at.z}, margin);
+        point({at.x, at.y, at.z + length}, margin);
+    };
+    std::vector<TVector3f> lines;
+    const auto& objects = s.objects();
+    for (std::size_t i = 0; i < objects.size() && !behind; ++i) {
+        const SceneObject& o = *objects[i];
+        if (!o.visible())
+            continue;
+        switch (o.kind()) {
+        case ObjectKind::NodeLines:
+            if (const auto& l = static_cast<const NodeLines&>(o); l.nodes().size() >= 2)
+                for (TVector3f n : l.nodes())
+                    point(n, line_margin(l.line_width()));
+            break;
+        case ObjectKind::PointList: {
+            const auto& p = static_cast<const PointList&>(o);
+            const float margin = 0.5f * std::max(p.point_size(), 1.0f) * r.pixel_ratio + 2.0f;
+            for (TVector3f v : p.positions())
+                point(v, margin);
+            break;
+        }
+        case ObjectKind::Grid:
+            if (i >= moving) {
+                const auto& g = static_cast<const Grid&>(o);
+                build_grid_lines(g, lines);
+                const QMatrix4x4 model = grid_model(g.position(), g.direction());
+                for (TVector3f v : lines)
+                    add(model * QVector4D(v.x, v.y, v.z, 1.0f), line_margin(g.line_width()));
+                if (g.axes_length() > 0)
+                    axes(g.position(), g.axes_length(), line_margin(g.line_width()));
+            }
+            break;
+        case ObjectKind::Axes:
+            if (i >= moving) {
+                const auto& a = static_cast<const Axes&>(o);
+                axes(a.position(), a.axis_length(), line_margin(a.line_width()));
+            }
+            break;
+        case ObjectKind::Box:
+            if (const auto& b = static_cast<const Box&>(o); b.translucent())
+                for (int corner = 0; corner < 8; ++corner)
+                    point({b.position().x + ((corner & 1) ? 0.5f : -0.5f) * b.size().x,
+                           b.position().y + ((corner & 2) ? 0.5f : -0.5f) * b.size().y,
+                           b.position().z + ((corner & 4) ? 0.5f : -0.5f) * b.size().z},
+                          2.0f);
+            break;
+        case ObjectKind::Mesh: break;  // in the still part
+        }
+    }
+    if (behind)
+        return false;
+    bounds = left > right ? QRect()
+                          : QRect(QPoint(static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top))),
+                                  QPoint(static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom))));
     return true;
 }
 

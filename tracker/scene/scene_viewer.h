@@ -12,6 +12,7 @@
 #include <QOpenGLExtraFunctions>
 #include <QPoint>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -70,6 +71,9 @@ public:
     // axes before the first polyline, kept in a framebuffer of their own and copied under
     // every frame until one of them, the camera, the light or the view's size changes.
     std::uint64_t still_part_renders() const { return still_renders_; }
+    // The picture shown now, and what its last render changed (device pixels).
+    const QImage& picture() const { return frame_; }
+    QRect last_change() const { return changed_; }
 
     // Empty while the view renders; otherwise why it cannot, as shown in the view.
     QString gl_error() const { return gl_error_; }
@@ -102,7 +106,9 @@ private:
     void cadence();
     // Creates the context on first use; false when OpenGL cannot start.
     bool ensure_context();
-    void render_frame();
+    // partial: the frame may redraw only where what moves was or is now, over
+    // the last picture (the cadence's frames); otherwise it is drawn whole.
+    void render_frame(bool partial = false);
 
     // All of these expect the context to be current.
     void release_gl();
@@ -116,7 +122,12 @@ private:
     void clear_frame(const Scene& scene);
     // Copies the still part under the frame, drawing it first when it changed; false
     // when it cannot (no framebuffer), and the whole frame is then drawn.
-    bool show_still_part(const Scene& scene, std::size_t moving);
+    // region (device pixels from the top left) is what to copy; it becomes the
+    // whole frame when the still part had to be drawn again.
+    bool show_still_part(const Scene& scene, std::size_t moving, QRect& region);
+    // Where the objects drawn over the still part lie, in device pixels from the
+    // top left; false when one lies behind the eye, where no bound is sure.
+    bool moving_bounds(const Scene& scene, std::size_t moving, QRect& bounds) const;
     void still_key(const Scene& scene, std::size_t moving, std::vector<std::uint32_t>& key) const;
     void draw_translucent_pass(const Scene& scene);
     void draw_point_pass(const Scene& scene);
@@ -143,7 +154,12 @@ private:
     std::vector<std::uint32_t> still_key_;  // what the still part was drawn from
     std::uint64_t still_renders_ = 0;
     bool context_tried_ = false;
-    QImage frame_;  // the last rendered picture
+    QImage frame_;                  // the last rendered picture
+    bool partial_allowed_ = false;  // the frame being drawn may be partial
+    QRect changed_;                 // what the last render changed, in device pixels
+    QRect last_bounds_;             // where the moving objects were in it
+    bool last_bounds_known_ = false;
+    std::vector<std::uint8_t> readback_;  // the changed rows as read, bottom first
     std::uint64_t frames_rendered_ = 0;
     QString gl_error_;
     QPoint last_mouse_;

@@ -75,6 +75,31 @@ void add_row(std::uint32_t* __restrict sums, const std::uint8_t* __restrict row,
         sums[i] += row[i];
 }
 
+// A row's pixels added to sums in 16-bit lanes, bytes 0 and 2 in lo, 1 and 3 in
+// hi: up to 257 pixels fit a lane, and a pixel costs two additions. Fixed
+// blocks let the compiler vectorise.
+void add_row_lanes(std::uint32_t* __restrict lo, std::uint32_t* __restrict hi, const std::uint8_t* __restrict row,
+                   int n) {
+    constexpr int kBlock = 16;
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock) {
+        std::uint32_t p[kBlock];
+        std::memcpy(p, row + 4 * static_cast<std::ptrdiff_t>(i), sizeof p);
+        std::uint32_t* __restrict l = lo + i;
+        std::uint32_t* __restrict h = hi + i;
+        for (int j = 0; j < kBlock; ++j) {
+            l[j] += p[j] & 0x00FF00FFu;
+            h[j] += (p[j] >> 8) & 0x00FF00FFu;
+        }
+    }
+    for (; i < n; ++i) {
+        std::uint32_t p;
+        std::memcpy(&p, row + 4 * static_cast<std::ptrdiff_t>(i), 4);
+        lo[i] += p & 0x00FF00FFu;
+        hi[i] += (p >> 8) & 0x00FF00FFu;
+    }
+}
+
 }  // namespace
 
 HRESULT CamVideoToBitmap(const NUI_IMAGE_FRAME& frame, BitmapView bitmap) {
@@ -198,6 +223,38 @@ void shrink_picture(const std::uint8_t* bits, int width, int height, int stride,
     std::vector<std::uint64_t> inverse(multiply ? largest + 1 : 0);
     for (std::size_t d = 1; d < inverse.size(); ++d)
         inverse[d] = ((std::uint64_t{1} << 32) + d - 1) / d;
+    if (largest <= 256) {
+        // The usual shrink (a frame into a window): each block fits the lanes.
+        std::vector<std::uint32_t> lanes(2 * static_cast<std::size_t>(width));
+        std::uint32_t* lo = lanes.data();
+        std::uint32_t* hi = lo + width;
+        for (int y = 0; y < th; ++y) {
+            const int y0 = y * height / th, y1 = ((y + 1) * height + th - 1) / th;
+            std::fill(lanes.begin(), lanes.end(), 0u);
+            for (int sy = y0; sy < y1; ++sy)
+                add_row_lanes(lo, hi, bits + static_cast<std::ptrdiff_t>(sy) * stride, width);
+            std::uint8_t* out = target.bits + static_cast<std::ptrdiff_t>(y) * target.stride;
+            for (int x = 0; x < tw; ++x) {
+                const int x0 = span[2 * x], x1 = span[2 * x + 1];
+                const auto count = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
+                std::uint32_t sum_lo = 0, sum_hi = 0;
+                for (int sx = x0; sx < x1; ++sx) {
+                    sum_lo += lo[sx];
+                    sum_hi += hi[sx];
+                }
+                const std::uint64_t m = inverse[count];
+                const std::uint32_t half = count / 2;
+                const auto mean = [m, half](std::uint32_t lane) {
+                    return static_cast<std::uint8_t>(((lane + half) * m) >> 32);
+                };
+                out[4 * x] = mean(sum_lo & 0xFFFFu);
+                out[4 * x + 1] = mean(sum_hi & 0xFFFFu);
+                out[4 * x + 2] = mean(sum_lo >> 16);
+                out[4 * x + 3] = mean(sum_hi >> 16);
+            }
+        }
+        return;
+    }
     const auto bytes = static_cast<std::size_t>(width) * 4;
     std::vector<std::uint32_t> sums(bytes);
     std::uint32_t* column = sums.data();
