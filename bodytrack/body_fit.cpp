@@ -22,6 +22,9 @@ constexpr float kAnkleRest = 3e-4f;    // per degree of ankle
 // Torsion is hard to see in depth, and on real people the fit's errors
 // elsewhere end up in it: the trunk stays square unless the depth says otherwise.
 constexpr float kTorsionRest = 3e-4f;  // per degree
+// A trunk bent forward shows a twist plainly, one shoulder lower than the
+// other: the rest fades out between these flexions of the previous frame.
+constexpr float kTwistShownFrom = 20, kTwistShownAt = 50;  // degrees
 // Levenberg-Marquardt damping: a fit from the previous frame starts near its
 // minimum, where a barely damped step overshoots, so the damping may grow
 // tenfold this many times before the iteration gives up.
@@ -144,6 +147,7 @@ float free_space(const PersonView& v, const TVector3f& room_point, float radius)
 struct Problem {
     const PersonView& view;
     const BodyModel* previous;
+    float torsion_rest = kTorsionRest;
     std::vector<int> assignment;  // nearest part of each point
     std::vector<float> weight;    // robust weight of each point
     std::vector<Part> parts;
@@ -153,6 +157,11 @@ struct Problem {
     Problem(const PersonView& v, const BodyModel* prev) : view(v), previous(prev) {
         data_scale = 1.0f / std::sqrt(static_cast<float>(std::max<std::size_t>(1, v.points.size())));
         free_scale = kFreeWeight / std::sqrt(60.0f);
+        // Without a previous frame (a fresh start, whose poses are compared by
+        // their cost) the rest is the same for every pose.
+        if (prev != nullptr)
+            torsion_rest *=
+                std::clamp((kTwistShownAt - prev->pose.trunk_flexion) / (kTwistShownAt - kTwistShownFrom), 0.0f, 1.0f);
     }
 
     // Re-assigns the points to their nearest parts at m; returns the fit's quality.
@@ -216,7 +225,7 @@ struct Problem {
         // Feet are barely seen over the floor: they rest flat unless the body says otherwise.
         r.push_back(kAnkleRest * m.pose.left.ankle);
         r.push_back(kAnkleRest * m.pose.right.ankle);
-        r.push_back(kTorsionRest * m.pose.trunk_torsion);
+        r.push_back(torsion_rest * m.pose.trunk_torsion);
         // The floor holds the body up unless it is only guessed.
         r.push_back((view.floor_known ? 0.2f : 0.02f) * m.dy);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,6 +201,46 @@ TEST(BodyTracker, MovesTheBodyOnEveryFrameTheWorkerMoves) {
     }
     EXPECT_LE(still, frames / 40) << still << " of " << frames << " frames left the body where it was";
 }
+
+// A worker turned aside and bent over, his shoulders held twisted against
+// his hips (or square, for the contrast): the fitted trunk keeps the twist
+// the depth shows, and makes none up.
+struct TwistCase {
+    float heading, flexion, torsion;
+};
+
+class BentTwist : public testing::TestWithParam<TwistCase> {};
+
+TEST_P(BentTwist, IsFittedAsTheDepthShowsIt) {
+    const TwistCase c = GetParam();
+    char posture[256];
+    std::snprintf(posture, sizeof posture,
+                  "posture bent transition=1.5 hold=2.5 heading=%g trunk_flexion=%g trunk_torsion=%g "
+                  "l_hip_flexion=30 r_hip_flexion=30 l_knee=25 r_knee=25 l_shoulder_flexion=60 r_shoulder_flexion=75 "
+                  "l_elbow=30 r_elbow=20\n",
+                  static_cast<double>(c.heading), static_cast<double>(c.flexion), static_cast<double>(c.torsion));
+    SimScene scene(parsed(std::string("scenario bent-twist\nperson worker height=1.74 x=-0.1 z=-2.5 heading=0\n"
+                                      "posture upright hold=1 l_elbow=15 r_elbow=15\n") +
+                          posture));
+    BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);
+    NUI_SKELETON_FRAME got;
+    float lowest = 1e9f, highest = -1e9f;
+    for (std::int64_t t = 0; t <= 4800; t += 33) {
+        tracker.produce(scene.frame(t), got);
+        const bodytrack::BodyModel* model = tracker.model_in_slot(0);
+        ASSERT_NE(model, nullptr) << "lost at " << t << " ms";
+        if (t >= 3300) {  // the posture held
+            lowest = std::min(lowest, model->pose.trunk_torsion);
+            highest = std::max(highest, model->pose.trunk_torsion);
+        }
+    }
+    EXPECT_GT(lowest, c.torsion - 4.0f);
+    EXPECT_LT(highest, c.torsion + 4.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BentTwist,
+                         testing::Values(TwistCase{-40, 55, -15}, TwistCase{30, 70, 18}, TwistCase{-40, 55, 0}));
 
 // Frames as other sources give them.
 enum class FrameKind {
