@@ -24,6 +24,8 @@ constexpr int kRestartGap = 10;
 constexpr float kUnexplained = 0.08f, kLimbOutliers = 0.03f;
 constexpr int kLimbPoints = 12;
 constexpr int kAlternativeEvery = 3;
+// Of the last frame's motion, how much a start for this frame carries on.
+constexpr float kCarryOn = 0.5f;
 // Hand pixels this far from both of the body's hands are a hand it lost,
 // looked for when this share of the points lies off the body; every
 // kPartStride-th pixel of the person is classified.
@@ -81,6 +83,14 @@ std::vector<body::Pose> standard_poses() {
     up.left.elbow = up.right.elbow = 25;
     poses.push_back(up);
     return poses;
+}
+
+// Where the body would be had it kept on with part of its motion from before to now.
+BodyModel ahead(const BodyModel& before, const BodyModel& now) {
+    BodyModel m = now;
+    m.pose = body::blend(before.pose, now.pose, 1.0f + kCarryOn);
+    m.dy = now.dy + kCarryOn * (now.dy - before.dy);
+    return m;
 }
 
 // Starts near a pose that the fit cannot reach from a local minimum: the
@@ -191,7 +201,13 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
     bool have = false;
     if (person.fitted) {
         const BodyModel previous = person.model;
-        best = fit_body(v, previous, &previous, 10);
+        best = fit_body(v, person.have_before ? ahead(person.before, previous) : previous, &previous, 10);
+        // Where the worker stopped or turned back, the frame before is the nearer start.
+        if (person.have_before) {
+            const FitResult r = fit_body(v, previous, &previous, 10);
+            if (r.cost < best.cost)
+                best = r;
+        }
         have = true;
         // Now and then also from poses near it that it may have missed.
         if (person.frames % kAlternativeEvery == 0) {
@@ -246,6 +262,8 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
                 }
         }
         if ((best.mean_error < kLostMeanError && best.outliers < kLostOutliers) || person.since_restart < kRestartGap) {
+            person.before = person.model;
+            person.have_before = true;
             person.model = best.model;
             return;
         }
@@ -279,6 +297,7 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
         }
     }
     person.model = best.model;
+    person.have_before = false;
     person.fitted = true;
 }
 

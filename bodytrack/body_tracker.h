@@ -54,7 +54,9 @@ private:
         DWORD tracking_id = 0;
         TVector3f centroid;  // room coordinates of the visible points
         BodyModel model;
+        BodyModel before;  // the fit of the frame before model's
         bool fitted = false;
+        bool have_before = false;  // before holds a fit of the same track
         int frames = 0;
         int since_restart = 0;
         float height_estimate = 0;

@@ -16,48 +16,48 @@ const JointOffsets& sensor_joint_offsets() {
     static const JointOffsets offsets = [] {
         JointOffsets o;
         o.offset = {{
-            {-0.0257f, 0.0273f, -0.0156f},   // hip centre
-            {-0.0238f, -0.0737f, -0.0367f},  // spine
-            {-0.0210f, -0.0235f, -0.0210f},  // shoulder centre
-            {-0.0146f, 0.0119f, -0.0535f},   // head
-            {-0.0337f, -0.0969f, -0.0063f},  // shoulder left
-            {-0.0076f, -0.0347f, -0.0239f},  // elbow left
-            {-0.0244f, -0.0055f, -0.0199f},  // wrist left
-            {-0.0288f, 0.0233f, -0.0199f},   // hand left
-            {-0.0085f, -0.0920f, -0.0227f},  // shoulder right
-            {-0.0276f, -0.0311f, -0.0105f},  // elbow right
-            {-0.0039f, -0.0074f, -0.0127f},  // wrist right
-            {0.0008f, 0.0209f, -0.0166f},    // hand right
-            {-0.0398f, 0.0075f, -0.0066f},   // hip left
-            {-0.0321f, 0.0041f, -0.0411f},   // knee left
-            {-0.0383f, 0.0532f, 0.0022f},    // ankle left
-            {-0.0355f, 0.0335f, -0.0463f},   // foot left
-            {-0.0131f, 0.0087f, -0.0176f},   // hip right
-            {0.0008f, 0.0051f, -0.0398f},    // knee right
-            {0.0144f, 0.0545f, 0.0083f},     // ankle right
-            {0.0044f, 0.0294f, -0.0386f},    // foot right
+            {-0.0240f, 0.0309f, -0.0145f},   // hip centre
+            {-0.0223f, -0.0692f, -0.0354f},  // spine
+            {-0.0207f, -0.0195f, -0.0189f},  // shoulder centre
+            {-0.0148f, 0.0177f, -0.0541f},   // head
+            {-0.0331f, -0.0925f, -0.0052f},  // shoulder left
+            {-0.0055f, -0.0303f, -0.0207f},  // elbow left
+            {-0.0222f, -0.0025f, -0.0181f},  // wrist left
+            {-0.0269f, 0.0250f, -0.0186f},   // hand left
+            {-0.0081f, -0.0881f, -0.0204f},  // shoulder right
+            {-0.0283f, -0.0272f, -0.0059f},  // elbow right
+            {-0.0048f, -0.0057f, -0.0106f},  // wrist right
+            {-0.0004f, 0.0221f, -0.0153f},   // hand right
+            {-0.0379f, 0.0111f, -0.0058f},   // hip left
+            {-0.0319f, 0.0063f, -0.0388f},   // knee left
+            {-0.0386f, 0.0546f, 0.0046f},    // ankle left
+            {-0.0356f, 0.0337f, -0.0435f},   // foot left
+            {-0.0114f, 0.0123f, -0.0166f},   // hip right
+            {0.0010f, 0.0079f, -0.0370f},    // knee right
+            {0.0137f, 0.0556f, 0.0108f},     // ankle right
+            {0.0038f, 0.0287f, -0.0349f},    // foot right
         }};
         o.per_flexion = {{
-            {-0.0322f, -0.1901f, 0.1387f},   // hip centre
-            {-0.0355f, -0.0700f, 0.2239f},   // spine
-            {-0.0105f, -0.1701f, 0.0599f},   // shoulder centre
-            {0.0042f, -0.1665f, 0.0230f},    // head
-            {0.0058f, -0.0850f, 0.0355f},    // shoulder left
-            {0.0011f, -0.0458f, 0.0921f},    // elbow left
-            {-0.0656f, -0.0637f, 0.0582f},   // wrist left
-            {-0.0569f, -0.0891f, 0.0751f},   // hand left
-            {-0.0191f, -0.0741f, 0.0766f},   // shoulder right
-            {0.0070f, -0.0470f, 0.0274f},    // elbow right
-            {-0.0006f, -0.0499f, 0.0380f},   // wrist right
-            {-0.0184f, -0.0661f, 0.0488f},   // hand right
-            {-0.0164f, -0.1687f, 0.0511f},   // hip left
-            {-0.0042f, -0.0087f, -0.0464f},  // knee left
-            {-0.0038f, 0.0539f, 0.0241f},    // ankle left
-            {-0.0032f, 0.0191f, 0.0378f},    // foot left
-            {-0.0417f, -0.1820f, 0.0763f},   // hip right
-            {-0.0139f, 0.0149f, -0.0468f},   // knee right
-            {0.0204f, 0.0308f, 0.0412f},     // ankle right
-            {0.0067f, -0.0057f, 0.0668f},    // foot right
+            {-0.0337f, -0.1663f, 0.1547f},  // hip centre
+            {-0.0315f, -0.0494f, 0.2203f},  // spine
+            {-0.0091f, -0.1402f, 0.0548f},  // shoulder centre
+            {0.0032f, -0.1519f, 0.0313f},   // head
+            {0.0053f, -0.0672f, 0.0398f},   // shoulder left
+            {-0.0014f, -0.0208f, 0.0931f},  // elbow left
+            {-0.0642f, -0.0395f, 0.0826f},  // wrist left
+            {-0.0537f, -0.0656f, 0.0915f},  // hand left
+            {-0.0182f, -0.0523f, 0.0676f},  // shoulder right
+            {0.0118f, -0.0288f, 0.0232f},   // elbow right
+            {0.0090f, -0.0266f, 0.0364f},   // wrist right
+            {-0.0100f, -0.0395f, 0.0432f},  // hand right
+            {-0.0196f, -0.1498f, 0.0700f},  // hip left
+            {-0.0010f, 0.0023f, -0.0572f},  // knee left
+            {0.0006f, 0.0473f, 0.0205f},    // ankle left
+            {0.0006f, 0.0178f, 0.0337f},    // foot left
+            {-0.0422f, -0.1555f, 0.0884f},  // hip right
+            {-0.0153f, 0.0208f, -0.0438f},  // knee right
+            {0.0163f, 0.0320f, 0.0254f},    // ankle right
+            {0.0042f, -0.0018f, 0.0541f},   // foot right
         }};
         return o;
     }();

@@ -241,6 +241,49 @@ TEST_P(BentTwist, IsFittedAsTheDepthShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BentTwist,
                          testing::Values(TwistCase{-40, 55, -15}, TwistCase{30, 70, 18}, TwistCase{-40, 55, 0}));
+struct QuickMove {
+    const char* name;
+    const char* posture;     // reached in 0.4 s from standing, held, and left as quickly
+    float max_mean_error_m;  // of every joint, while the worker moves
+};
+
+class QuickMoves : public testing::TestWithParam<QuickMove> {};
+
+// A fit from the frame before trails a worker who moves fast, by a frame or
+// more; a fit from where the body's own motion carries it keeps up.
+TEST_P(QuickMoves, AreFollowedWithoutFallingBehind) {
+    const std::string text = std::string("scenario quick\nperson w height=1.75 x=0 z=-2.5 heading=0\n") +
+                             "posture upright hold=1\nposture down transition=0.4 hold=0.6 " + GetParam().posture +
+                             "\nposture up transition=0.4 hold=0.6\n";
+    SimScene scene(parsed(text));
+    BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);
+    NUI_SKELETON_FRAME got;
+    float sum = 0;
+    int moving = 0;
+    for (std::int64_t t = 0; t <= 3000; t += 33) {
+        tracker.produce(scene.frame(t), got);
+        const NUI_SKELETON_DATA* want = first_tracked(scene.truth);
+        const NUI_SKELETON_DATA* have = first_tracked(got);
+        ASSERT_NE(want, nullptr);
+        ASSERT_NE(have, nullptr) << "lost at " << t << " ms";
+        if ((t > 1000 && t < 1400) || (t > 2000 && t < 2400)) {
+            sum += mean_joint_error(*want, *have);
+            ++moving;
+        }
+    }
+    EXPECT_LT(sum / static_cast<float>(moving), GetParam().max_mean_error_m);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuickMoves,
+    testing::Values(QuickMove{"squat",
+                              "trunk_flexion=35 l_hip_flexion=105 r_hip_flexion=105 l_knee=115 r_knee=115 "
+                              "l_shoulder_flexion=50 r_shoulder_flexion=50",
+                              0.028f},  // 3.7 cm from the frame before alone
+                    QuickMove{"bend", "trunk_flexion=80 l_shoulder_flexion=70 r_shoulder_flexion=70",
+                              0.011f}),  // 1.4 cm
+    [](const testing::TestParamInfo<QuickMove>& p) { return std::string(p.param.name); });
 
 // Frames as other sources give them.
 enum class FrameKind {
