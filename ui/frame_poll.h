@@ -61,8 +61,8 @@ private:
 class HeldTimer {
 public:
     HeldTimer() = default;
-    HeldTimer(QTimer* timer) : timer_(timer) {}     // NOLINT(google-explicit-constructor)
-    HeldTimer(FramePoll* poll) : poll_(poll) {}     // NOLINT(google-explicit-constructor)
+    HeldTimer(QTimer* timer) : timer_(timer) {}  // NOLINT(google-explicit-constructor)
+    HeldTimer(FramePoll* poll) : poll_(poll) {}  // NOLINT(google-explicit-constructor)
     explicit operator bool() const { return timer_ || poll_; }
     bool isActive() const;
     void start() const;
