@@ -95,7 +95,9 @@ float& param(BodyModel& m, int k) {
     }
 }
 
-// Capsules of the model in room coordinates; a sphere has b == a.
+// Capsules of the model in room coordinates; a sphere has b == a. The arms'
+// are the trunk's five, then upper arm, forearm and hand, left before right.
+constexpr int kFirstArmPart = 5, kArmParts = 3;
 struct Part {
     TVector3f a, b;
     float radius;
@@ -483,6 +485,9 @@ FitResult fit_body(const PersonView& view, const BodyModel& start, const BodyMod
     for (std::size_t i = 0; i < problem.data_count && i < r0.size(); ++i)
         data += static_cast<double>(r0[i]) * r0[i];
     result.data_cost = static_cast<float>(data);
+    for (int a : problem.assignment)
+        if (a >= kFirstArmPart && a < kFirstArmPart + 2 * kArmParts)
+            ++result.arm_points[static_cast<std::size_t>((a - kFirstArmPart) / kArmParts)];
     return result;
 }
 

@@ -5,6 +5,7 @@
 // penalty for model surface where the depth shows free space.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct FitResult {
     float data_cost = 0;   // the part of it the depth gives, without the priors
     float mean_error = 0;  // mean point-to-surface distance, metres, capped at 10 cm a point
     float outliers = 0;    // share of points further than 8 cm from the surface
+    // Points nearest the left, right arm's surface.
+    std::array<int, 2> arm_points{};
 };
 
 // The view's points further than beyond from the model's surface.

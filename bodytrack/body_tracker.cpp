@@ -26,6 +26,15 @@ constexpr int kLimbPoints = 12;
 constexpr int kAlternativeEvery = 3;
 // Of the last frame's motion, how much a start for this frame carries on.
 constexpr float kCarryOn = 0.5f;
+// An arm with fewer points than this has no depth of its own (behind the
+// body, seen from behind); it goes on moving as it last moved while seen, for
+// up to this many frames, wherever the depth has nothing against it.
+constexpr int kHiddenArmPoints = 8;
+constexpr int kHiddenArmFrames = 30;
+constexpr float kArmRateSmoothing = 0.5f;  // of each frame's change taken into the rate
+// Degrees a frame: a larger change is the fit taking the arm elsewhere (a
+// rescue), not the arm's motion; a smaller rate is no motion worth following.
+constexpr float kArmMoveAtMost = 10, kArmMoveAtLeast = 0.5f;
 // Hand pixels this far from both of the body's hands are a hand it lost,
 // looked for when this share of the points lies off the body; every
 // kPartStride-th pixel of the person is classified.
@@ -116,6 +125,25 @@ std::vector<BodyModel> alternatives(const BodyModel& m) {
     standing.pose.z = m.pose.z;
     standing.pose.heading = turned.pose.heading;
     return {turned, lowered, straight, standing};
+}
+
+std::array<float, 3> arm_angles(const BodyModel& m, int arm) {
+    const body::LimbAngles& l = arm == 0 ? m.pose.left : m.pose.right;
+    return {l.shoulder_flexion, l.shoulder_abduction, l.elbow};
+}
+
+bool moving(const std::array<float, 3>& rate) {
+    return std::any_of(rate.begin(), rate.end(), [](float r) { return std::abs(r) >= kArmMoveAtLeast; });
+}
+
+// The model with one arm moved on by a frame's change, within the joints' ranges.
+BodyModel arm_moved_on(const BodyModel& m, int arm, const std::array<float, 3>& rate) {
+    BodyModel out = m;
+    body::LimbAngles& l = arm == 0 ? out.pose.left : out.pose.right;
+    l.shoulder_flexion = std::clamp(l.shoulder_flexion + rate[0], -60.0f, 185.0f);
+    l.shoulder_abduction = std::clamp(l.shoulder_abduction + rate[1], -20.0f, 150.0f);
+    l.elbow = std::clamp(l.elbow + rate[2], 0.0f, 150.0f);
+    return out;
 }
 
 Vector4 to_vector4(TVector3f v) { return {v.x, v.y, v.z, 1.0f}; }
@@ -261,6 +289,7 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
                         best = r;
                 }
         }
+        follow_hidden_arms(person, v, previous, best);
         if ((best.mean_error < kLostMeanError && best.outliers < kLostOutliers) || person.since_restart < kRestartGap) {
             person.before = person.model;
             person.have_before = true;
@@ -271,6 +300,8 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
     // Standard poses placed on the silhouette's centre, a torso's depth behind
     // its surface, facing the sensor or turned to either side.
     person.since_restart = 0;
+    person.arm_rate = {};
+    person.arm_hidden = {};
     const TVector3f c = person.centroid;
     const float range = std::sqrt(c.x * c.x + c.z * c.z);
     const float back = 0.12f * person.model.height / 1.75f;
@@ -299,6 +330,34 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
     person.model = best.model;
     person.have_before = false;
     person.fitted = true;
+}
+
+void BodyTracker::follow_hidden_arms(Person& person, const PersonView& v, const BodyModel& previous, FitResult& best) {
+    std::array<bool, 2> hidden{};
+    for (std::size_t arm = 0; arm < 2; ++arm)
+        hidden[arm] = best.arm_points[arm] < kHiddenArmPoints;
+    for (std::size_t arm = 0; arm < 2; ++arm)
+        if (hidden[arm] && moving(person.arm_rate[arm]) && ++person.arm_hidden[arm] <= kHiddenArmFrames) {
+            // Its own start and its own pull: the arm moved on is where it
+            // is expected, and the depth may only take it elsewhere.
+            const BodyModel moved = arm_moved_on(best.model, static_cast<int>(arm), person.arm_rate[arm]);
+            const FitResult r = fit_body(v, moved, &moved, 6);
+            if (r.data_cost <= best.data_cost)
+                best = r;
+        }
+    for (std::size_t arm = 0; arm < 2; ++arm) {
+        if (hidden[arm])
+            continue;  // the rate stays what was last seen
+        std::array<float, 3>& rate = person.arm_rate[arm];
+        person.arm_hidden[arm] = 0;
+        const auto now = arm_angles(best.model, static_cast<int>(arm));
+        const auto before = arm_angles(previous, static_cast<int>(arm));
+        bool jumped = false;
+        for (std::size_t k = 0; k < rate.size(); ++k)
+            jumped |= std::abs(now[k] - before[k]) > kArmMoveAtMost;
+        for (std::size_t k = 0; k < rate.size(); ++k)
+            rate[k] = jumped ? 0.0f : rate[k] + kArmRateSmoothing * (now[k] - before[k] - rate[k]);
+    }
 }
 
 void BodyTracker::fill_skeleton(const Person& person, const Blob& blob, NUI_SKELETON_DATA& data) {

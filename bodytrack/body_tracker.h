@@ -5,6 +5,7 @@
 // starting again from standard poses when the fit is lost.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -61,10 +62,17 @@ private:
         int since_restart = 0;
         float height_estimate = 0;
         bool mirrored = false;
-        std::uint8_t label = 0;  // blob label this frame
+        // Per frame change of each arm's shoulder flexion, abduction and
+        // elbow, measured while the depth saw that arm.
+        std::array<std::array<float, 3>, 2> arm_rate{};
+        std::array<int, 2> arm_hidden{};  // frames each arm has been followed unseen
+        std::uint8_t label = 0;           // blob label this frame
     };
 
     void fit_person(Person& person, const Blob& blob, std::uint8_t label);
+    // Moves an arm the depth no longer shows on as it last moved, and
+    // measures each seen arm's motion.
+    static void follow_hidden_arms(Person& person, const PersonView& v, const BodyModel& previous, FitResult& best);
     void fill_skeleton(const Person& person, const Blob& blob, NUI_SKELETON_DATA& data);
     void set_players(const DepthFrame& depth);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,54 @@ INSTANTIATE_TEST_SUITE_P(
                     QuickMove{"bend", "trunk_flexion=80 l_shoulder_flexion=70 r_shoulder_flexion=70",
                               0.011f}),  // 1.4 cm
     [](const testing::TestParamInfo<QuickMove>& p) { return std::string(p.param.name); });
+
+// A worker turns his back to the sensor and raises one arm forward: in front
+// of his body the arm has no depth until its hand shows above the shoulder.
+// The fitted arm goes on rising as it rose while seen, and does not wait
+// below (or stay there for good) until the hand shows.
+struct HiddenReachCase {
+    const char* side;  // "l" or "r"
+    float heading, reach, seconds;
+    float within;  // degrees the fitted arm may trail the true one
+};
+
+class HiddenReach : public testing::TestWithParam<HiddenReachCase> {};
+
+TEST_P(HiddenReach, FollowsTheArmItNoLongerSees) {
+    const HiddenReachCase c = GetParam();
+    // Facing the sensor, turned away over 1.2 s, then the reach from 2.8 s on.
+    std::ostringstream text;
+    text << "scenario hidden-reach\nperson worker height=1.86 x=0.15 z=-2.7 heading=" << c.heading - 170
+         << "\nposture facing hold=1 heading=" << c.heading - 170
+         << "\nposture away transition=1.2 hold=0.6 heading=" << c.heading << "\nposture reach transition=" << c.seconds
+         << " hold=1.5 heading=" << c.heading << ' ' << c.side << "_shoulder_flexion=" << c.reach << ' ' << c.side
+         << "_elbow=10\n";
+    SimScene scene(parsed(text.str()));
+    BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);
+    NUI_SKELETON_FRAME got;
+    const bool left = c.side[0] == 'l';
+    float worst = 0;
+    std::int64_t worst_at = 0;
+    for (std::int64_t t = 0; t <= 2800 + static_cast<std::int64_t>(c.seconds * 1000) + 300; t += 33) {
+        tracker.produce(scene.frame(t), got);
+        const bodytrack::BodyModel* model = tracker.model_in_slot(0);
+        ASSERT_NE(model, nullptr) << "lost at " << t << " ms";
+        const body::Pose& truth = scene.world.people_at(static_cast<double>(t) / 1000.0).front().pose;
+        const float want = left ? truth.left.shoulder_flexion : truth.right.shoulder_flexion;
+        const float have = left ? model->pose.left.shoulder_flexion : model->pose.right.shoulder_flexion;
+        if (std::abs(have - want) > worst) {
+            worst = std::abs(have - want);
+            worst_at = t;
+        }
+    }
+    EXPECT_LT(worst, c.within) << "at " << worst_at << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HiddenReach,
+                         testing::Values(HiddenReachCase{"r", 170, 130, 1.2f, 20},
+                                         HiddenReachCase{"l", 180, 115, 1.0f, 20},
+                                         HiddenReachCase{"l", 165, 110, 0.8f, 40}));
 
 // Frames as other sources give them.
 enum class FrameKind {
