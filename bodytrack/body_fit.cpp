@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "body/rotation.h"
 #include "geometry/vector3.h"
@@ -146,6 +148,68 @@ float free_space(const PersonView& v, const TVector3f& room_point, float radius)
     return std::max(0.0f, bilinear(v.distance, col, row) * s.z * WorkImage::pixel_angle() - radius);
 }
 
+// The parts as the nearest-part search reads them: each value in its own
+// array, padded to whole blocks, so that a block of a point's distances is
+// computed at once. Every distance is the one surface_distance gives, bit for bit.
+class PartLanes {
+public:
+    static constexpr std::size_t kBlock = 8;
+
+    void set(const std::vector<Part>& parts) {
+        count_ = parts.size();
+        const std::size_t n = (count_ + kBlock - 1) / kBlock * kBlock;
+        for (std::vector<float>* lane : {&ax_, &ay_, &az_, &abx_, &aby_, &abz_, &divisor_, &along_, &radius_})
+            lane->assign(n, 0.0f);
+        for (std::size_t k = 0; k < count_; ++k) {
+            const Part& part = parts[k];
+            const TVector3f ab = part.b - part.a;
+            ax_[k] = part.a.x, ay_[k] = part.a.y, az_[k] = part.a.z;
+            abx_[k] = ab.x, aby_[k] = ab.y, abz_[k] = ab.z;
+            // A sphere (both ends alike) has no axis to run along.
+            const float len2 = geometry::dotf(ab, ab);
+            divisor_[k] = len2 > 1e-12f ? len2 : 1.0f;
+            along_[k] = len2 > 1e-12f ? 1.0f : 0.0f;
+            radius_[k] = part.radius;
+        }
+        distance_.assign(n, 0.0f);
+    }
+
+    // The part nearest p's surface, and that signed distance.
+    std::pair<int, float> nearest(const TVector3f& p) {
+        const std::size_t n = distance_.size();
+        const float* __restrict ax = ax_.data();
+        const float* __restrict ay = ay_.data();
+        const float* __restrict az = az_.data();
+        const float* __restrict abx = abx_.data();
+        const float* __restrict aby = aby_.data();
+        const float* __restrict abz = abz_.data();
+        const float* __restrict divisor = divisor_.data();
+        const float* __restrict along = along_.data();
+        const float* __restrict radius = radius_.data();
+        float* __restrict d = distance_.data();
+        const float px = p.x, py = p.y, pz = p.z;
+        for (std::size_t k = 0; k < n; ++k) {
+            const float apx = px - ax[k], apy = py - ay[k], apz = pz - az[k];
+            const float q = (apx * abx[k] + apy * aby[k] + apz * abz[k]) / divisor[k];
+            const float t = std::min(std::max(q, 0.0f), 1.0f) * along[k];
+            const float cx = apx - abx[k] * t, cy = apy - aby[k] * t, cz = apz - abz[k] * t;
+            d[k] = std::sqrt(cx * cx + cy * cy + cz * cz) - radius[k];
+        }
+        float best = 1e9f;
+        int which = 0;
+        for (std::size_t k = 0; k < count_; ++k)
+            if (std::abs(distance_[k]) < std::abs(best)) {
+                best = distance_[k];
+                which = static_cast<int>(k);
+            }
+        return {which, best};
+    }
+
+private:
+    std::vector<float> ax_, ay_, az_, abx_, aby_, abz_, divisor_, along_, radius_, distance_;
+    std::size_t count_ = 0;
+};
+
 struct Problem {
     const PersonView& view;
     const BodyModel* previous;
@@ -153,6 +217,7 @@ struct Problem {
     std::vector<int> assignment;  // nearest part of each point
     std::vector<float> weight;    // robust weight of each point
     std::vector<Part> parts;
+    PartLanes lanes;
     float data_scale = 1, free_scale = 1;
     std::size_t data_count = 0;  // residuals before the priors
 
@@ -174,16 +239,9 @@ struct Problem {
         weight.resize(view.points.size());
         double sum = 0;
         int far = 0;
+        lanes.set(parts);
         for (std::size_t i = 0; i < view.points.size(); ++i) {
-            float best = 1e9f;
-            int which = 0;
-            for (std::size_t k = 0; k < parts.size(); ++k) {
-                const float d = surface_distance(parts[k], view.points[i]);
-                if (std::abs(d) < std::abs(best)) {
-                    best = d;
-                    which = static_cast<int>(k);
-                }
-            }
+            const auto [which, best] = lanes.nearest(view.points[i]);
             assignment[i] = which;
             const float a = std::abs(best);
             weight[i] = a > kHuber ? std::sqrt(kHuber / a) : 1.0f;
