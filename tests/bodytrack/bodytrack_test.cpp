@@ -318,7 +318,7 @@ TEST_P(HiddenReach, FollowsTheArmItNoLongerSees) {
         tracker.produce(scene.frame(t), got);
         const bodytrack::BodyModel* model = tracker.model_in_slot(0);
         ASSERT_NE(model, nullptr) << "lost at " << t << " ms";
-        const body::Pose& truth = scene.world.people_at(static_cast<double>(t) / 1000.0).front().pose;
+        const body::Pose truth = scene.world.people_at(static_cast<double>(t) / 1000.0).front().pose;
         const float want = left ? truth.left.shoulder_flexion : truth.right.shoulder_flexion;
         const float have = left ? model->pose.left.shoulder_flexion : model->pose.right.shoulder_flexion;
         if (std::abs(have - want) > worst) {
