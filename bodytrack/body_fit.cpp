@@ -99,7 +99,7 @@ float& param(BodyModel& m, int k) {
 
 // Capsules of the model in room coordinates; a sphere has b == a. The arms'
 // are the trunk's five, then upper arm, forearm and hand, left before right.
-constexpr int kFirstArmPart = 5, kArmParts = 3;
+constexpr int kFirstArmCapsule = 5, kArmCapsules = 3;
 struct Part {
     TVector3f a, b;
     float radius;
@@ -544,8 +544,8 @@ FitResult fit_body(const PersonView& view, const BodyModel& start, const BodyMod
         data += static_cast<double>(r0[i]) * r0[i];
     result.data_cost = static_cast<float>(data);
     for (int a : problem.assignment)
-        if (a >= kFirstArmPart && a < kFirstArmPart + 2 * kArmParts)
-            ++result.arm_points[static_cast<std::size_t>((a - kFirstArmPart) / kArmParts)];
+        if (a >= kFirstArmCapsule && a < kFirstArmCapsule + 2 * kArmCapsules)
+            ++result.arm_points[static_cast<std::size_t>((a - kFirstArmCapsule) / kArmCapsules)];
     return result;
 }
 

@@ -281,9 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(QuickMove{"squat",
                               "trunk_flexion=35 l_hip_flexion=105 r_hip_flexion=105 l_knee=115 r_knee=115 "
                               "l_shoulder_flexion=50 r_shoulder_flexion=50",
-                              0.028f},  // 3.7 cm from the frame before alone
+                              0.028f},  // fitted from the frame before alone it trails by 3.7 cm
                     QuickMove{"bend", "trunk_flexion=80 l_shoulder_flexion=70 r_shoulder_flexion=70",
-                              0.011f}),  // 1.4 cm
+                              0.011f}),  // and here by 1.4 cm
     [](const testing::TestParamInfo<QuickMove>& p) { return std::string(p.param.name); });
 
 // A worker turns his back to the sensor and raises one arm forward: in front

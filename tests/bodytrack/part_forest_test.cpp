@@ -44,6 +44,16 @@ PartForest tiny_forest() {
     return f;
 }
 
+// A training set small enough for a test.
+sim::PartSetSettings small_set(int images, int samples, int depth, int features) {
+    sim::PartSetSettings s;
+    s.images = images;
+    s.samples = samples;
+    s.training.depth = depth;
+    s.training.features = features;
+    return s;
+}
+
 std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -126,11 +136,7 @@ TEST(PartForest, FollowsEachTreeToItsLeafAndAveragesTheTrees) {
 
 TEST(PartTraining, ReproducesTheToolsForestFromItsSeedWhateverTheThreads) {
     // posturion-train-bodyparts --images 24 --samples 200 --depth 8 --features 20 --seed 7
-    sim::PartSetSettings s;
-    s.images = 24;
-    s.samples = 200;
-    s.training.depth = 8;
-    s.training.features = 20;
+    sim::PartSetSettings s = small_set(24, 200, 8, 20);
     s.training.seed = 7;
     s.training.threads = 1;
     const std::string one = bodytrack::write_part_forest(sim::make_part_forest(s));
@@ -144,11 +150,7 @@ TEST(PartTraining, ReproducesTheToolsForestFromItsSeedWhateverTheThreads) {
 }
 
 TEST(PartTraining, LearnsPartsOfBodiesItHasNotSeen) {
-    sim::PartSetSettings s;
-    s.images = 120;
-    s.samples = 400;
-    s.training.depth = 12;
-    s.training.features = 40;
+    const sim::PartSetSettings s = small_set(120, 400, 12, 40);
     const PartForest forest = sim::make_part_forest(s);
     // Chance is one part in 17.
     const auto right = sim::part_accuracy(forest, 99, 20);
