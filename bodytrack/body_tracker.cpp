@@ -20,6 +20,9 @@ constexpr std::size_t kHeadTopRank = 3;  // the head's top: this many points may
 // A fit this poor starts again from the standard poses.
 constexpr float kLostMeanError = 0.035f, kLostOutliers = 0.15f;
 constexpr int kRestartGap = 10;
+// A start at a greater height than measured must beat the others by this
+// factor of cost: a height, once taken, is never given back.
+constexpr float kClearlyBetter = 0.5f, kTallerSeated = 0.05f;
 // Points this far from the body, this many of them, are a limb to look for.
 constexpr float kUnexplained = 0.08f, kLimbOutliers = 0.03f;
 constexpr int kLimbPoints = 12;
@@ -41,6 +44,13 @@ constexpr float kArmMoveAtMost = 10, kArmMoveAtLeast = 0.5f;
 constexpr float kHandAway = 0.15f, kHandOutliers = 0.015f;
 constexpr int kPartStride = 2;
 constexpr float kMatchDistance = 0.7f;
+// A person that has not moved this far, nor grown or shrunk by this share,
+// since first seen, and whose fit has left this mean point distance on
+// average over this many frames, is a still object the size of a person (a
+// cabinet, a coat on a stand): people who stand still are fitted well.
+constexpr float kMovedAtLeast = 0.05f, kResizedAtLeast = 0.1f;
+constexpr float kObjectFitError = 0.025f;
+constexpr int kObjectFrames = 30;
 // Facing-away test with hysteresis, as a sensor labels a person seen from behind.
 constexpr float kMirrorOn = 0.3f, kMirrorOff = -0.1f;
 
@@ -55,6 +65,16 @@ int mirror_joint(int j) {
 }
 
 bool seated_joint(int j) { return j >= NUI_SKELETON_POSITION_SHOULDER_CENTER && j <= NUI_SKELETON_POSITION_HAND_RIGHT; }
+
+body::Pose seated_pose() {
+    body::Pose seated;
+    seated.left.shoulder_abduction = seated.right.shoulder_abduction = 8;
+    seated.left.hip_flexion = seated.right.hip_flexion = 90;
+    seated.left.knee = seated.right.knee = 90;
+    seated.left.shoulder_flexion = seated.right.shoulder_flexion = 30;
+    seated.left.elbow = seated.right.elbow = 45;
+    return seated;
+}
 
 // The standard poses a lost fit starts again from.
 std::vector<body::Pose> standard_poses() {
@@ -91,6 +111,7 @@ std::vector<body::Pose> standard_poses() {
     up.left.shoulder_flexion = up.right.shoulder_flexion = 165;
     up.left.elbow = up.right.elbow = 25;
     poses.push_back(up);
+    poses.push_back(seated_pose());  // last: placed by its centre
     return poses;
 }
 
@@ -294,6 +315,7 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
             person.before = person.model;
             person.have_before = true;
             person.model = best.model;
+            person.fit_error = best.mean_error;
             return;
         }
     }
@@ -308,17 +330,29 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
     const float x = range > 1e-3f ? c.x + c.x / range * back : c.x;
     const float z = range > 1e-3f ? c.z + c.z / range * back : c.z;
     const float facing = std::atan2(-x, -z) / body::kDegToRad;
-    std::vector<FitResult> trials;
-    for (const body::Pose& standard : standard_poses())
-        for (float turn : {0.0f, 90.0f, -90.0f}) {
-            BodyModel start;
-            start.height = person.model.height;
-            start.pose = standard;
-            start.pose.x = x;
-            start.pose.z = z;
-            start.pose.heading = facing + turn;
-            trials.push_back(fit_body(v, start, nullptr, 4));
+    // The seated pose is placed by its centre, not its pelvis: seen from the
+    // front, a seated body's centre lies well in front of its pelvis.
+    const auto placed = [&](const body::Pose& pose, float turn, float height, bool by_centre) {
+        BodyModel start;
+        start.height = height;
+        start.pose = pose;
+        start.pose.heading = facing + turn;
+        TVector3f centre{};
+        if (by_centre) {
+            for (const TVector3f& j : model_joints(start))
+                centre = centre + j;
+            centre = centre * (1.0f / static_cast<float>(body::kJointCount));
         }
+        start.pose.x = x - centre.x;
+        start.pose.z = z - centre.z;
+        return start;
+    };
+    std::vector<FitResult> trials;
+    const std::vector<body::Pose> standards = standard_poses();
+    for (const body::Pose& standard : standards)
+        for (float turn : {0.0f, 90.0f, -90.0f})
+            trials.push_back(
+                fit_body(v, placed(standard, turn, person.model.height, &standard == &standards.back()), nullptr, 4));
     std::sort(trials.begin(), trials.end(), [](const FitResult& a, const FitResult& b) { return a.cost < b.cost; });
     for (std::size_t i = 0; i < std::min<std::size_t>(2, trials.size()); ++i) {
         const FitResult r = fit_body(v, trials[i].model, nullptr, 12);
@@ -327,7 +361,29 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
             have = true;
         }
     }
+    // Seen seated before any height is known, a person looks like a smaller
+    // one standing, and the height only grows when upright. So while it is
+    // still measured, the seated pose is also tried at the height its head top
+    // gives, and taken only where it explains the depth clearly better (side
+    // on, a tall seated body and a standing one can look much alike).
+    if (top > 0 && person.frames <= kHeightFrames) {
+        const float tall = std::clamp(top / head_top_ratio(seated_pose()), 1.4f, 2.1f);
+        if (tall > person.model.height + kTallerSeated) {
+            FitResult seated;
+            for (float turn : {0.0f, 90.0f, -90.0f}) {
+                const FitResult r = fit_body(v, placed(seated_pose(), turn, tall, true), nullptr, 4);
+                if (turn == 0.0f || r.cost < seated.cost)
+                    seated = r;
+            }
+            seated = fit_body(v, seated.model, nullptr, 12);
+            if (seated.cost < kClearlyBetter * best.cost) {
+                best = seated;
+                person.height_estimate = std::max(person.height_estimate, tall);
+            }
+        }
+    }
     person.model = best.model;
+    person.fit_error = best.mean_error;
     person.have_before = false;
     person.fitted = true;
 }
@@ -456,6 +512,24 @@ void BodyTracker::set_players(const DepthFrame& depth) {
     }
 }
 
+bool BodyTracker::still_object(Person& person, const Blob& blob) {
+    if (person.moved)
+        return false;
+    if (person.frames == 0) {
+        person.first_centroid = person.centroid;
+        person.first_pixels = blob.pixels.size();
+        return false;
+    }
+    const float resized = std::abs(static_cast<float>(blob.pixels.size()) - static_cast<float>(person.first_pixels)) /
+                          static_cast<float>(std::max<std::size_t>(1, person.first_pixels));
+    if (geometry::distancef(person.centroid, person.first_centroid) > kMovedAtLeast || resized > kResizedAtLeast) {
+        person.moved = true;
+        return false;
+    }
+    person.fit_error_sum += person.fit_error;
+    return person.frames >= kObjectFrames && person.fit_error_sum / static_cast<float>(person.frames) > kObjectFitError;
+}
+
 void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
     frame = NUI_SKELETON_FRAME{};
     frame.liTimeStamp = depth.time_ms;
@@ -561,6 +635,12 @@ void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
             data.Position = to_vector4(blob.centroid);
             if (state_ == TrackerState::NoPerson && !in_range)
                 state_ = TrackerState::OutOfRange;
+            continue;
+        }
+        if (still_object(p, blob)) {
+            background_.take(image_, blob.pixels);
+            data = NUI_SKELETON_DATA{};
+            blob_slot_[p.label] = 0;
             continue;
         }
         state_ = TrackerState::Tracking;

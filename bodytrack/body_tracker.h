@@ -67,9 +67,17 @@ private:
         std::array<std::array<float, 3>, 2> arm_rate{};
         std::array<int, 2> arm_hidden{};  // frames each arm has been followed unseen
         std::uint8_t label = 0;           // blob label this frame
+        // Whether it ever moved since first seen, and how well the body fits
+        // it: what never moves and fits poorly is a still object.
+        TVector3f first_centroid;
+        std::size_t first_pixels = 0;
+        bool moved = false;
+        float fit_error = 0, fit_error_sum = 0;
     };
 
     void fit_person(Person& person, const Blob& blob, std::uint8_t label);
+    // True once the person has proved a still object (never moved, never fitted well).
+    static bool still_object(Person& person, const Blob& blob);
     // Moves an arm the depth no longer shows on as it last moved, and
     // measures each seen arm's motion.
     static void follow_hidden_arms(Person& person, const PersonView& v, const BodyModel& previous, FitResult& best);

@@ -230,6 +230,18 @@ void BackgroundModel::learn(const WorkImage& image, const std::vector<std::uint8
     }
 }
 
+void BackgroundModel::take(const WorkImage& image, const std::vector<int>& pixels) {
+    if (background_.size() != kPixels)
+        reset();
+    for (int p : pixels) {
+        const auto i = static_cast<std::size_t>(p);
+        if (i < kPixels && image.z[i] > 0) {
+            background_[i] = candidate_[i] = image.z[i];
+            count_[i] = kStableFrames;
+        }
+    }
+}
+
 bool BackgroundModel::in_front(std::size_t i, float z) const {
     if (i >= background_.size() || background_[i] <= 0)
         return true;

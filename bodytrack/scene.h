@@ -55,6 +55,9 @@ public:
     void reset();
     // people: per-pixel person labels of this frame (0: none).
     void learn(const WorkImage& image, const std::vector<std::uint8_t>& people);
+    // Takes the pixels' depths at once: what was taken for a person is a
+    // still object.
+    void take(const WorkImage& image, const std::vector<int>& pixels);
     // True when the reading at i is nearer than the learned background, or no
     // background is known there.
     bool in_front(std::size_t i, float z) const;

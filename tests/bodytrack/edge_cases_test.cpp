@@ -1,8 +1,8 @@
 // The depth tracker on the situations a real room gives: someone walking in
 // after the start, seen from behind or turning away, a hand in front of the
-// body, kneeling, sitting, a sensor looking down, a second person half out of
-// the picture. Seen from behind, the simulator's skeleton is a sensor's: the
-// person taken as facing it.
+// body, kneeling, sitting (on a chair too, and seated when first seen), a
+// sensor looking down, a second person half out of the picture. Seen from behind, the simulator's skeleton is a
+// sensor's: the person taken as facing it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +21,10 @@ using bodytrack_test::mean_joint_error;
 using bodytrack_test::parsed;
 using bodytrack_test::SimScene;
 
+// Chair: where the worker sits at the end. Cabinet: a person's size, 1 m
+// beside the worker.
+enum class Prop { None, Chair, Cabinet };
+
 struct EdgeCase {
     const char* name;
     const char* scenario;
@@ -29,6 +33,10 @@ struct EdgeCase {
     float max_mean_error_m;
     float sensor_height = 0.8f;
     int tilt_deg = 0;
+    Prop prop = Prop::None;  // there from the start
+    // Before the worker appears, no skeleton from here on (what stands
+    // there may be taken for a person at first).
+    std::int64_t quiet_from_ms = 0;
 };
 
 void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
@@ -48,6 +56,53 @@ const NUI_SKELETON_DATA* nearest(const NUI_SKELETON_FRAME& got, const NUI_SKELET
     return best;
 }
 
+// A chair of bars (seat, legs, a backrest with two posts) under a seated
+// body's thighs and behind its pelvis.
+body::BodyShape chair_under(const body::Joints& seated) {
+    const geometry::TVector3f hip =
+        (seated[NUI_SKELETON_POSITION_HIP_LEFT] + seated[NUI_SKELETON_POSITION_HIP_RIGHT]) * 0.5f;
+    const geometry::TVector3f knee =
+        (seated[NUI_SKELETON_POSITION_KNEE_LEFT] + seated[NUI_SKELETON_POSITION_KNEE_RIGHT]) * 0.5f;
+    constexpr float kBar = 0.02f, kHalfWidth = 0.22f;
+    const float top = std::min(hip.y, knee.y) - 0.09f;  // under the thighs' surface
+    const float front = knee.z + (knee.z > hip.z ? -0.08f : 0.08f);
+    const float back = hip.z + (hip.z - front) * 0.35f;
+    body::BodyShape chair;
+    const auto bar = [&chair](geometry::TVector3f a, geometry::TVector3f b, float radius) {
+        body::Capsule c;
+        c.a = a;
+        c.b = b;
+        c.radius = radius;
+        c.player = 0;
+        chair.capsules.push_back(c);
+    };
+    for (int i = 0; i <= 6; ++i) {
+        const float z = front + (back - front) * static_cast<float>(i) / 6.0f;
+        bar({hip.x - kHalfWidth, top - kBar, z}, {hip.x + kHalfWidth, top - kBar, z}, kBar);
+    }
+    for (float x : {hip.x - kHalfWidth, hip.x + kHalfWidth}) {
+        for (float z : {front, back})
+            bar({x, 0.0f, z}, {x, top - kBar, z}, 0.015f);
+        bar({x, top, back}, {x, top + 0.45f, back}, 0.018f);
+    }
+    for (float y : {top + 0.25f, top + 0.42f})
+        bar({hip.x - kHalfWidth, y, back}, {hip.x + kHalfWidth, y, back}, 0.03f);
+    return chair;
+}
+
+body::BodyShape cabinet() {
+    body::BodyShape shape;
+    for (float x : {0.7f, 0.9f, 1.1f}) {
+        body::Capsule c;
+        c.a = {x, 0.1f, -3.0f};
+        c.b = {x, 1.2f, -3.0f};
+        c.radius = 0.1f;
+        c.player = 0;
+        shape.capsules.push_back(c);
+    }
+    return shape;
+}
+
 class EdgeCases : public testing::TestWithParam<EdgeCase> {};
 
 TEST_P(EdgeCases, TheWorkerIsFoundAtOnceAndFollowed) {
@@ -56,6 +111,11 @@ TEST_P(EdgeCases, TheWorkerIsFoundAtOnceAndFollowed) {
     view.height = c.sensor_height;
     view.tilt_deg = c.tilt_deg;
     SimScene scene(parsed(c.scenario), view);
+    if (c.prop == Prop::Chair)
+        scene.props.push_back(
+            chair_under(scene.world.people_at(static_cast<double>(c.end_ms - 500) / 1000.0).front().joints));
+    if (c.prop == Prop::Cabinet)
+        scene.props.push_back(cabinet());
     BodyTracker tracker;
     tracker.set_joint_offsets(nullptr);  // the simulator's skeletons are the body's own joints
     NUI_SKELETON_FRAME got;
@@ -65,7 +125,9 @@ TEST_P(EdgeCases, TheWorkerIsFoundAtOnceAndFollowed) {
         tracker.produce(scene.frame(t), got);
         const NUI_SKELETON_DATA* want = first_tracked(scene.truth);
         if (t < c.appears_ms) {
-            ASSERT_EQ(first_tracked(got), nullptr) << "a skeleton before anyone came, at " << t << " ms";
+            if (t >= c.quiet_from_ms) {
+                ASSERT_EQ(first_tracked(got), nullptr) << "a skeleton before anyone came, at " << t << " ms";
+            }
             continue;
         }
         ASSERT_NE(want, nullptr) << t << " ms";
@@ -114,6 +176,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "posture seated transition=2 hold=3 l_hip_flexion=90 r_hip_flexion=90 l_knee=90 r_knee=90 "
                  "l_shoulder_flexion=30 r_shoulder_flexion=30 l_elbow=60 r_elbow=60\n",
                  0, 6000, 0.03f},
+        // Seated from the first sight on (the sensor switched on at a desk):
+        // not a small person standing.
+        EdgeCase{"seated_when_first_seen",
+                 "scenario seated\nperson w height=1.75 x=0 z=-2.6\nabsent hold=1\n"
+                 "posture seated hold=5 l_hip_flexion=90 r_hip_flexion=90 l_knee=90 r_knee=90 "
+                 "l_shoulder_flexion=30 r_shoulder_flexion=30 l_elbow=60 r_elbow=60\n",
+                 1000, 6000, 0.015f},
+        // The chair seen empty becomes background; one never seen empty is
+        // depth beside and under the body the fit must not take for it.
+        EdgeCase{"sitting_down_on_a_chair_seen_empty",
+                 "scenario chair\nperson w height=1.75 x=0 z=-2.6\nabsent hold=1\n"
+                 "posture seated hold=5 l_hip_flexion=90 r_hip_flexion=90 l_knee=90 r_knee=90 "
+                 "l_shoulder_flexion=30 r_shoulder_flexion=30 l_elbow=60 r_elbow=60\n",
+                 1000, 6000, 0.015f, 0.8f, 0, Prop::Chair, 500},
+        EdgeCase{"seated_on_a_chair_from_the_start",
+                 "scenario chair\nperson w height=1.75 x=0 z=-2.6\n"
+                 "posture seated hold=5 l_hip_flexion=90 r_hip_flexion=90 l_knee=90 r_knee=90 "
+                 "l_shoulder_flexion=30 r_shoulder_flexion=30 l_elbow=60 r_elbow=60\n",
+                 0, 2000, 0.03f, 0.8f, 0, Prop::Chair},
+        // Taken for a person at first, it never moves and no body fits it.
+        EdgeCase{"a_cabinet_the_size_of_a_person",
+                 "scenario cabinet\nperson w height=1.70 x=0 z=-2.8\nabsent hold=2\n"
+                 "posture upright hold=3 l_elbow=20 r_elbow=20\n",
+                 2000, 5000, 0.03f, 0.8f, 0, Prop::Cabinet, 1500},
         EdgeCase{"a_sensor_looking_down",
                  "scenario down\nperson w height=1.75 x=0 z=-2.8\nposture upright hold=1\n"
                  "posture bend transition=1.5 hold=3 trunk_flexion=40 l_shoulder_flexion=70 r_shoulder_flexion=70\n",

@@ -26,13 +26,16 @@ struct SimScene {
     sim::SensorModel model{sim::NoiseSettings{0, 0, 1}};
     std::vector<std::uint16_t> depth;
     NUI_SKELETON_FRAME truth;
+    std::vector<body::BodyShape> props;  // what stands still in the room, world coordinates
 
     explicit SimScene(sim::Scenario scenario, sim::SensorView v = {}) : world(std::move(scenario)), view(v) {
         view.skeleton_enabled = true;
     }
     bodytrack::DepthFrame frame(std::int64_t t_ms) {
         model.skeleton_frame(t_ms, view, world.people_at(static_cast<double>(t_ms) / 1000.0), renderer, truth);
-        sim::render_sensor_depth(renderer, view, sim::Room{}, model.shapes(), 1, t_ms, depth);
+        std::vector<body::BodyShape> seen = model.shapes();
+        seen.insert(seen.end(), props.begin(), props.end());
+        sim::render_sensor_depth(renderer, view, sim::Room{}, seen, 1, t_ms, depth);
         return {depth.data(), 640, 480, 1280, true, t_ms};
     }
 };
