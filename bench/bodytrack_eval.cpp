@@ -81,12 +81,7 @@ struct Proportions {
 };
 
 body::BodyDimensions proportioned(float height, const Proportions& p) {
-    body::BodyDimensions d = body::dimensions_for_height(height);
-    const float legs = d.thigh + d.shank, trunk = d.trunk;
-    d.thigh *= p.legs;
-    d.shank *= p.legs;
-    d.trunk -= legs * (p.legs - 1);
-    d.spine_above_hip_centre *= d.trunk / trunk;
+    body::BodyDimensions d = bodytrack::dimensions_with_legs(height, p.legs);
     d.upper_arm *= p.arms;
     d.forearm *= p.arms;
     return d;

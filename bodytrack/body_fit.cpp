@@ -351,8 +351,18 @@ TVector3f RoomFrame::to_room(const TVector3f& s) const {
 
 TVector3f RoomFrame::to_skeleton(const TVector3f& r) const { return ex * r.x + ey * (r.y - d) + ez * r.z; }
 
+body::BodyDimensions dimensions_with_legs(float height, float legs) {
+    body::BodyDimensions d = body::dimensions_for_height(height);
+    const float longer = (d.thigh + d.shank) * (legs - 1), trunk = d.trunk;
+    d.thigh *= legs;
+    d.shank *= legs;
+    d.trunk -= longer;
+    d.spine_above_hip_centre *= d.trunk / trunk;
+    return d;
+}
+
 body::Joints model_joints(const BodyModel& model) {
-    body::Joints j = body::pose_joints(body::dimensions_for_height(model.height), model.pose);
+    body::Joints j = body::pose_joints(dimensions_with_legs(model.height, model.legs), model.pose);
     if (model.dy != 0)
         for (TVector3f& p : j)
             p.y += model.dy;
@@ -423,6 +433,22 @@ std::vector<TVector3f> unexplained_points(const PersonView& view, const BodyMode
             out.push_back(p);
     }
     return out;
+}
+
+float crotch_height(const BodyModel& model) {
+    const body::Joints joints = model_joints(model);
+    std::vector<Part> parts;
+    model_parts(model, joints, parts);
+    const TVector3f hips = (joints[NUI_SKELETON_POSITION_HIP_LEFT] + joints[NUI_SKELETON_POSITION_HIP_RIGHT]) * 0.5f;
+    const float knees = 0.5f * (joints[NUI_SKELETON_POSITION_KNEE_LEFT].y + joints[NUI_SKELETON_POSITION_KNEE_RIGHT].y);
+    constexpr float kStep = 0.002f;
+    for (float y = knees; y < hips.y; y += kStep) {
+        const TVector3f p{hips.x, y, hips.z};
+        for (const Part& part : parts)
+            if (surface_distance(part, p) <= 0)
+                return y;
+    }
+    return hips.y;
 }
 
 BodyModel limb_towards(const BodyModel& model, int limb, const TVector3f& target) {

@@ -28,8 +28,13 @@ struct RoomFrame {
 struct BodyModel {
     float height = 1.75f;
     body::Pose pose;
-    float dy = 0;  // lift over the floor, for a floor that is only guessed
+    float dy = 0;    // lift over the floor, for a floor that is only guessed
+    float legs = 1;  // leg length against the standard one of the height
 };
+
+// The standard segment lengths of a height with the legs (thigh and shank)
+// legs times as long, the trunk as much shorter: the standing height stays.
+body::BodyDimensions dimensions_with_legs(float height, float legs);
 
 // The model's joints in room coordinates.
 body::Joints model_joints(const BodyModel& model);
@@ -62,6 +67,11 @@ struct FitResult {
     // Points nearest the left, right arm's surface.
     std::array<int, 2> arm_points{};
 };
+
+// Height over the floor of the top of the gap between the legs of a body
+// standing upright: the lowest point of its surface over the midpoint of the
+// hips, above the knees.
+float crotch_height(const BodyModel& model);
 
 // The view's points further than beyond from the model's surface.
 std::vector<TVector3f> unexplained_points(const PersonView& view, const BodyModel& model, float beyond);

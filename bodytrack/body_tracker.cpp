@@ -51,6 +51,17 @@ constexpr float kMatchDistance = 0.7f;
 constexpr float kMovedAtLeast = 0.05f, kResizedAtLeast = 0.1f;
 constexpr float kObjectFitError = 0.025f;
 constexpr int kObjectFrames = 30;
+// Legs measured at the top of the gap between them: only in frames fitted
+// this well, in a pose this near standing straight, seen this square from the
+// front or behind; taken once this many frames are measured. Thighs that
+// touch and clothes close the gap below the crotch (on real people 10 to 25
+// cm below it), so the gap only shows legs longer than the standard ones, and
+// only beyond the band.
+constexpr float kLegFitError = 0.02f, kLegFitOutliers = 0.05f;
+constexpr float kLegUpright = 10;  // degrees of trunk and hip flexion, lateral bend, twist, knee
+constexpr float kLegFacing = 0.87f;
+constexpr std::size_t kLegFrames = 15, kLegFramesKept = 90;
+constexpr float kLegStandardBand = 0.02f, kLegLongest = 1.12f;
 // Facing-away test with hysteresis, as a sensor labels a person seen from behind.
 constexpr float kMirrorOn = 0.3f, kMirrorOff = -0.1f;
 
@@ -311,11 +322,12 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
                 }
         }
         follow_hidden_arms(person, v, previous, best);
+        person.fit_error = best.mean_error;
+        person.fit_outliers = best.outliers;
         if ((best.mean_error < kLostMeanError && best.outliers < kLostOutliers) || person.since_restart < kRestartGap) {
             person.before = person.model;
             person.have_before = true;
             person.model = best.model;
-            person.fit_error = best.mean_error;
             return;
         }
     }
@@ -335,6 +347,7 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
     const auto placed = [&](const body::Pose& pose, float turn, float height, bool by_centre) {
         BodyModel start;
         start.height = height;
+        start.legs = person.model.legs;
         start.pose = pose;
         start.pose.heading = facing + turn;
         TVector3f centre{};
@@ -384,8 +397,77 @@ void BodyTracker::fit_person(Person& person, const Blob& blob, std::uint8_t labe
     }
     person.model = best.model;
     person.fit_error = best.mean_error;
+    person.fit_outliers = best.outliers;
     person.have_before = false;
     person.fitted = true;
+}
+
+void BodyTracker::measure_legs(Person& person, const RoomFrame& room, const TVector3f& forward) {
+    const BodyModel& m = person.model;
+    const body::Pose& p = m.pose;
+    if (person.fit_error > kLegFitError || person.fit_outliers > kLegFitOutliers || std::abs(forward.z) < kLegFacing ||
+        person.leg_lengths.size() >= kLegFramesKept)
+        return;
+    for (float angle : {p.trunk_flexion, p.trunk_lateral, p.trunk_torsion, p.left.hip_flexion, p.right.hip_flexion,
+                        p.left.knee, p.right.knee})
+        if (std::abs(angle) > kLegUpright)
+            return;
+    const body::Joints joints = model_joints(m);
+    bool in_view = true;
+    auto pixel = [&](int a, int b, float& col, float& row) {
+        const TVector3f s =
+            room.to_skeleton((joints[static_cast<std::size_t>(a)] + joints[static_cast<std::size_t>(b)]) * 0.5f);
+        in_view = WorkImage::project(s, col, row) && in_view;
+        return s;
+    };
+    float hip_col = 0, hip_row = 0, knee_col = 0, knee_row = 0, left_col = 0, right_col = 0, row = 0;
+    const TVector3f hips = pixel(NUI_SKELETON_POSITION_HIP_LEFT, NUI_SKELETON_POSITION_HIP_RIGHT, hip_col, hip_row);
+    pixel(NUI_SKELETON_POSITION_KNEE_LEFT, NUI_SKELETON_POSITION_KNEE_RIGHT, knee_col, knee_row);
+    pixel(NUI_SKELETON_POSITION_HIP_LEFT, NUI_SKELETON_POSITION_HIP_LEFT, left_col, row);
+    pixel(NUI_SKELETON_POSITION_HIP_RIGHT, NUI_SKELETON_POSITION_HIP_RIGHT, right_col, row);
+    if (!in_view)
+        return;
+    const int half = static_cast<int>(0.5f * std::abs(left_col - right_col));
+    const int top = static_cast<int>(std::lround(hip_row)), bottom = static_cast<int>(std::lround(knee_row));
+    if (half < 2 || top < 1 || bottom >= kH || bottom - top < 8)
+        return;
+    // From the knees up, a pixel off the person with the person on either
+    // side of it in the same row, until a row has none: its top.
+    auto gap = [&](int r) {
+        const float t = static_cast<float>(r - top) / static_cast<float>(bottom - top);
+        const int centre = static_cast<int>(std::lround(hip_col + t * (knee_col - hip_col)));
+        const int c0 = std::max(0, centre - half), c1 = std::min(kW - 1, centre + half);
+        bool person_left = false, open = false;
+        for (int c = c0; c <= c1; ++c) {
+            const bool on = labels_[static_cast<std::size_t>(r) * kW + static_cast<std::size_t>(c)] == person.label;
+            if (on && open)
+                return true;
+            person_left |= on;
+            open |= person_left && !on;
+        }
+        return false;
+    };
+    if (!gap(bottom))
+        return;  // legs together, or clothes closing the gap
+    int r = bottom;
+    while (r > top && gap(r - 1))
+        --r;
+    if (r <= top)
+        return;  // no top below the hips: not a gap between legs
+    const float edge = static_cast<float>(r) - 0.5f;
+    const float k = WorkImage::pixel_angle();
+    const float col = hip_col + (edge - hip_row) / (knee_row - hip_row) * (knee_col - hip_col);
+    const TVector3f seen = room.to_room({(col - kW / 2) * k * hips.z, (kH / 2 - edge) * k * hips.z, hips.z});
+    const body::BodyDimensions standard = body::dimensions_for_height(m.height);
+    const float legs = m.legs + (seen.y - crotch_height(m)) / (standard.thigh + standard.shank);
+    std::vector<float>& all = person.leg_lengths;
+    all.push_back(legs);
+    if (all.size() < kLegFrames)
+        return;
+    std::vector<float> sorted = all;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const float median = sorted[sorted.size() / 2];
+    person.model.legs = median > 1 + kLegStandardBand ? std::min(median, kLegLongest) : 1.0f;
 }
 
 void BodyTracker::follow_hidden_arms(Person& person, const PersonView& v, const BodyModel& previous, FitResult& best) {
@@ -652,6 +734,7 @@ void BodyTracker::produce(const DepthFrame& depth, NUI_SKELETON_FRAME& frame) {
             p.mirrored = true;
         else if (p.mirrored && forward.z < kMirrorOff)
             p.mirrored = false;
+        measure_legs(p, room, forward);
         fill_skeleton(p, blob, data);
     }
     set_players(depth);

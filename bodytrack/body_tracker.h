@@ -65,14 +65,16 @@ private:
         // Per frame change of each arm's shoulder flexion, abduction and
         // elbow, measured while the depth saw that arm.
         std::array<std::array<float, 3>, 2> arm_rate{};
-        std::array<int, 2> arm_hidden{};  // frames each arm has been followed unseen
-        std::uint8_t label = 0;           // blob label this frame
-        // Whether it ever moved since first seen, and how well the body fits
-        // it: what never moves and fits poorly is a still object.
+        std::array<int, 2> arm_hidden{};        // frames each arm has been followed unseen
+        std::uint8_t label = 0;                 // blob label this frame
+        float fit_error = 1, fit_outliers = 1;  // of this frame's fit
+        std::vector<float> leg_lengths;         // measured in upright frames, against the standard
+        // Whether it ever moved since first seen, and how well the body fitted
+        // it meanwhile: what never moves and fits poorly is a still object.
         TVector3f first_centroid;
         std::size_t first_pixels = 0;
         bool moved = false;
-        float fit_error = 0, fit_error_sum = 0;
+        float fit_error_sum = 0;
     };
 
     void fit_person(Person& person, const Blob& blob, std::uint8_t label);
@@ -81,6 +83,9 @@ private:
     // Moves an arm the depth no longer shows on as it last moved, and
     // measures each seen arm's motion.
     static void follow_hidden_arms(Person& person, const PersonView& v, const BodyModel& previous, FitResult& best);
+    // Measures the legs' length where the gap between them shows its top,
+    // in a person standing upright facing the sensor or turned away.
+    void measure_legs(Person& person, const RoomFrame& room, const TVector3f& forward);
     void fill_skeleton(const Person& person, const Blob& blob, NUI_SKELETON_DATA& data);
     void set_players(const DepthFrame& depth);
 

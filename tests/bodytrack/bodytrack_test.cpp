@@ -23,6 +23,7 @@ using bodytrack::DepthFrame;
 using bodytrack_test::at;
 using bodytrack_test::builtin;
 using bodytrack_test::first_tracked;
+using bodytrack_test::follow;
 using bodytrack_test::mean_joint_error;
 using bodytrack_test::parsed;
 using bodytrack_test::SimScene;
@@ -242,6 +243,43 @@ TEST_P(BentTwist, IsFittedAsTheDepthShowsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BentTwist,
                          testing::Values(TwistCase{-40, 55, -15}, TwistCase{30, 70, 18}, TwistCase{-40, 55, 0}));
+
+// A worker whose legs are longer than the standard ones of his height (his
+// trunk as much shorter) stands facing the sensor, then bends and twists:
+// his legs are measured where the gap between them ends, and the bent trunk
+// is fitted from the hips he has. Standard legs stay standard.
+struct LegsCase {
+    float legs;
+    float found_within;
+};
+
+class LegLength : public testing::TestWithParam<LegsCase> {};
+
+TEST_P(LegLength, IsMeasuredWhereTheGapBetweenTheLegsEnds) {
+    SimScene scene(parsed("scenario long-legs\nperson worker height=1.70 x=0.15 z=-2.4 heading=0\n"
+                          "posture upright hold=2 l_elbow=10 r_elbow=10\n"
+                          "posture bent transition=1.2 hold=1.5 heading=-30 trunk_flexion=50 trunk_torsion=-20 "
+                          "l_shoulder_flexion=60 r_shoulder_flexion=80 l_elbow=30 r_elbow=20\n"));
+    scene.legs = GetParam().legs;
+    BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);
+    float worst_hips = 0;
+    const auto lost = follow(scene, tracker, 4600, [&](std::int64_t t, const auto& want, const auto& have) {
+        if (t >= 3300)  // bent and twisted
+            worst_hips =
+                std::max(worst_hips, geometry::distancef(at(want.SkeletonPositions[NUI_SKELETON_POSITION_HIP_CENTER]),
+                                                         at(have.SkeletonPositions[NUI_SKELETON_POSITION_HIP_CENTER])));
+    });
+    ASSERT_FALSE(lost) << "lost at " << *lost << " ms";
+    const bodytrack::BodyModel* model = tracker.model_in_slot(0);
+    ASSERT_NE(model, nullptr);
+    EXPECT_NEAR(model->legs, GetParam().legs, GetParam().found_within);
+    EXPECT_LT(worst_hips, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LegLength,
+                         testing::Values(LegsCase{1.1f, 0.02f}, LegsCase{1.05f, 0.02f}, LegsCase{1.0f, 0.0f}));
+
 struct QuickMove {
     const char* name;
     const char* posture;     // reached in 0.4 s from standing, held, and left as quickly
@@ -259,20 +297,15 @@ TEST_P(QuickMoves, AreFollowedWithoutFallingBehind) {
     SimScene scene(parsed(text));
     BodyTracker tracker;
     tracker.set_joint_offsets(nullptr);
-    NUI_SKELETON_FRAME got;
     float sum = 0;
     int moving = 0;
-    for (std::int64_t t = 0; t <= 3000; t += 33) {
-        tracker.produce(scene.frame(t), got);
-        const NUI_SKELETON_DATA* want = first_tracked(scene.truth);
-        const NUI_SKELETON_DATA* have = first_tracked(got);
-        ASSERT_NE(want, nullptr);
-        ASSERT_NE(have, nullptr) << "lost at " << t << " ms";
+    const auto lost = follow(scene, tracker, 3000, [&](std::int64_t t, const auto& want, const auto& have) {
         if ((t > 1000 && t < 1400) || (t > 2000 && t < 2400)) {
-            sum += mean_joint_error(*want, *have);
+            sum += mean_joint_error(want, have);
             ++moving;
         }
-    }
+    });
+    ASSERT_FALSE(lost) << "lost at " << *lost << " ms";
     EXPECT_LT(sum / static_cast<float>(moving), GetParam().max_mean_error_m);
 }
 

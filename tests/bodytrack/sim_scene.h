@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,17 @@ struct SimScene {
     std::vector<std::uint16_t> depth;
     NUI_SKELETON_FRAME truth;
     std::vector<body::BodyShape> props;  // what stands still in the room, world coordinates
+    float legs = 1;  // the first person's leg length against the standard one (his trunk as much shorter)
 
     explicit SimScene(sim::Scenario scenario, sim::SensorView v = {}) : world(std::move(scenario)), view(v) {
         view.skeleton_enabled = true;
     }
     bodytrack::DepthFrame frame(std::int64_t t_ms) {
-        model.skeleton_frame(t_ms, view, world.people_at(static_cast<double>(t_ms) / 1000.0), renderer, truth);
+        auto people = world.people_at(static_cast<double>(t_ms) / 1000.0);
+        if (legs != 1 && !people.empty())
+            people.front().joints =
+                body::pose_joints(bodytrack::dimensions_with_legs(people.front().height, legs), people.front().pose);
+        model.skeleton_frame(t_ms, view, people, renderer, truth);
         std::vector<body::BodyShape> seen = model.shapes();
         seen.insert(seen.end(), props.begin(), props.end());
         sim::render_sensor_depth(renderer, view, sim::Room{}, seen, 1, t_ms, depth);
@@ -46,6 +52,23 @@ inline const NUI_SKELETON_DATA* first_tracked(const NUI_SKELETON_FRAME& f) {
         if (d.eTrackingState == NUI_SKELETON_TRACKED && (best == nullptr || d.dwTrackingID < best->dwTrackingID))
             best = &d;
     return best;
+}
+
+// Tracks the scene a frame at a time from 0 to end_ms, handing each frame's
+// time, true and tracked worker to each; gives the time of the first frame
+// without either.
+template <class Each>
+std::optional<std::int64_t> follow(SimScene& scene, bodytrack::BodyTracker& tracker, std::int64_t end_ms, Each each) {
+    NUI_SKELETON_FRAME got;
+    for (std::int64_t t = 0; t <= end_ms; t += 33) {
+        tracker.produce(scene.frame(t), got);
+        const NUI_SKELETON_DATA* want = first_tracked(scene.truth);
+        const NUI_SKELETON_DATA* have = first_tracked(got);
+        if (want == nullptr || have == nullptr)
+            return t;
+        each(t, *want, *have);
+    }
+    return std::nullopt;
 }
 
 // Mean distance over the joints both skeletons hold.
