@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ inline geometry::TVector3f at(const Vector4& v) { return {v.x, v.y, v.z}; }
 inline sim::Scenario parsed(const std::string& text) { return *sim::parse_scenario(text).value; }
 inline sim::Scenario builtin(const std::string& name) { return *sim::builtin_scenario(name); }
 
+// How the surface the sensor sees differs from the body the tracker fits, as
+// clothes, flesh and closed hands make a real person's differ.
+struct Surface {
+    float trunk = 1;        // radii of trunk and pelvis
+    float limbs = 1;        // radii of arms, legs and hands
+    float hand_length = 1;  // of the hand's own capsule: a fist is shorter than an open hand
+};
+
 // A scenario seen by one simulated sensor: the simulator's own skeletons and
 // the noisy depth a real sensor would give.
 struct SimScene {
@@ -26,14 +35,28 @@ struct SimScene {
     sim::SensorModel model{sim::NoiseSettings{0, 0, 1}};
     std::vector<std::uint16_t> depth;
     NUI_SKELETON_FRAME truth;
+    std::optional<Surface> surface;  // the body's own when empty
 
     explicit SimScene(sim::Scenario scenario, sim::SensorView v = {}) : world(std::move(scenario)), view(v) {
         view.skeleton_enabled = true;
     }
     bodytrack::DepthFrame frame(std::int64_t t_ms) {
         model.skeleton_frame(t_ms, view, world.people_at(static_cast<double>(t_ms) / 1000.0), renderer, truth);
-        sim::render_sensor_depth(renderer, view, sim::Room{}, model.shapes(), 1, t_ms, depth);
+        sim::render_sensor_depth(renderer, view, sim::Room{}, surface ? rendered_shapes() : model.shapes(), 1, t_ms,
+                                 depth);
         return {depth.data(), 640, 480, 1280, true, t_ms};
+    }
+    // The people of the last frame with the surface applied.
+    std::vector<body::BodyShape> rendered_shapes() const {
+        std::vector<body::BodyShape> shapes = model.shapes();
+        for (body::BodyShape& shape : shapes)
+            for (body::Capsule& c : shape.capsules) {
+                const bool trunk = c.part == body::BodyPart::Torso || c.part == body::BodyPart::Pelvis;
+                c.radius *= trunk ? surface->trunk : surface->limbs;
+                if (c.part == body::BodyPart::Hand)
+                    c.b = c.a + (c.b - c.a) * surface->hand_length;
+            }
+        return shapes;
     }
 };
 
