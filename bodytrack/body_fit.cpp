@@ -21,6 +21,12 @@ constexpr float kFreeWeight = 1.5f;    // free-space samples against depth point
 constexpr float kTemporal = 2.25e-4f;  // per degree of change from the previous frame
 constexpr float kLimit = 1e-2f;        // per degree beyond a joint's range
 constexpr float kAnkleRest = 3e-4f;    // per degree of ankle
+// A model point floating in front of the surface seen at its pixel counts
+// that gap up to here. Beyond it the point lies over an edge (a knee over the
+// shank far behind it, a hand's end over the body): a pixel further on, the
+// gap jumps by the edge's depth, and that cliff in the cost held the whole
+// body off the edge however the points pulled it.
+constexpr float kFloatingCap = 0.05f;  // metres
 // Torsion is hard to see in depth, and on real people the fit's errors
 // elsewhere end up in it: the trunk stays square unless the depth says otherwise.
 constexpr float kTorsionRest = 3e-4f;  // per degree
@@ -142,7 +148,7 @@ float free_space(const PersonView& v, const TVector3f& room_point, float radius)
     const float zo = v.image->z[i];
     const float front = s.z - radius;
     if ((*v.labels)[i] == v.label)
-        return std::max(0.0f, zo - front - (0.03f + 2.0f * depth_step(zo)));
+        return std::clamp(zo - front - (0.03f + 2.0f * depth_step(zo)), 0.0f, kFloatingCap);
     if (zo > 0 && zo < front - 0.05f - depth_step(zo))
         return 0.0f;  // something else stands in front
     return std::max(0.0f, bilinear(v.distance, col, row) * s.z * WorkImage::pixel_angle() - radius);

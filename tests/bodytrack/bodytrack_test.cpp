@@ -319,6 +319,68 @@ INSTANTIATE_TEST_SUITE_P(
                               0.011f}),  // and here by 1.4 cm
     [](const testing::TestParamInfo<QuickMove>& p) { return std::string(p.param.name); });
 
+// A deep squat with the arms held out, seen as published recordings give it
+// (320 x 240, cut out of the room along an outline), by a worker whose
+// surface is not the model's: a fuller trunk, slimmer limbs, closed hands.
+// The outline is the model's own, so round the slimmer limbs and beyond the
+// fists it keeps pixels that see the room far behind, as a real cut-out
+// keeps a rim of mixed pixels. The model's points over them float far in
+// front of that depth; the fit must still follow the worker down and keep
+// his arms out.
+struct SquatSurfaceCase {
+    bodytrack_test::Surface surface;
+};
+
+class SquatOnARealSurface : public testing::TestWithParam<SquatSurfaceCase> {};
+
+TEST_P(SquatOnARealSurface, IsFollowedDownWithTheArmsHeldOut) {
+    SimScene scene(parsed("scenario deep-squat\nperson w height=1.63 x=0 z=-2.85 heading=0\n"
+                          "posture upright hold=1\n"
+                          "posture down transition=1 hold=1.5 trunk_flexion=35 l_hip_flexion=115 r_hip_flexion=115 "
+                          "l_knee=130 r_knee=130 l_shoulder_flexion=90 r_shoulder_flexion=90\n"),
+                   sim::SensorView{.height = 1.05f});
+    scene.surface = GetParam().surface;
+    BodyTracker tracker;
+    tracker.set_joint_offsets(nullptr);
+    NUI_SKELETON_FRAME got;
+    std::vector<std::uint16_t> labelled(640 * 480), cut(320 * 240);
+    float error = 0, hands = 0;
+    int held = 0;
+    for (std::int64_t t = 0; t <= 3400; t += 33) {
+        const DepthFrame full = scene.frame(t);
+        // The outline: the body's own shapes.
+        scene.renderer.render_depth(sim::camera_for(scene.view), sim::Room{}, scene.model.shapes(), {}, labelled.data(),
+                                    1280);
+        for (int row = 0; row < 240; ++row)
+            for (int col = 0; col < 320; ++col) {
+                const std::size_t i = static_cast<std::size_t>(row * 2 * 640 + col * 2);
+                cut[static_cast<std::size_t>(row * 320 + col)] =
+                    labelled[i] & 7u ? static_cast<std::uint16_t>(full.pixels[i] >> 3) : 0;
+            }
+        tracker.produce({cut.data(), 320, 240, 640, false, t}, got);
+        const NUI_SKELETON_DATA* want = first_tracked(scene.truth);
+        const NUI_SKELETON_DATA* have = first_tracked(got);
+        ASSERT_NE(want, nullptr);
+        ASSERT_NE(have, nullptr) << "lost at " << t << " ms";
+        if (t > 2200) {  // the squat held
+            error += mean_joint_error(*want, *have);
+            for (int hand : {NUI_SKELETON_POSITION_HAND_LEFT, NUI_SKELETON_POSITION_HAND_RIGHT})
+                hands += geometry::distancef(at(want->SkeletonPositions[static_cast<std::size_t>(hand)]),
+                                             at(have->SkeletonPositions[static_cast<std::size_t>(hand)])) /
+                         2;
+            ++held;
+        }
+    }
+    EXPECT_LT(error / static_cast<float>(held), 0.035f);
+    EXPECT_LT(hands / static_cast<float>(held), 0.04f);
+}
+
+// With every centimetre a point floats counted, however far, the fit's hands
+// stood 6 to 11 cm off here, and its joints up to 21 cm.
+INSTANTIATE_TEST_SUITE_P(Table, SquatOnARealSurface,
+                         testing::Values(SquatSurfaceCase{{1.15f, 0.8f, 0.4f}}, SquatSurfaceCase{{1.2f, 0.8f, 0.4f}},
+                                         SquatSurfaceCase{{1.2f, 0.8f, 0.3f}}));
+
 // A worker turns his back to the sensor and raises one arm forward: in front
 // of his body the arm has no depth until its hand shows above the shoulder.
 // The fitted arm goes on rising as it rose while seen, and does not wait

@@ -18,6 +18,14 @@ inline geometry::TVector3f at(const Vector4& v) { return {v.x, v.y, v.z}; }
 inline sim::Scenario parsed(const std::string& text) { return *sim::parse_scenario(text).value; }
 inline sim::Scenario builtin(const std::string& name) { return *sim::builtin_scenario(name); }
 
+// How the surface the sensor sees differs from the body the tracker fits, as
+// clothes, flesh and closed hands make a real person's differ.
+struct Surface {
+    float trunk = 1;        // radii of trunk and pelvis
+    float limbs = 1;        // radii of arms, legs and hands
+    float hand_length = 1;  // of the hand's own capsule: a fist is shorter than an open hand
+};
+
 // A scenario seen by one simulated sensor: the simulator's own skeletons and
 // the noisy depth a real sensor would give.
 struct SimScene {
@@ -29,6 +37,7 @@ struct SimScene {
     NUI_SKELETON_FRAME truth;
     std::vector<body::BodyShape> props;  // what stands still in the room, world coordinates
     float legs = 1;  // the first person's leg length against the standard one (his trunk as much shorter)
+    std::optional<Surface> surface;  // the body's own when empty
 
     explicit SimScene(sim::Scenario scenario, sim::SensorView v = {}) : world(std::move(scenario)), view(v) {
         view.skeleton_enabled = true;
@@ -39,10 +48,22 @@ struct SimScene {
             people.front().joints =
                 body::pose_joints(bodytrack::dimensions_with_legs(people.front().height, legs), people.front().pose);
         model.skeleton_frame(t_ms, view, people, renderer, truth);
-        std::vector<body::BodyShape> seen = model.shapes();
+        std::vector<body::BodyShape> seen = surface ? rendered_shapes() : model.shapes();
         seen.insert(seen.end(), props.begin(), props.end());
         sim::render_sensor_depth(renderer, view, sim::Room{}, seen, 1, t_ms, depth);
         return {depth.data(), 640, 480, 1280, true, t_ms};
+    }
+    // The people of the last frame with the surface applied.
+    std::vector<body::BodyShape> rendered_shapes() const {
+        std::vector<body::BodyShape> shapes = model.shapes();
+        for (body::BodyShape& shape : shapes)
+            for (body::Capsule& c : shape.capsules) {
+                const bool trunk = c.part == body::BodyPart::Torso || c.part == body::BodyPart::Pelvis;
+                c.radius *= trunk ? surface->trunk : surface->limbs;
+                if (c.part == body::BodyPart::Hand)
+                    c.b = c.a + (c.b - c.a) * surface->hand_length;
+            }
+        return shapes;
     }
 };
 
