@@ -311,13 +311,16 @@ int best_lag(const Run& run, const bodytrack::JointOffsets& offsets) {
 }
 
 // Sensor-minus-model offset per joint in its segment frame over the runs: a
-// least-squares line in the trunk flexion (its mean where the runs hold too
-// little flexion to tell).
+// least-squares line in the trunk flexion that bends at kDeepFlexion. A share
+// the runs hold too little of to tell is left out (its mean alone where even
+// the flexion does not vary).
 bodytrack::JointOffsets learn_offsets(const std::vector<const Run*>& runs) {
     const bodytrack::JointOffsets none{};
+    constexpr std::size_t kShares = 3;  // 1, flexion, deep flexion
     struct Sums {
-        double n = 0, f = 0, ff = 0;
-        TVector3f d{}, fd{};
+        double n = 0, deep = 0;
+        std::array<std::array<double, kShares>, kShares> a{};
+        std::array<TVector3f, kShares> b{};
     };
     std::array<Sums, kJoints> sums{};
     for (const Run* run : runs) {
@@ -328,7 +331,8 @@ bodytrack::JointOffsets learn_offsets(const std::vector<const Run*>& runs) {
                 continue;
             const body::Joints model = bodytrack::model_joints(t.model);
             const Skeleton& sensor = run->seq->sensor[f - static_cast<std::size_t>(lag)];
-            const float share = bodytrack::flexion_share(t.model.pose);
+            const std::array<float, kShares> share = {1.0f, bodytrack::flexion_share(t.model.pose),
+                                                      bodytrack::deep_flexion_share(t.model.pose)};
             for (int j = 0; j < kJoints; ++j) {
                 const auto ju = static_cast<std::size_t>(j);
                 const TVector3f d = t.room.to_room(sensor[ju]) - model[ju];
@@ -338,26 +342,54 @@ bodytrack::JointOffsets learn_offsets(const std::vector<const Run*>& runs) {
                                         (bodytrack::kOffsetHeight / t.model.height);
                 Sums& s = sums[ju];
                 s.n += 1;
-                s.f += share;
-                s.ff += static_cast<double>(share) * share;
-                s.d = s.d + local;
-                s.fd = s.fd + local * share;
+                s.deep += share[2] > 0;
+                for (std::size_t p = 0; p < kShares; ++p) {
+                    for (std::size_t q = 0; q < kShares; ++q)
+                        s.a[p][q] += static_cast<double>(share[p]) * share[q];
+                    s.b[p] = s.b[p] + local * share[p];
+                }
             }
         }
     }
     bodytrack::JointOffsets learned;
     for (std::size_t j = 0; j < sums.size(); ++j) {
-        const Sums& s = sums[j];
+        Sums& s = sums[j];
         if (s.n <= 0)
             continue;
-        const double var = s.ff - s.f * s.f / s.n;
-        if (var < 1e-3 * s.n) {
-            learned.offset[j] = s.d * static_cast<float>(1.0 / s.n);
-            continue;
+        const double var = s.a[1][1] - s.a[0][1] * s.a[0][1] / s.n;
+        std::vector<std::size_t> kept = {0};
+        if (var >= 1e-3 * s.n)
+            kept.push_back(1);
+        if (kept.size() == 2 && s.deep >= 20)
+            kept.push_back(2);
+        // Normal equations over the kept shares, by elimination with partial pivoting.
+        const std::size_t k = kept.size();
+        std::vector<std::vector<double>> m(k, std::vector<double>(k));
+        std::vector<TVector3f> r(k);
+        for (std::size_t p = 0; p < k; ++p) {
+            for (std::size_t q = 0; q < k; ++q)
+                m[p][q] = s.a[kept[p]][kept[q]];
+            r[p] = s.b[kept[p]];
         }
-        const TVector3f slope = (s.fd - s.d * static_cast<float>(s.f / s.n)) * static_cast<float>(1.0 / var);
-        learned.per_flexion[j] = slope;
-        learned.offset[j] = (s.d - slope * static_cast<float>(s.f)) * static_cast<float>(1.0 / s.n);
+        for (std::size_t c = 0; c < k; ++c) {
+            std::size_t pivot = c;
+            for (std::size_t p = c + 1; p < k; ++p)
+                if (std::fabs(m[p][c]) > std::fabs(m[pivot][c]))
+                    pivot = p;
+            std::swap(m[c], m[pivot]);
+            std::swap(r[c], r[pivot]);
+            for (std::size_t p = 0; p < k; ++p)
+                if (p != c) {
+                    const double factor = m[p][c] / m[c][c];
+                    for (std::size_t q = c; q < k; ++q)
+                        m[p][q] -= factor * m[c][q];
+                    r[p] = r[p] - r[c] * static_cast<float>(factor);
+                }
+        }
+        std::array<TVector3f*, kShares> part = {&learned.offset[j], &learned.per_flexion[j],
+                                                &learned.per_deep_flexion[j]};
+        for (std::size_t p = 0; p < k; ++p)
+            *part[kept[p]] = r[p] * static_cast<float>(1.0 / m[p][p]);
     }
     return learned;
 }
@@ -735,8 +767,10 @@ int main(int argc, char** argv) {
             every.push_back(&r);
         const bodytrack::JointOffsets learned = learn_offsets(every);
         std::printf(
-            "\noffsets learned from everyone (metres, segment frames; then per 90 degrees of trunk flexion):\n");
-        for (const auto* part : {&learned.offset, &learned.per_flexion})
+            "\noffsets learned from everyone (metres, segment frames; then per 90 degrees of trunk flexion; then per "
+            "90 degrees beyond %.0f):\n",
+            static_cast<double>(bodytrack::kDeepFlexion));
+        for (const auto* part : {&learned.offset, &learned.per_flexion, &learned.per_deep_flexion})
             for (std::size_t j = 0; j < part->size(); ++j)
                 std::printf("        {%.4ff, %.4ff, %.4ff},  // %s\n", static_cast<double>((*part)[j].x),
                             static_cast<double>((*part)[j].y), static_cast<double>((*part)[j].z), eval::kJointNames[j]);

@@ -22,10 +22,20 @@ struct JointOffsets {
     // Added for each 90 degrees of trunk flexion: the sensor's joints do not
     // follow a bending trunk as the body's do (it sees a bent trunk less bent).
     std::array<TVector3f, body::kJointCount> per_flexion{};
+    // Added for each 90 degrees of flexion beyond kDeepFlexion: in a deep
+    // bend the sensor's hip centre drops faster than a line through the
+    // shallower bends follows.
+    std::array<TVector3f, body::kJointCount> per_deep_flexion{};
 };
+
+inline constexpr float kDeepFlexion = 45.0f;  // degrees
 
 // The trunk flexion's share of per_flexion at pose.
 inline float flexion_share(const body::Pose& pose) { return pose.trunk_flexion / 90.0f; }
+// Its share of per_deep_flexion.
+inline float deep_flexion_share(const body::Pose& pose) {
+    return pose.trunk_flexion > kDeepFlexion ? (pose.trunk_flexion - kDeepFlexion) / 90.0f : 0.0f;
+}
 
 // Learned from depth recordings of real people against the sensor's own
 // skeletons (bench/kinect_depth_eval --print-offsets).

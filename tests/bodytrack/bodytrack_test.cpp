@@ -113,6 +113,38 @@ TEST(JointOffsets, PartOfThemGrowsWithTheTrunksFlexion) {
     }
 }
 
+// Beyond kDeepFlexion a bend adds a part of its own, nothing before it.
+TEST(JointOffsets, ADeepBendAddsAPartOfItsOwn) {
+    bodytrack::JointOffsets deep;
+    for (auto& o : deep.per_deep_flexion)
+        o = {0, 0, 0.09f};
+    const std::pair<float, float> moves[] = {{0, 0}, {30, 0}, {45, 0}, {60, 0.015f}, {90, 0.045f}};
+    for (const auto& [flexion, want] : moves) {
+        body::Pose pose;
+        pose.trunk_flexion = flexion;
+        const body::Joints joints = body::pose_joints(body::dimensions_for_height(1.7f), pose);
+        const body::Joints moved = bodytrack::offset_joints(pose, bodytrack::kOffsetHeight, joints, deep);
+        for (std::size_t j = 0; j < joints.size(); ++j)
+            EXPECT_NEAR(geometry::distancef(moved[j], joints[j]), want, 1e-5f)
+                << "joint " << j << " at " << flexion << " degrees";
+    }
+}
+
+// The real sensor's hip centre drops faster once the trunk is bent deep (as
+// in picking something up) than a line through the shallower bends says.
+TEST(JointOffsets, TheSensorsHipCentreDropsFasterInADeepBend) {
+    const auto hip_drop = [](float flexion) {
+        body::Pose pose;
+        pose.trunk_flexion = flexion;
+        const body::Joints joints = body::pose_joints(body::dimensions_for_height(1.65f), pose);
+        const body::Joints moved = bodytrack::offset_joints(pose, 1.65f, joints, bodytrack::sensor_joint_offsets());
+        return moved[NUI_SKELETON_POSITION_HIP_CENTER].y - joints[NUI_SKELETON_POSITION_HIP_CENTER].y;
+    };
+    const float shallow = (hip_drop(0) - hip_drop(45)) / 45.0f, deep = (hip_drop(45) - hip_drop(75)) / 30.0f;
+    EXPECT_GT(shallow, 0.0f);
+    EXPECT_GT(deep, 2.0f * shallow);
+}
+
 struct FloorCase {
     float height;
     int tilt;
